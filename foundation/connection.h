@@ -1,0 +1,52 @@
+#pragma once
+// A PostgreSQL connection of the program (the `con` of the shared services object, and the
+// database tool's own ones). It opens on demand, like the datasets expect, and every open
+// sets search_path to dbo, public and checks that quoted literals are read as written.
+#include <QSqlDatabase>
+#include <QString>
+
+class Connection {
+public:
+    explicit Connection(QString name);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Server "." is this machine; "name,port" names a port that wins over `port`.
+    void setServer(const QString& server, int port);
+    void setDatabase(const QString& database) { database_ = database; }
+    void setLogin(const QString& user, const QString& password);
+    void setOptions(const QString& options) { options_ = options; }
+
+    const QString& name() const { return name_; }
+    const QString& database() const { return database_; }
+    const QString& host() const { return host_; }
+    int port() const { return port_; }
+    const QString& user() const { return user_; }
+
+    // Throws RuntimeError with the server's message.
+    void open();
+    void close();
+    bool connected() const;
+    // Opens the connection when it is closed (throws as open()).
+    void ensureOpen();
+
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+    // After a failed statement: when the server's link is gone, close, so that the next use
+    // reconnects instead of failing again with a stale handle.
+    void dropIfBroken();
+
+private:
+    QString name_;
+    QString host_ = QStringLiteral("127.0.0.1");
+    int port_ = 5432;
+    QString database_;
+    QString user_;
+    QString password_;
+    QString options_;
+};
+
+// The server's own words of a failed statement: the primary message without the severity
+// prefix, or the driver's text when the server said nothing.
+QString serverMessage(const class QSqlError& error);

@@ -1,0 +1,18 @@
+#pragma once
+// The program's folders. Every path ends with "/".
+#include <QString>
+
+namespace app_paths {
+
+// The program's home: $TAVRIX_HOME when set, else the executable's folder when it is
+// writable, else the per-user data folder.
+QString appDir();
+// appDir() + "temp/", created (mode 0700) when missing.
+QString tempDir();
+// appDir() + "data/".
+QString dataDir();
+// Reduces a name (a database, a window) to one safe path component: no separators, no
+// "..", no control characters; an empty result becomes "_".
+QString safeComponent(const QString& name);
+
+} // namespace app_paths

@@ -1,0 +1,28 @@
+#pragma once
+// The installation settings file appdir/data/settings.ini: the default login, the developer
+// code and key, and the addresses the program reaches. The program compiles in no secret:
+// without the file the secrets are empty and the addresses keep their defaults.
+#include <QString>
+
+struct InstallSettings {
+    QString defaultUser;
+    QString defaultPassword;
+    QString devModeCode; // switches developer mode on (compared with Tpatern::pass)
+    QString devKey;      // lifts the edit guard (typed into the main window)
+
+    QString productionApi = QStringLiteral("https://tp.tax.gov.ir/");
+    QString productionPortal = QStringLiteral("https://my.tax.gov.ir/");
+    QString sandbox = QStringLiteral("https://sandboxrc.tax.gov.ir/");
+    QString extraCaFile;
+
+    QString nationalIdInquiry;
+    QString goodsServices;
+    QString makerSite;
+    QString makerFiles;
+    QString downloadServer;
+
+    // Reads the file; on failure returns the defaults and sets `error` to a text for the user.
+    static InstallSettings load(const QString& file, QString* error);
+    // The file of this installation: appdir/data/settings.ini.
+    static QString defaultFile();
+};

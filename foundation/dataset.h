@@ -1,0 +1,198 @@
+#pragma once
+// A dataset as the program's windows expect it: an SQL text, rows cached from the query, field
+// definitions matched to the result case-insensitively, a cursor, the states inactive,
+// browse, edit and insert, and the events in the order the windows rely on. Posts are
+// INSERT ... RETURNING * and UPDATE ... WHERE <key> = $1 with bound values.
+#include "foundation/field_def.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+class Connection;
+class Dataset;
+
+// A handle to one field of the dataset's current row.
+class Field {
+public:
+    Field(Dataset* ds, int index) : ds_(ds), index_(index) {}
+
+    const FieldDef& def() const;
+    const QString& fieldName() const { return def().name; }
+    QString displayName() const { return def().displayName(); }
+    int index() const { return index_; }
+    Dataset& dataset() const { return *ds_; }
+
+    QVariant value() const;
+    bool isNull() const;
+    // Null reads as empty text; Booleans as "True"/"False"; currency without trailing zeros.
+    QString asString() const;
+    int asInteger() const;        // null is 0; throws RuntimeError for text that is no number
+    qint64 asLargeInt() const;
+    double asFloat() const;
+    bool asBoolean() const;
+
+    // Converted to the field's type; throws RuntimeError when the value does not convert.
+    void setValue(const QVariant& v);
+    // An empty text stores NULL in a field that is not a text field.
+    void setAsString(const QString& s);
+    void clear() { setValue(QVariant()); }
+
+private:
+    Dataset* ds_;
+    int index_;
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class ErrorAction { Fail, Abort, Retry };
+    using Event = std::function<void(Dataset&)>;
+    using ErrorHook = std::function<ErrorAction(Dataset&, const QString& message)>;
+
+    explicit Dataset(const QString& name, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    // --- set-up ---
+    void setConnection(Connection* c) { con_ = c; }
+    Connection* connection() const { return con_; }
+    const QString& sql() const { return sql_; }
+    void setSql(const QString& sql, const QVariantList& params = {});
+    const QVariantList& params() const { return params_; }
+    // The table that posts write to; by default the first table after FROM.
+    void setUpdatingTable(const QString& table) { updatingTable_ = table; }
+    QString updatingTable() const;
+    void setKeyField(const QString& key) { keyField_ = key; }
+    const QString& keyField() const { return keyField_; }
+    // Rows live in memory only: no SQL, open gives an empty table of the defined fields.
+    void setInMemory(bool on) { inMemory_ = on; }
+    bool inMemory() const { return inMemory_; }
+    void addField(const FieldDef& def);
+    void addFields(std::initializer_list<FieldDef> defs);
+
+    // --- fields ---
+    int fieldCount() const { return int(fields_.size()); }
+    const FieldDef& fieldDef(int i) const { return fields_[i]; }
+    FieldDef& fieldDef(int i) { return fields_[i]; }
+    int fieldIndex(const QString& name) const; // case ignored; -1 when absent
+    Field field(const QString& name);          // throws RuntimeError when absent
+    Field field(int index) { return Field(this, index); }
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+
+    // --- state and cursor ---
+    bool active() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+    bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
+    bool modified() const { return modified_; }
+    int recordCount() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.isEmpty(); }
+    int recNo() const { return cur_; } // 0-based, -1 when empty
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+
+    void open();
+    void close();
+    // Re-runs the query and keeps the cursor on the same key when it is still there.
+    void refresh();
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+    // Moves to the first row whose field equals the value (as text); false when none does.
+    bool locate(const QString& fieldName, const QVariant& value);
+
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();
+    // Posts pending changes, or cancels an untouched insert or edit.
+    void checkBrowseMode();
+    // Re-reads the current row from the database.
+    void refreshRecord();
+
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+
+    // The value shown for a row and field (the edit buffer for the row being edited).
+    QVariant valueAt(int row, int fieldIndex) const;
+    // The key value of a row (for selection snapshots).
+    QVariant keyAt(int row) const;
+    // Row of a key value, -1 when absent.
+    int rowOfKey(const QVariant& key) const;
+
+    // Value of `result` in the first row whose `key` field equals `keyValue` (lookups).
+    QVariant lookupValue(const QString& key, const QVariant& keyValue, const QString& result) const;
+
+    // --- events, fired in the order of the classic dataset ---
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeScroll, afterScroll;
+    Event beforeInsert, onNewRecord, afterInsert;
+    Event beforeEdit, afterEdit;
+    Event beforePost, afterPost;
+    Event beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete;
+    Event beforeRefresh, afterRefresh;
+    Event onCalcFields;
+    ErrorHook onEditError, onPostError, onDeleteError, onUpdateError;
+
+signals:
+    void reset();                 // opened, closed, refreshed or fields changed
+    void rowChanged(int row);     // values of a row changed
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void currentChanged(int row); // the cursor moved
+    void stateChanged();
+
+private:
+    friend class Field;
+    using Row = QVector<QVariant>;
+
+    void fire(const Event& e);
+    void requireActive() const;
+    void scrollTo(int row);
+    void startInsert(int at);
+    void readRows(class QSqlQuery& q, QVector<Row>& into, QVector<int>& columnMap);
+    QVector<int> mapColumns(const class QSqlRecord& rec);
+    void calcRow(Row& row);
+    void runWrite(const QString& sql, const QVariantList& values, Row* returned);
+    QVariant storedValue(int fieldIndex) const;
+    void setStoredValue(int fieldIndex, const QVariant& v);
+    void invalidateLookupCache() const { lookupCache_.clear(); }
+    void notifyReset();
+    bool handleError(const ErrorHook& hook, const QString& msg);
+
+    Connection* con_ = nullptr;
+    QString sql_;
+    QVariantList params_;
+    QString updatingTable_;
+    QString keyField_ = QStringLiteral("id");
+    bool inMemory_ = false;
+    bool readOnly_ = false;
+    int disabled_ = 0;
+    bool resetPending_ = false;
+
+    QVector<FieldDef> fields_;
+    int persistentCount_ = 0;     // fields defined before open; result-only columns follow
+    QVector<QString> columnNames_; // database column of each data field ("" for none)
+    QVector<Row> rows_;
+    int cur_ = -1;
+    bool eof_ = true, bof_ = true;
+    State state_ = State::Inactive;
+    Row buf_;
+    QVector<bool> changed_;
+    bool modified_ = false;
+    bool inCalc_ = false;
+    Row* calcTarget_ = nullptr;
+
+    mutable QHash<QString, QHash<QString, int>> lookupCache_; // key field -> key text -> row
+};
