@@ -1,0 +1,97 @@
+#include "tax_exchange/core/openssl_p.h"
+
+#include <QStringList>
+#include <openssl/decoder.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+using namespace Qt::StringLiterals;
+
+namespace exchange::ossl {
+
+namespace {
+
+// Password callback that refuses: a protected key fails to load instead of prompting.
+int refusePassword(char*, int, int, void*)
+{
+    return -1;
+}
+
+bool mentions(QByteArrayView pem, QByteArrayView word)
+{
+    return pem.indexOf(word) >= 0;
+}
+
+} // namespace
+
+QString errorText(const QString& context)
+{
+    QStringList parts;
+    while (const unsigned long code = ERR_get_error()) {
+        char buf[256];
+        ERR_error_string_n(code, buf, sizeof buf);
+        parts << QString::fromLatin1(buf);
+    }
+    if (parts.isEmpty())
+        return context;
+    return context % u": "_s % parts.join(u"; "_s);
+}
+
+Pkey loadRsaPrivateKey(QByteArrayView pem, QString& error)
+{
+    ERR_clear_error();
+    if (pem.trimmed().isEmpty()) {
+        error = u"No private key is given"_s;
+        return nullptr;
+    }
+    if (!fitsInt(pem.size())) {
+        error = u"The private key text is too large"_s;
+        return nullptr;
+    }
+    Bio bio(BIO_new_mem_buf(pem.data(), int(pem.size())));
+    if (!bio) {
+        error = errorText(u"The private key cannot be read"_s);
+        return nullptr;
+    }
+    Pkey key(PEM_read_bio_PrivateKey_ex(bio.get(), nullptr, refusePassword, nullptr, nullptr, nullptr));
+    if (!key) {
+        if (mentions(pem, "ENCRYPTED"))
+            error = u"The private key is protected by a password; a key without one is needed"_s;
+        else
+            error = errorText(u"The private key cannot be read"_s);
+        ERR_clear_error();
+        return nullptr;
+    }
+    if (!EVP_PKEY_is_a(key.get(), "RSA")) {
+        error = u"The private key is not an RSA key"_s;
+        return nullptr;
+    }
+    return key;
+}
+
+Pkey loadRsaPublicKey(QByteArrayView pem, QString& error)
+{
+    ERR_clear_error();
+    if (pem.trimmed().isEmpty()) {
+        error = u"No public key is given"_s;
+        return nullptr;
+    }
+    EVP_PKEY* raw = nullptr;
+    std::unique_ptr<OSSL_DECODER_CTX, decltype(&OSSL_DECODER_CTX_free)> dctx(
+        OSSL_DECODER_CTX_new_for_pkey(&raw, "PEM", nullptr, "RSA", EVP_PKEY_PUBLIC_KEY, nullptr, nullptr),
+        &OSSL_DECODER_CTX_free);
+    if (!dctx) {
+        error = errorText(u"The public key cannot be read"_s);
+        return nullptr;
+    }
+    const unsigned char* data = bytes(pem);
+    size_t length = size_t(pem.size());
+    if (!OSSL_DECODER_from_data(dctx.get(), &data, &length) || !raw) {
+        EVP_PKEY_free(raw);
+        error = errorText(u"The public key cannot be read"_s);
+        return nullptr;
+    }
+    return Pkey(raw);
+}
+
+} // namespace exchange::ossl

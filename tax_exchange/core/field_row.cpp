@@ -1,0 +1,83 @@
+#include "tax_exchange/core/field_row.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace exchange {
+
+FieldRow::FieldRow(std::initializer_list<std::pair<QString, QString>> fields)
+{
+    for (const auto& [name, text] : fields)
+        set(name, text);
+}
+
+FieldRow FieldRow::fromVariants(const QVariantMap& values)
+{
+    FieldRow row;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QVariant& v = it.value();
+        QString text;
+        if (v.isNull())
+            text.clear();
+        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            text = generalFloatText(v.toDouble());
+        else if (v.typeId() == QMetaType::Bool)
+            text = v.toBool() ? u"true"_s : u"false"_s;
+        else
+            text = v.toString();
+        row.set(it.key(), text);
+    }
+    return row;
+}
+
+void FieldRow::set(const QString& field, const QString& text)
+{
+    values_.insert(field.toLower(), text);
+}
+
+bool FieldRow::contains(const QString& field) const
+{
+    return values_.contains(field.toLower());
+}
+
+QString FieldRow::text(const QString& field) const
+{
+    return values_.value(field.toLower());
+}
+
+QString generalFloatText(double v)
+{
+    if (std::isnan(v))
+        return u"NAN"_s;
+    if (std::isinf(v))
+        return v > 0 ? u"INF"_s : u"-INF"_s;
+    if (v == 0)
+        return u"0"_s;
+
+    // 15 significant digits in scientific form give the mantissa and the exponent.
+    const QString sci = QString::number(v, 'e', 14); // "-d.dddddddddddddde+XX"
+    const qsizetype ePos = sci.indexOf(u'e');
+    const int exponent = sci.mid(ePos + 1).toInt();
+    const bool negative = sci.startsWith(u'-');
+    QString digits = sci.left(ePos).remove(u'-').remove(u'.');
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+
+    QString out;
+    if (exponent < -5 || exponent >= 15) {
+        out = digits.left(1);
+        if (digits.size() > 1)
+            out += u'.' + digits.mid(1);
+        out += u'E' + QString::number(exponent);
+    } else if (exponent < 0) {
+        out = u"0."_s + QString(-exponent - 1, u'0') + digits;
+    } else if (digits.size() <= exponent + 1) {
+        out = digits + QString(exponent + 1 - digits.size(), u'0');
+    } else {
+        out = digits.left(exponent + 1) + u'.' + digits.mid(exponent + 1);
+    }
+    return negative ? u'-' + out : out;
+}
+
+} // namespace exchange

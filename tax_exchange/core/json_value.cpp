@@ -1,0 +1,511 @@
+#include "tax_exchange/core/json_value.h"
+
+#include "tax_exchange/core/hex_text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace exchange {
+
+JsonValue::JsonValue() = default;
+JsonValue::~JsonValue() = default;
+JsonValue::JsonValue(const JsonValue&) = default;
+JsonValue::JsonValue(JsonValue&&) noexcept = default;
+JsonValue& JsonValue::operator=(const JsonValue&) = default;
+JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
+
+JsonValue JsonValue::boolean(bool b)
+{
+    JsonValue v;
+    v.kind_ = Kind::Bool;
+    v.bool_ = b;
+    return v;
+}
+
+JsonValue JsonValue::number(const QString& text)
+{
+    JsonValue v;
+    v.kind_ = Kind::Number;
+    v.text_ = text;
+    return v;
+}
+
+JsonValue JsonValue::string(const QString& s)
+{
+    JsonValue v;
+    v.kind_ = Kind::String;
+    v.text_ = s;
+    return v;
+}
+
+JsonValue JsonValue::array()
+{
+    JsonValue v;
+    v.kind_ = Kind::Array;
+    return v;
+}
+
+JsonValue JsonValue::object()
+{
+    JsonValue v;
+    v.kind_ = Kind::Object;
+    return v;
+}
+
+void JsonValue::append(JsonValue element)
+{
+    elements_.push_back(std::move(element));
+}
+
+void JsonValue::addMember(const QString& name, JsonValue value)
+{
+    members_.push_back(JsonMember{name, std::move(value)});
+}
+
+const JsonValue* JsonValue::member(QStringView name) const
+{
+    for (const JsonMember& m : members_)
+        if (m.name == name)
+            return &m.value;
+    return nullptr;
+}
+
+const JsonValue* JsonValue::find(QStringView path) const
+{
+    const JsonValue* at = this;
+    qsizetype i = 0;
+    const qsizetype n = path.size();
+    while (at && i <= n) {
+        qsizetype end = i;
+        while (end < n && path[end] != u'.' && path[end] != u'[')
+            ++end;
+        if (end > i)
+            at = at->member(path.mid(i, end - i));
+        i = end;
+        while (at && i < n && path[i] == u'[') {
+            const qsizetype close = path.indexOf(u']', i);
+            if (close < 0)
+                return nullptr;
+            bool ok = false;
+            const qsizetype index = path.mid(i + 1, close - i - 1).toLongLong(&ok);
+            if (!ok || !at->isArray() || index < 0 || index >= qsizetype(at->elements_.size()))
+                return nullptr;
+            at = &at->elements_[size_t(index)];
+            i = close + 1;
+        }
+        if (i >= n)
+            return at;
+        if (path[i] != u'.')
+            return nullptr;
+        ++i;
+    }
+    return at;
+}
+
+bool isJsonNumber(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto digit = [&](qsizetype k) { return k < n && s[k] >= u'0' && s[k] <= u'9'; };
+    if (i < n && s[i] == u'-')
+        ++i;
+    if (!digit(i))
+        return false;
+    if (s[i] == u'0')
+        ++i;
+    else
+        while (digit(i))
+            ++i;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    return i == n;
+}
+
+QString jsonEscaped(QStringView s)
+{
+    QString out;
+    out.reserve(s.size() + 8);
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'"': out += u"\\\""; break;
+        case u'\\': out += u"\\\\"; break;
+        case u'\b': out += u"\\b"; break;
+        case u'\f': out += u"\\f"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\t': out += u"\\t"; break;
+        default:
+            if (u < 0x20)
+                out += u"\\u00" % QString::number(u, 16).rightJustified(2, u'0');
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void writeString(QString& out, const QString& s, JsonValue::Strings strings)
+{
+    out += u'"';
+    if (strings == JsonValue::Strings::Escaped) {
+        out += jsonEscaped(s);
+    } else {
+        for (QChar c : s) {
+            if (c == u'"')
+                out += u'\\';
+            out += c;
+        }
+    }
+    out += u'"';
+}
+
+} // namespace
+
+void JsonValue::writeCompact(QString& out, Strings strings) const
+{
+    switch (kind_) {
+    case Kind::Null: out += u"null"; break;
+    case Kind::Bool: out += bool_ ? u"true"_s : u"false"_s; break;
+    case Kind::Number: out += text_; break;
+    case Kind::String: writeString(out, text_, strings); break;
+    case Kind::Array:
+        out += u'[';
+        for (size_t i = 0; i < elements_.size(); ++i) {
+            if (i)
+                out += u',';
+            elements_[i].writeCompact(out, strings);
+        }
+        out += u']';
+        break;
+    case Kind::Object:
+        out += u'{';
+        for (size_t i = 0; i < members_.size(); ++i) {
+            if (i)
+                out += u',';
+            writeString(out, members_[i].name, strings);
+            out += u':';
+            members_[i].value.writeCompact(out, strings);
+        }
+        out += u'}';
+        break;
+    }
+}
+
+QString JsonValue::toCompact(Strings strings) const
+{
+    QString out;
+    writeCompact(out, strings);
+    return out;
+}
+
+void JsonValue::writeIndented(QString& out, int level) const
+{
+    const auto newline = [&out](int depth) {
+        out += u"\r\n";
+        out += QString(depth * 2, u' ');
+    };
+    if (kind_ == Kind::Array && !elements_.empty()) {
+        out += u'[';
+        for (size_t i = 0; i < elements_.size(); ++i) {
+            if (i)
+                out += u',';
+            newline(level + 1);
+            elements_[i].writeIndented(out, level + 1);
+        }
+        newline(level);
+        out += u']';
+    } else if (kind_ == Kind::Object && !members_.empty()) {
+        out += u'{';
+        for (size_t i = 0; i < members_.size(); ++i) {
+            if (i)
+                out += u',';
+            newline(level + 1);
+            writeString(out, members_[i].name, Strings::Escaped);
+            out += u": ";
+            members_[i].value.writeIndented(out, level + 1);
+        }
+        newline(level);
+        out += u'}';
+    } else {
+        writeCompact(out, Strings::Escaped);
+    }
+}
+
+QString JsonValue::toIndented() const
+{
+    QString out;
+    writeIndented(out, 0);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parser: recursive descent with a depth bound, so hostile input fails instead of exhausting the
+// stack.
+
+namespace {
+
+constexpr int kMaxDepth = 512;
+
+class Parser
+{
+public:
+    explicit Parser(QStringView text) : s_(text) {}
+
+    Result<JsonValue> run()
+    {
+        skipSpace();
+        JsonValue v;
+        if (!value(v, 0))
+            return Result<JsonValue>::failure(error_);
+        skipSpace();
+        if (pos_ < s_.size()) {
+            fail(u"unexpected text after the end of the JSON value"_s);
+            return Result<JsonValue>::failure(error_);
+        }
+        return Result<JsonValue>::success(std::move(v));
+    }
+
+private:
+    bool fail(const QString& what)
+    {
+        if (error_.isEmpty()) {
+            qsizetype line = 1, column = 1;
+            for (qsizetype i = 0; i < pos_ && i < s_.size(); ++i) {
+                const QChar c = s_[i];
+                if (c == u'\n' || (c == u'\r' && (i + 1 >= s_.size() || s_[i + 1] != u'\n'))) {
+                    ++line;
+                    column = 1;
+                } else if (c != u'\r') {
+                    ++column;
+                }
+            }
+            error_ = u"Invalid JSON at line %1, column %2: %3"_s.arg(line).arg(column).arg(what);
+        }
+        return false;
+    }
+
+    void skipSpace()
+    {
+        while (pos_ < s_.size()) {
+            const QChar c = s_[pos_];
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+                break;
+            ++pos_;
+        }
+    }
+
+    bool literal(QStringView word)
+    {
+        if (s_.mid(pos_).startsWith(word)) {
+            pos_ += word.size();
+            return true;
+        }
+        return fail(u"unknown word"_s);
+    }
+
+    bool value(JsonValue& out, int depth)
+    {
+        if (depth > kMaxDepth)
+            return fail(u"nested too deeply"_s);
+        if (pos_ >= s_.size())
+            return fail(u"a value is missing"_s);
+        const QChar c = s_[pos_];
+        if (c == u'{')
+            return object(out, depth);
+        if (c == u'[')
+            return array(out, depth);
+        if (c == u'"') {
+            QString str;
+            if (!string(str))
+                return false;
+            out = JsonValue::string(str);
+            return true;
+        }
+        if (c == u't') {
+            out = JsonValue::boolean(true);
+            return literal(u"true");
+        }
+        if (c == u'f') {
+            out = JsonValue::boolean(false);
+            return literal(u"false");
+        }
+        if (c == u'n') {
+            out = JsonValue();
+            return literal(u"null");
+        }
+        if (c == u'-' || (c >= u'0' && c <= u'9'))
+            return number(out);
+        return fail(u"unexpected character '%1'"_s.arg(c));
+    }
+
+    bool number(JsonValue& out)
+    {
+        const qsizetype start = pos_;
+        auto isNumberChar = [](QChar c) {
+            return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' ||
+                   c == u'E';
+        };
+        while (pos_ < s_.size() && isNumberChar(s_[pos_]))
+            ++pos_;
+        const QStringView text = s_.mid(start, pos_ - start);
+        if (!isJsonNumber(text)) {
+            pos_ = start;
+            return fail(u"malformed number '%1'"_s.arg(text));
+        }
+        out = JsonValue::number(text.toString());
+        return true;
+    }
+
+    bool hex4(char16_t& code)
+    {
+        if (pos_ + 4 > s_.size())
+            return fail(u"incomplete \\u escape"_s);
+        code = 0;
+        for (qsizetype i = pos_; i < pos_ + 4; ++i) {
+            const int d = hexDigitValue(s_[i].unicode());
+            if (d < 0)
+                return fail(u"bad \\u escape"_s);
+            code = char16_t(code * 16 + d);
+        }
+        pos_ += 4;
+        return true;
+    }
+
+    bool string(QString& out)
+    {
+        ++pos_; // opening quote
+        for (;;) {
+            if (pos_ >= s_.size())
+                return fail(u"unterminated string"_s);
+            const QChar c = s_[pos_];
+            if (c == u'"') {
+                ++pos_;
+                return true;
+            }
+            if (c.unicode() < 0x20)
+                return fail(u"control character inside a string"_s);
+            if (c != u'\\') {
+                out += c;
+                ++pos_;
+                continue;
+            }
+            ++pos_;
+            if (pos_ >= s_.size())
+                return fail(u"unterminated string"_s);
+            const QChar e = s_[pos_++];
+            switch (e.unicode()) {
+            case u'"': out += u'"'; break;
+            case u'\\': out += u'\\'; break;
+            case u'/': out += u'/'; break;
+            case u'b': out += u'\b'; break;
+            case u'f': out += u'\f'; break;
+            case u'n': out += u'\n'; break;
+            case u'r': out += u'\r'; break;
+            case u't': out += u'\t'; break;
+            case u'u': {
+                char16_t code = 0;
+                if (!hex4(code))
+                    return false;
+                out += QChar(code);
+                break;
+            }
+            default: --pos_; return fail(u"unknown escape '\\%1'"_s.arg(e));
+            }
+        }
+    }
+
+    bool array(JsonValue& out, int depth)
+    {
+        ++pos_;
+        out = JsonValue::array();
+        skipSpace();
+        if (pos_ < s_.size() && s_[pos_] == u']') {
+            ++pos_;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            JsonValue element;
+            if (!value(element, depth + 1))
+                return false;
+            out.append(std::move(element));
+            skipSpace();
+            if (pos_ >= s_.size())
+                return fail(u"unterminated array"_s);
+            if (s_[pos_] == u']') {
+                ++pos_;
+                return true;
+            }
+            if (s_[pos_] != u',')
+                return fail(u"',' or ']' expected"_s);
+            ++pos_;
+        }
+    }
+
+    bool object(JsonValue& out, int depth)
+    {
+        ++pos_;
+        out = JsonValue::object();
+        skipSpace();
+        if (pos_ < s_.size() && s_[pos_] == u'}') {
+            ++pos_;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (pos_ >= s_.size() || s_[pos_] != u'"')
+                return fail(u"member name expected"_s);
+            QString name;
+            if (!string(name))
+                return false;
+            skipSpace();
+            if (pos_ >= s_.size() || s_[pos_] != u':')
+                return fail(u"':' expected"_s);
+            ++pos_;
+            skipSpace();
+            JsonValue v;
+            if (!value(v, depth + 1))
+                return false;
+            out.addMember(name, std::move(v));
+            skipSpace();
+            if (pos_ >= s_.size())
+                return fail(u"unterminated object"_s);
+            if (s_[pos_] == u'}') {
+                ++pos_;
+                return true;
+            }
+            if (s_[pos_] != u',')
+                return fail(u"',' or '}' expected"_s);
+            ++pos_;
+        }
+    }
+
+    QStringView s_;
+    qsizetype pos_ = 0;
+    QString error_;
+};
+
+} // namespace
+
+Result<JsonValue> JsonValue::parse(QStringView text)
+{
+    return Parser(text).run();
+}
+
+} // namespace exchange

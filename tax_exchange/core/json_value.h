@@ -1,0 +1,94 @@
+#pragma once
+// The program's JSON value: members keep their document order and numbers keep the text they
+// were written with (1.50 stays 1.50), which the signing text, the payload and the shown
+// answers depend on. Qt's JSON classes sort members and rewrite numbers, so they do not serve.
+#include "tax_exchange/core/result.h"
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace exchange {
+
+struct JsonMember;
+
+class JsonValue
+{
+public:
+    enum class Kind { Null, Bool, Number, String, Array, Object };
+
+    // How string values are written.
+    enum class Strings {
+        // Quote, backslash and control characters escaped: always valid JSON.
+        Escaped,
+        // Only the quote escaped, every other character as it is: the value texts of the
+        // signing text.
+        QuoteOnly,
+    };
+
+    JsonValue(); // null
+    ~JsonValue();
+    JsonValue(const JsonValue&);
+    JsonValue(JsonValue&&) noexcept;
+    JsonValue& operator=(const JsonValue&);
+    JsonValue& operator=(JsonValue&&) noexcept;
+
+    static JsonValue boolean(bool b);
+    // `text` must be a JSON number (see isJsonNumber); it is kept as given.
+    static JsonValue number(const QString& text);
+    static JsonValue string(const QString& s);
+    static JsonValue array();
+    static JsonValue object();
+
+    // Parses one JSON text (RFC 8259); whitespace may surround the value.
+    static Result<JsonValue> parse(QStringView text);
+
+    Kind kind() const noexcept { return kind_; }
+    bool isNull() const noexcept { return kind_ == Kind::Null; }
+    bool isObject() const noexcept { return kind_ == Kind::Object; }
+    bool isArray() const noexcept { return kind_ == Kind::Array; }
+    bool isString() const noexcept { return kind_ == Kind::String; }
+    bool isNumber() const noexcept { return kind_ == Kind::Number; }
+
+    bool boolValue() const noexcept { return bool_; }
+    // The number as written, or the string's value.
+    const QString& text() const noexcept { return text_; }
+
+    const std::vector<JsonValue>& elements() const noexcept { return elements_; }
+    const std::vector<JsonMember>& members() const noexcept { return members_; }
+    // The first member of that name, or nullptr.
+    const JsonValue* member(QStringView name) const;
+    // A nested value by a path of member names and array indexes: "result[0].referenceNumber".
+    const JsonValue* find(QStringView path) const;
+
+    void append(JsonValue element);
+    void addMember(const QString& name, JsonValue value);
+
+    // One line, no whitespace between tokens.
+    QString toCompact(Strings strings = Strings::Escaped) const;
+    // Two blanks per level, CR LF line breaks, "name": value.
+    QString toIndented() const;
+
+private:
+    void writeCompact(QString& out, Strings strings) const;
+    void writeIndented(QString& out, int level) const;
+
+    Kind kind_ = Kind::Null;
+    bool bool_ = false;
+    QString text_;
+    std::vector<JsonValue> elements_;
+    std::vector<JsonMember> members_;
+};
+
+struct JsonMember {
+    QString name;
+    JsonValue value;
+};
+
+// True when `s` is a number by the JSON grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(QStringView s);
+
+// `s` as the inside of a JSON string: quote, backslash and control characters escaped.
+QString jsonEscaped(QStringView s);
+
+} // namespace exchange

@@ -1,0 +1,271 @@
+#include "tax_exchange/core/payload_crypto.h"
+
+#include "foundation/core/text_rules.h"
+#include "tax_exchange/core/json_value.h"
+#include "tax_exchange/core/openssl_p.h"
+
+#include <cstring>
+#include <openssl/rand.h>
+#include <openssl/rsa.h>
+
+using namespace Qt::StringLiterals;
+
+namespace exchange {
+
+namespace {
+
+constexpr char kAlphanumerics[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr qsizetype kKeyLength = 32;
+constexpr qsizetype kNonceLength = 16;
+constexpr int kTagLength = 16;
+
+// Calls put(i, index) for i = 0 .. count-1 with indexes uniform in [0, n): 32-bit draws of the
+// secure generator, rejecting those past the largest multiple of n so no index is favoured.
+template <typename Put>
+Status drawUniform(qsizetype count, quint32 n, Put put)
+{
+    const quint64 limit = (quint64(1) << 32) - (quint64(1) << 32) % n;
+    SecretBytes pool(4 * 64);
+    qsizetype done = 0;
+    while (done < count) {
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(pool.data()), int(pool.size())) != 1)
+            return Status::failure(ossl::errorText(u"The secure random generator failed"_s));
+        for (qsizetype at = 0; at + 4 <= pool.size() && done < count; at += 4) {
+            quint32 r = 0;
+            std::memcpy(&r, pool.data() + at, 4);
+            if (r < limit)
+                put(done++, qsizetype(r % n));
+        }
+    }
+    return Status::success();
+}
+
+// Fills `out` with characters of the 62-letter alphabet.
+Status randomAlphanumerics(char* out, qsizetype count)
+{
+    return drawUniform(count, quint32(sizeof kAlphanumerics - 1),
+                       [out](qsizetype i, qsizetype index) { out[i] = kAlphanumerics[index]; });
+}
+
+SecretBytes xorRepeated(QByteArrayView a, QByteArrayView b)
+{
+    const QByteArrayView longer = a.size() >= b.size() ? a : b;
+    const QByteArrayView other = a.size() >= b.size() ? b : a;
+    SecretBytes out(longer.size());
+    for (qsizetype i = 0; i < longer.size(); ++i)
+        out.data()[i] = other.isEmpty() ? longer[i] : char(longer[i] ^ other[i % other.size()]);
+    qsizetype n = out.size();
+    while (n > 0 && out.data()[n - 1] == '\0')
+        --n;
+    out.truncate(n);
+    return out;
+}
+
+// An RSA-OAEP context (SHA-256 for OAEP and MGF1, empty label) for encryption or decryption.
+ossl::PkeyCtx oaepContext(EVP_PKEY* key, bool encrypt, QString& error)
+{
+    ossl::PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    if (!ctx || (encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get())) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) != 1 ||
+        EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha256()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), EVP_sha256()) != 1) {
+        error = ossl::errorText(u"RSA-OAEP cannot be set up"_s);
+        return nullptr;
+    }
+    return ctx;
+}
+
+// A GCM context keyed for `encrypt` with a nonce of any length, and the additional data fed.
+ossl::CipherCtx gcmContext(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad, bool encrypt,
+                           QString& error)
+{
+    if (key.size() != 32) {
+        error = u"The AES-256 key must be 32 bytes, not %1"_s.arg(key.size());
+        return nullptr;
+    }
+    if (nonce.isEmpty() || !ossl::fitsInt(nonce.size()) || !ossl::fitsInt(aad.size())) {
+        error = u"The GCM nonce must be at least one byte"_s;
+        return nullptr;
+    }
+    ossl::CipherCtx ctx(EVP_CIPHER_CTX_new());
+    const auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
+    const auto update = encrypt ? EVP_EncryptUpdate : EVP_DecryptUpdate;
+    int ignored = 0;
+    // The nonce length must be set before key and nonce: a nonce other than 12 bytes is then
+    // turned into the first counter block through GHASH, as the standard prescribes.
+    if (!ctx || init(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1 ||
+        init(ctx.get(), nullptr, nullptr, ossl::bytes(key), ossl::bytes(nonce)) != 1 ||
+        (!aad.isEmpty() && update(ctx.get(), nullptr, &ignored, ossl::bytes(aad), int(aad.size())) != 1)) {
+        error = ossl::errorText(u"AES-256-GCM cannot be set up"_s);
+        return nullptr;
+    }
+    return ctx;
+}
+
+} // namespace
+
+QString alphanumerics()
+{
+    return QString::fromLatin1(kAlphanumerics);
+}
+
+Result<QString> GenerateRandomString(int ALength, const QString& ACharSequence)
+{
+    if (ACharSequence.isEmpty())
+        return Result<QString>::failure(u"No characters to draw from"_s);
+    QString out(qMax(ALength, 0), QChar());
+    const Status drawn = drawUniform(out.size(), quint32(ACharSequence.size()),
+                                     [&](qsizetype i, qsizetype index) { out[i] = ACharSequence[index]; });
+    if (!drawn)
+        return Result<QString>::failure(drawn.error());
+    return Result<QString>::success(out);
+}
+
+QByteArray myxor2(QByteArrayView a, QByteArrayView b)
+{
+    return xorRepeated(a, b).view().toByteArray();
+}
+
+Result<QByteArray> aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
+                                 QByteArrayView aad)
+{
+    QString error;
+    if (!ossl::fitsInt(plaintext.size() + kTagLength))
+        return Result<QByteArray>::failure(u"The text is too large to encrypt"_s);
+    const ossl::CipherCtx ctx = gcmContext(key, nonce, aad, true, error);
+    if (!ctx)
+        return Result<QByteArray>::failure(error);
+    QByteArray out(plaintext.size() + kTagLength, '\0');
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    int n = 0, tail = 0;
+    if (EVP_EncryptUpdate(ctx.get(), o, &n, ossl::bytes(plaintext), int(plaintext.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), o + n, &tail) != 1 || n + tail != plaintext.size() ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, o + plaintext.size()) != 1)
+        return Result<QByteArray>::failure(ossl::errorText(u"AES-256-GCM encryption failed"_s));
+    return Result<QByteArray>::success(out);
+}
+
+Result<SecretBytes> aes256GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView sealed,
+                                  QByteArrayView aad)
+{
+    QString error;
+    if (sealed.size() < kTagLength || !ossl::fitsInt(sealed.size()))
+        return Result<SecretBytes>::failure(u"The encrypted text is shorter than its tag"_s);
+    const ossl::CipherCtx ctx = gcmContext(key, nonce, aad, false, error);
+    if (!ctx)
+        return Result<SecretBytes>::failure(error);
+    const qsizetype length = sealed.size() - kTagLength;
+    SecretBytes out(length);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    QByteArray tag = sealed.sliced(length).toByteArray();
+    int n = 0, tail = 0;
+    if (EVP_DecryptUpdate(ctx.get(), o, &n, ossl::bytes(sealed), int(length)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), o + n, &tail) != 1) {
+        ossl::errorText(QString());
+        return Result<SecretBytes>::failure(u"The encrypted text does not match its tag"_s);
+    }
+    return Result<SecretBytes>::success(std::move(out));
+}
+
+Result<QString> aesgcmencrypt(QByteArrayView S, QByteArrayView key_, QByteArrayView iv_)
+{
+    Result<QByteArray> sealed = aes256GcmSeal(key_, iv_, S);
+    if (!sealed)
+        return Result<QString>::failure(sealed.error());
+    return Result<QString>::success(QString::fromLatin1(sealed.value().toBase64()));
+}
+
+Result<QString> rsa_encrypt_oaep(QByteArrayView S, QByteArrayView publicKeyPem)
+{
+    QString error;
+    const ossl::Pkey key = ossl::loadRsaPublicKey(publicKeyPem, error);
+    if (!key)
+        return Result<QString>::failure(error);
+    const ossl::PkeyCtx ctx = oaepContext(key.get(), true, error);
+    if (!ctx)
+        return Result<QString>::failure(error);
+    size_t length = 0;
+    if (EVP_PKEY_encrypt(ctx.get(), nullptr, &length, ossl::bytes(S), size_t(S.size())) != 1)
+        return Result<QString>::failure(ossl::errorText(u"RSA-OAEP encryption failed"_s));
+    QByteArray out(qsizetype(length), '\0');
+    if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, ossl::bytes(S),
+                         size_t(S.size())) != 1)
+        return Result<QString>::failure(ossl::errorText(u"RSA-OAEP encryption failed"_s));
+    out.truncate(qsizetype(length));
+    return Result<QString>::success(QString::fromLatin1(out.toBase64()));
+}
+
+Result<SecretBytes> rsa_decrypt_oaep(const QString& ciphertextBase64, QByteArrayView privateKeyPem)
+{
+    const auto decoded =
+        QByteArray::fromBase64Encoding(ciphertextBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || (*decoded).isEmpty())
+        return Result<SecretBytes>::failure(u"The wrapped key is not Base64 text"_s);
+    QString error;
+    const ossl::Pkey key = ossl::loadRsaPrivateKey(privateKeyPem, error);
+    if (!key)
+        return Result<SecretBytes>::failure(error);
+    const ossl::PkeyCtx ctx = oaepContext(key.get(), false, error);
+    if (!ctx)
+        return Result<SecretBytes>::failure(error);
+    const QByteArray& in = *decoded;
+    size_t length = 0;
+    if (EVP_PKEY_decrypt(ctx.get(), nullptr, &length, ossl::bytes(in), size_t(in.size())) != 1)
+        return Result<SecretBytes>::failure(ossl::errorText(u"RSA-OAEP decryption failed"_s));
+    SecretBytes out{qsizetype(length)};
+    if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, ossl::bytes(in),
+                         size_t(in.size())) != 1)
+        return Result<SecretBytes>::failure(ossl::errorText(u"RSA-OAEP decryption failed"_s));
+    out.truncate(qsizetype(length));
+    return Result<SecretBytes>::success(std::move(out));
+}
+
+QByteArray publicKeyPemFromBody(const QString& pubKey)
+{
+    const QString pem = u"-----BEGIN PUBLIC KEY-----\r\n"_s % pubKey % u"\r\n-----END PUBLIC KEY-----"_s;
+    return text::trim(pem).toLatin1();
+}
+
+QString EncryptedPayload::ivHex() const
+{
+    return QString::fromLatin1(iv.toHex());
+}
+
+Result<EncryptedPayload> encrypt_xor_aes(const QString& str_memo)
+{
+    Result<JsonValue> document = JsonValue::parse(text::trim(str_memo));
+    if (!document)
+        return Result<EncryptedPayload>::failure(document.error());
+    const QByteArray compact = document.value().toCompact().toUtf8();
+
+    EncryptedPayload out;
+    out.secretkey = SecretBytes(kKeyLength);
+    out.iv = QByteArray(kNonceLength, '\0');
+    for (const Status& drawn : {randomAlphanumerics(out.secretkey.data(), kKeyLength),
+                                randomAlphanumerics(out.iv.data(), kNonceLength)})
+        if (!drawn)
+            return Result<EncryptedPayload>::failure(drawn.error());
+
+    out.str_body_xor = xorRepeated(compact, out.secretkey.view());
+    Result<QString> data = aesgcmencrypt(out.str_body_xor.view(), out.secretkey.view(), out.iv);
+    if (!data)
+        return Result<EncryptedPayload>::failure(data.error());
+    out.str_body_aesgcmencrypt = std::move(data).value();
+    return Result<EncryptedPayload>::success(std::move(out));
+}
+
+Result<QString> wrap_symmetric_key(const SecretBytes& secretkey, QByteArrayView publicKeyPem)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    SecretBytes hex(secretkey.size() * 2);
+    for (qsizetype i = 0; i < secretkey.size(); ++i) {
+        const auto b = static_cast<unsigned char>(secretkey.data()[i]);
+        hex.data()[2 * i] = digits[b >> 4];
+        hex.data()[2 * i + 1] = digits[b & 0x0f];
+    }
+    return rsa_encrypt_oaep(hex.view(), publicKeyPem);
+}
+
+} // namespace exchange

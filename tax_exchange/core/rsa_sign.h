@@ -1,0 +1,22 @@
+#pragma once
+// RS256 signatures (RSASSA-PKCS1-v1_5 with SHA-256) of the signing texts.
+//
+// Window method backed here: Sign_RSA, which signs the invoice's normalised text and every
+// request's signed text.
+#include "tax_exchange/core/result.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace exchange {
+
+// The RS256 signature of APayload with the RSA private key in APrivateKey (PEM, PKCS#1 or
+// PKCS#8, without a password), in standard Base64 on one line. Fails with a clear message
+// for an unreadable, password-protected or non-RSA key.
+Result<QString> Sign_RSA(QByteArrayView APayload, QByteArrayView APrivateKey);
+
+// Checks an RS256 signature (Base64) of `payload` against an RSA public key in PEM: the
+// authority's side of Sign_RSA.
+Status verify_RSA(QByteArrayView payload, const QString& signatureBase64, QByteArrayView publicKeyPem);
+
+} // namespace exchange

@@ -1,0 +1,21 @@
+#pragma once
+// The text operations with which the invoice document and every request body are filled.
+//
+// Window methods backed here: Tdm::replacer and Tfm_sys::opt_null.
+#include <QString>
+
+namespace exchange {
+
+// `val` trimmed of code points up to U+0020, or the four letters null when nothing is left.
+QString nullOption(const QString& val);
+
+// `source` with every occurrence of `megh` (letter case ignored, left to right, no rescan)
+// replaced by `val`; with gnull, by nullOption(val).
+QString replacer(const QString& source, const QString& megh, const QString& val, bool gnull);
+
+// The null-dropping step: when set_opt_jason is on, every line of `ref` holding the lower-case
+// letters null is dropped, each kept line is preceded by a carriage return, and one comma at
+// the very end is removed. When it is off, `ref` is returned as it is.
+QString opt_null(const QString& ref, bool set_opt_jason);
+
+} // namespace exchange
