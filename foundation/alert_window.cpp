@@ -136,7 +136,7 @@ void AlertManager::arrange()
     windows_.removeAll(nullptr);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    int bottom = area.bottom();
+    int bottom = area.y() + area.height(); // one past the last row
     for (const auto& w : std::as_const(windows_)) {
         if (!w || !w->isVisible())
             continue;

@@ -3,6 +3,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,16 +110,36 @@ void Connection::dropIfBroken()
 
 QString serverMessage(const QSqlError& error)
 {
+    // The driver hands over libpq's whole report: "ERROR:  <message>", the LINE and caret of
+    // the statement, DETAIL and HINT lines and the SQLSTATE in brackets. The user sees the
+    // message with its detail and hint.
     QString t = error.databaseText();
     if (text::isBlank(t))
         t = error.driverText();
-    t = text::trim(t);
-    for (const auto& prefix : {u"ERROR:"_s, u"FATAL:"_s, u"PANIC:"_s}) {
-        if (t.startsWith(prefix)) {
-            t = text::trim(t.mid(prefix.size()));
-            break;
+    static const QRegularExpression sqlState(u"\\([0-9A-Z]{5}\\)\\s*$"_s);
+    t.remove(sqlState);
+    QStringList kept;
+    bool skipCaret = false;
+    for (QString line : t.split(u'\n')) {
+        if (skipCaret) {
+            skipCaret = false;
+            if (text::trim(line) == u"^"_s)
+                continue;
         }
+        if (line.startsWith(u"LINE "_s)) {
+            skipCaret = true;
+            continue;
+        }
+        if (line.startsWith(u"CONTEXT:"_s) || line.startsWith(u"QUERY:"_s) || text::isBlank(line))
+            continue;
+        for (const auto& prefix : {u"ERROR:"_s, u"FATAL:"_s, u"PANIC:"_s})
+            if (line.startsWith(prefix))
+                line = line.mid(prefix.size());
+        kept << text::trim(line);
     }
+    t = kept.join(u'\r');
+    if (text::isBlank(t))
+        t = error.driverText();
     if (text::isBlank(t))
         t = u"Unknown database error"_s;
     return t;

@@ -88,7 +88,7 @@ QString uniqueDatabaseName(const QString& suffix)
                        ? u"t"_s
                        : QCoreApplication::applicationName().toLower();
     base.replace(u'-', u'_');
-    return (u"t_"_s + base + u"_"_s + suffix).left(60);
+    return QString(u"t_"_s + base + u"_"_s + suffix).left(60);
 }
 
 QString createProgramDatabase(const QString& name)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class Tpatern;
+
 namespace test_env {
 
 struct PgServer {
@@ -22,7 +24,6 @@ PgServer pgServer();
 // older one of that name first). Returns an empty text on success, else the script's output.
 QString createProgramDatabase(const QString& name);
 
-class Tpatern;
 // Connects the services object's connection to a database of the test server.
 void connectTo(Tpatern& p, const QString& database);
 

@@ -1,0 +1,199 @@
+#include "foundation/alert_window.h"
+#include "foundation/core/errors.h"
+#include "foundation/guard.h"
+#include "foundation/upatern.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// A window whose buttons end their commands in the three ways a handler can.
+class Clicker : public QWidget {
+public:
+    Tpatern* p = nullptr;
+    int done = 0;
+    void abortClick() { p->raiser(u"ended"_s); ++done; }
+    void failClick() { throw RuntimeError(u"run time says no"_s); }
+    void okClick() { ++done; }
+};
+
+class TestNotices : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Tpatern> p;
+    ScriptedUi* ui = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        p = std::make_unique<Tpatern>();
+        p->loadSettings();
+        ui = ScriptedUi::install(*p);
+    }
+    void init()
+    {
+        ui->clear();
+        p->LAST_EROR.clear();
+    }
+
+    void blankMessagesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("msg");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << u"   "_s;
+        QTest::newRow("carriage return") << u"\r"_s;
+    }
+    void blankMessagesChangeNothing()
+    {
+        QFETCH(QString, msg);
+        p->LAST_EROR = u"before"_s;
+        p->raiser(msg); // returns normally
+        p->traybaloon(msg, u"توجه"_s);
+        QCOMPARE(p->LAST_EROR, u"before"_s);
+        QVERIFY(ui->notices.isEmpty());
+    }
+
+    void failureExit()
+    {
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->raiser(u"خطا"_s));
+        QCOMPARE(p->LAST_EROR, u"خطا"_s);
+        QCOMPARE(ui->notices.size(), 1);
+        QCOMPARE(ui->notices[0].header, u"توجه"_s);
+        // An empty text repeats the previous message.
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->showeror(QString()));
+        QCOMPARE(ui->notices.size(), 2);
+        QCOMPARE(ui->lastNotice(), u"خطا"_s);
+        // With the error-dialog switch on the same happens.
+        p->regwrite(p->reg_addr, u"err_dialog"_s, u"true"_s);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->raiser(u"again"_s));
+        p->regwrite(p->reg_addr, u"err_dialog"_s, u"false"_s);
+        QCOMPARE(ui->lastNotice(), u"again"_s);
+    }
+
+    void showerorAtStartDoesNothing()
+    {
+        p->showeror(QString());
+        QVERIFY(ui->notices.isEmpty());
+    }
+
+    void questions()
+    {
+        ui->answers = {true, false};
+        QVERIFY(p->chmsg(u"q1"_s));
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->checkermsg(u"q2"_s));
+        QCOMPARE(ui->questions, (QStringList{u"q1"_s, u"q2"_s}));
+        ui->answers = {true};
+        p->checkermsg(u"q3"_s);
+    }
+
+    void requiredFieldAndCloseGuard()
+    {
+        Dataset ds(u"mem"_s);
+        ds.setInMemory(true);
+        ds.addField(FieldDef::data(u"name"_s, FieldType::WideText, u"نام کالا"_s));
+        ds.open();
+        ds.append();
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->checkfield_val(ds.field(u"name"_s)));
+        QCOMPARE(ui->lastNotice(), u" فيلد نام کالا حاوي مقدار نيست "_s);
+        ds.post();
+        ds.edit();
+        ds.field(u"name"_s).setAsString(u"x"_s);
+        ui->answers = {false};
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->formcl(ds));
+        QCOMPARE(ui->questions.last(), u"اطلاعات ذخيره نشده است آيا عمليات ذخيره انجام شود؟"_s);
+        QVERIFY(!ds.editing());
+        QVERIFY(ds.field(u"name"_s).isNull());
+        p->formcl(ds); // nothing pending: the window may close
+        ds.edit();
+        ds.field(u"name"_s).setAsString(u"kept"_s);
+        ui->answers = {true};
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->formcl(ds));
+        QCOMPARE(ds.field(u"name"_s).asString(), u"kept"_s);
+        QVERIFY(!ds.editing());
+    }
+
+    void buttonHandlersNeverEndTheProgram()
+    {
+        Clicker w;
+        w.p = p.get();
+        auto* abort = new QPushButton(u"a"_s, &w);
+        auto* fail = new QPushButton(u"f"_s, &w);
+        auto* ok = new QPushButton(u"o"_s, &w);
+        onSignal(abort, &QPushButton::clicked, &w, &Clicker::abortClick);
+        onSignal(fail, &QPushButton::clicked, &w, &Clicker::failClick);
+        onSignal(ok, &QPushButton::clicked, &w, &Clicker::okClick);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(abort, Qt::LeftButton);
+        QCOMPARE(w.done, 0); // the rest of the handler was skipped
+        QCOMPARE(ui->lastNotice(), u"ended"_s);
+        QVERIFY(ui->errors.isEmpty());
+        QTest::mouseClick(fail, Qt::LeftButton);
+        QCOMPARE(ui->errors, QStringList{u"run time says no"_s});
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(w.done, 1);
+    }
+
+    void confirmationClosedIsNo()
+    {
+        QtUiProvider real;
+        QTimer::singleShot(100, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->close();
+        });
+        QVERIFY(!real.ask(u"؟"_s));
+        QTimer::singleShot(100, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        QVERIFY(real.ask(u"؟"_s));
+    }
+
+    void alertWindows()
+    {
+        QtUiProvider real;
+        real.notify(u"توجه"_s, u"first"_s, false);
+        real.notify(u"توجه"_s, u"second"_s, false);
+        auto shown = AlertManager::instance().windows();
+        QCOMPARE(shown.size(), 2);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(shown[0]->geometry().left(), screen.left());
+        QCOMPARE(shown[0]->geometry().bottom(), screen.bottom());
+        QVERIFY(shown[1]->geometry().bottom() < shown[0]->geometry().top());
+        QCOMPARE(shown[1]->caption(), u"توجه"_s);
+        QVERIFY(!shown[0]->isActiveWindow());
+        // A new window closes the others first.
+        real.notify(u"توجه"_s, u"alone"_s, true);
+        QTRY_COMPARE(AlertManager::instance().windows().size(), 1);
+        AlertWindow* alone = AlertManager::instance().windows().first();
+        QCOMPARE(alone->text(), u"alone"_s);
+        alone->setPinned(true);
+        real.notify(u"توجه"_s, u"fades"_s, false);
+        // Unpinned notices close themselves after 8 seconds; a pinned one stays.
+        QTRY_COMPARE_WITH_TIMEOUT(AlertManager::instance().windows().size(), 1, AlertWindow::kDisplayMs + 3000);
+        QCOMPARE(AlertManager::instance().windows().first()->text(), u"alone"_s);
+        AlertManager::instance().closeAll();
+        QTRY_VERIFY(AlertManager::instance().windows().isEmpty());
+    }
+
+    void pausesKeepEventsFlowing()
+    {
+        int fired = 0;
+        QTimer::singleShot(50, [&] { ++fired; });
+        p->sys_sleep(3, true);
+        QCOMPARE(fired, 1);
+        QTimer::singleShot(10, [&] { ++fired; });
+        for (int i = 0; i < 5 && fired < 2; ++i)
+            p->sys_waiter(false); // returns with or without an event, never hangs
+        QCOMPARE(fired, 2);
+    }
+};
+
+TAVRIX_TEST_MAIN(TestNotices)
+#include "test_notices.moc"
