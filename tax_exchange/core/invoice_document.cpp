@@ -149,7 +149,7 @@ Result<QString> fill(QString text, std::span<const Member> members, const FieldR
         if (!m.quoted && value != u"null" && !isJsonNumber(value))
             return Result<QString>::failure(
                 u"The value '%1' of the member '%2' of the %3 is not a number"_s.arg(value, m.name, rowName));
-        text = text::replaceAllNoCase(text, m.placeholder.toString(), m.quoted ? jsonEscaped(value) : value);
+        text = text::replaceAllNoCase(text, m.placeholder.toString(), m.quoted ? templateEscaped(value) : value);
     }
     return Result<QString>::success(text);
 }
@@ -178,7 +178,7 @@ Result<QString> say_jason(const InvoiceRows& invoice)
         return Result<QString>::failure(u"The invoice header has no field 'ir_taxid'"_s);
     const QString irTaxid = h.text(u"ir_taxid"_s);
     const QString reference =
-        irTaxid.isEmpty() ? QString() : u"\"irtaxid\": \""_s % jsonEscaped(irTaxid) % u"\",\r"_s;
+        irTaxid.isEmpty() ? QString() : u"\"irtaxid\": \""_s % templateEscaped(irTaxid) % u"\",\r"_s;
 
     Result<QString> header = fill(text::replaceAllNoCase(templates().header, kReferenceSlot.toString(), reference),
                                   kHeader, h, u"invoice header");

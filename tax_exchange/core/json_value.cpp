@@ -158,6 +158,11 @@ QString jsonEscaped(QStringView s)
     return out;
 }
 
+QString templateEscaped(QStringView s)
+{
+    return jsonEscaped(s).replace(u'_', u"\\u005f"_s);
+}
+
 namespace {
 
 void writeString(QString& out, const QString& s, JsonValue::Strings strings)

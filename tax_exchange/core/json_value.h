@@ -91,4 +91,9 @@ bool isJsonNumber(QStringView s);
 // `s` as the inside of a JSON string: quote, backslash and control characters escaped.
 QString jsonEscaped(QStringView s);
 
+// jsonEscaped, with the underscore written as \u005f as well: a value placed into a template
+// then never holds a placeholder's letters (every placeholder has an underscore), so a later
+// replacement cannot alter it. The parsed value is the same.
+QString templateEscaped(QStringView s);
+
 } // namespace exchange

@@ -121,7 +121,7 @@ Result<NormalOutput> normal(const NormalInput& input, QByteArrayView privateKeyP
 
     // Values that land in string positions are escaped, so none can break the document.
     out.str_memo = text::trim(input.Memo_data);
-    out.str_memo = text::replaceAllNoCase(out.str_memo, u"inno_"_s, jsonEscaped(inno));
+    out.str_memo = text::replaceAllNoCase(out.str_memo, u"inno_"_s, templateEscaped(inno));
     const Result<qint64> invoiceTime = UNIXTimeInMillisecondsFDate(text::trim(input.factor_date), clock);
     if (!invoiceTime)
         return Result<NormalOutput>::failure(invoiceTime.error());
@@ -139,7 +139,7 @@ Result<NormalOutput> normal(const NormalInput& input, QByteArrayView privateKeyP
     if (const Status stored = storeIds(out.u_id, out.tax_id); !stored)
         return Result<NormalOutput>::failure(stored.error());
 
-    out.str_memo = text::replaceAllNoCase(out.str_memo, u"taxid_"_s, jsonEscaped(out.tax_id));
+    out.str_memo = text::replaceAllNoCase(out.str_memo, u"taxid_"_s, templateEscaped(out.tax_id));
 
     Result<QString> flattened = normalisedText(out.str_memo);
     if (!flattened)

@@ -1,0 +1,110 @@
+#include "tax_exchange/core/json_value.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using exchange::JsonValue;
+
+class TestJsonValue : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Member order, numbers as written and the three writers on one document.
+    void keepsOrderAndNumbers()
+    {
+        const QString text =
+            u"{ \"z\": 1.50, \"a\": [ -0, 1E+2, 0.000 ], \"m\": { \"y\": true, \"b\": null },\r"
+            u"\"s\": \"\u062e\u0637\u0627 \\\"q\\\" \\\\ \\n\\u0001\", \"e\": {}, \"f\": [] }"_s;
+        const auto parsed = JsonValue::parse(text);
+        QVERIFY2(parsed, qPrintable(parsed.error()));
+        const JsonValue& v = parsed.value();
+        QStringList names;
+        for (const auto& m : v.members())
+            names << m.name;
+        QCOMPARE(names, (QStringList{u"z"_s, u"a"_s, u"m"_s, u"s"_s, u"e"_s, u"f"_s}));
+        QCOMPARE(v.member(u"z")->text(), u"1.50"_s);
+        QCOMPARE(v.member(u"s")->text(), u"\u062e\u0637\u0627 \"q\" \\ \n\u0001"_s);
+
+        QCOMPARE(v.toCompact(), u"{\"z\":1.50,\"a\":[-0,1E+2,0.000],\"m\":{\"y\":true,\"b\":null},"
+                                u"\"s\":\"\u062e\u0637\u0627 \\\"q\\\" \\\\ \\n\\u0001\",\"e\":{},\"f\":[]}"_s);
+        // The signing text's form escapes the quote only.
+        QCOMPARE(v.member(u"s")->toCompact(JsonValue::Strings::QuoteOnly), u"\"\u062e\u0637\u0627 \\\"q\\\" \\ \n\u0001\""_s);
+        QCOMPARE(JsonValue::parse(v.toCompact()).value().toCompact(), v.toCompact());
+
+        QCOMPARE(JsonValue::parse(u"{\"a\":[1,{\"b\":\"x\"}],\"c\":{}}").value().toIndented(),
+                 u"{\r\n  \"a\": [\r\n    1,\r\n    {\r\n      \"b\": \"x\"\r\n    }\r\n  ],\r\n  \"c\": {}\r\n}"_s);
+    }
+
+    void surrogatePairsAndDuplicates()
+    {
+        const auto v = JsonValue::parse(u"{\"k\":\"\\ud83d\\ude00\",\"k\":2}").value();
+        QCOMPARE(v.member(u"k")->text(), QString::fromUtf8("\xF0\x9F\x98\x80"));
+        QCOMPARE(v.members().size(), size_t(2)); // both kept, the first found by name
+    }
+
+    void paths()
+    {
+        const auto v = JsonValue::parse(u"{\"result\":[{\"referenceNumber\":\"r-1\"}],"
+                                        u"\"data\":{\"publicKeys\":[{\"key\":\"K\",\"id\":7}]}}")
+                           .value();
+        QCOMPARE(v.find(u"result[0].referenceNumber")->text(), u"r-1"_s);
+        QCOMPARE(v.find(u"data.publicKeys[0].id")->text(), u"7"_s);
+        QVERIFY(!v.find(u"result[1].referenceNumber"));
+        QVERIFY(!v.find(u"result[x]"));
+        QVERIFY(!v.find(u"data.missing"));
+        QVERIFY(!v.find(u"data.publicKeys.key")); // an array is not an object
+    }
+
+    void rejects_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("empty") << QString() << u"line 1, column 1"_s;
+        QTest::newRow("not json") << u"<xml/>"_s << u"column 1"_s;
+        QTest::newRow("trailing comma") << u"{\"a\":1,}"_s << u"column 8"_s;
+        QTest::newRow("leading zero") << u"[012]"_s << u"column 2"_s;
+        QTest::newRow("bare point") << u"[1.]"_s << u"column 2"_s;
+        QTest::newRow("raw control char") << u"[\"a\tb\"]"_s << u"column 4"_s;
+        QTest::newRow("bad escape") << u"[\"\\x\"]"_s << u"column 4"_s;
+        QTest::newRow("short unicode escape") << u"[\"\\u12\"]"_s << u"column 5"_s;
+        QTest::newRow("unterminated") << u"{\"a\":\"b"_s << u"column 8"_s;
+        QTest::newRow("second value") << u"{} {}"_s << u"column 4"_s;
+        QTest::newRow("misspelt word") << u"[nul]"_s << u"column 2"_s;
+        QTest::newRow("second line") << u"{\r\"a\": x}"_s << u"line 2, column 6"_s;
+    }
+    void rejects()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, where);
+        const auto parsed = JsonValue::parse(text);
+        QVERIFY(!parsed);
+        QVERIFY2(parsed.error().contains(where), qPrintable(parsed.error()));
+    }
+
+    // Deep nesting fails with a message instead of exhausting the stack.
+    void deepNesting()
+    {
+        const auto parsed = JsonValue::parse(QString(100000, u'['));
+        QVERIFY(!parsed);
+        QVERIFY(parsed.error().contains(u"nested too deeply"));
+    }
+
+    void numberGrammar_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        for (const char* s : {"0", "-0", "12", "1.50", "1e5", "1E-7", "-0.5e+3"})
+            QTest::newRow(s) << QString::fromLatin1(s) << true;
+        for (const char* s : {"", "-", "01", ".5", "1.", "1e", "+1", "1,5", " 1", "0x1A", "NaN", "1e5.0"})
+            QTest::newRow(s[0] ? s : "(empty)") << QString::fromLatin1(s) << false;
+    }
+    void numberGrammar()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QCOMPARE(exchange::isJsonNumber(text), number);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonValue)
+#include "test_json_value.moc"
