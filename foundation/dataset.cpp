@@ -554,6 +554,8 @@ void Dataset::edit()
         insert();
         return;
     }
+    if (cur_ < 0)
+        throw RuntimeError(u"%1: no current row"_s.arg(objectName()));
     while (readOnly_) {
         const QString msg = u"%1: Cannot modify a read-only dataset"_s.arg(objectName());
         if (!handleError(onEditError, msg))
@@ -734,7 +736,7 @@ void Dataset::remove()
         cancel();
         return;
     }
-    if (rows_.isEmpty())
+    if (rows_.isEmpty() || cur_ < 0)
         throw RuntimeError(u"%1: Cannot perform this operation on an empty dataset"_s.arg(objectName()));
     if (readOnly_)
         throw RuntimeError(u"%1: Cannot modify a read-only dataset"_s.arg(objectName()));
@@ -812,6 +814,19 @@ void Dataset::refreshRecord()
         resetPending_ = true;
     else
         emit rowChanged(cur_);
+}
+
+void Dataset::clearCursor()
+{
+    requireActive();
+    checkBrowseMode();
+    if (cur_ < 0)
+        return;
+    cur_ = -1;
+    if (controlsDisabled())
+        resetPending_ = true;
+    else
+        emit currentChanged(cur_);
 }
 
 void Dataset::disableControls()

@@ -116,6 +116,8 @@ public:
     void checkBrowseMode();
     // Re-reads the current row from the database.
     void refreshRecord();
+    // Leaves no row current (the rows stay); reads give NULL until the cursor moves again.
+    void clearCursor();
 
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }

@@ -1,0 +1,3 @@
+#include "foundation/main_window_link.h"
+
+MainWindowLink* main_window_link = nullptr;
