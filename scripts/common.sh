@@ -30,10 +30,13 @@ install_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build_tree TYPE [TARGET...]: configure once, then build the targets (all when none given).
 build_tree() {
-  local type=${1:-Debug}
+  local type=${1:-Debug}; shift || true
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$TOP" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type"
   fi
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"
 }
