@@ -22,6 +22,33 @@ bool mentions(QByteArrayView pem, QByteArrayView word)
     return pem.indexOf(word) >= 0;
 }
 
+// The PEM text with every line trimmed of blanks and carriage returns, so that a key pasted
+// with indentation or Windows line breaks reads as well. Kept in a wiped buffer.
+SecretBytes tidyPem(QByteArrayView pem)
+{
+    SecretBytes out(pem.size() + 1);
+    qsizetype n = 0;
+    qsizetype start = 0;
+    while (start < pem.size()) {
+        qsizetype end = pem.indexOf('\n', start);
+        if (end < 0)
+            end = pem.size();
+        qsizetype b = start, e = end;
+        while (b < e && (pem[b] == ' ' || pem[b] == '\t' || pem[b] == '\r'))
+            ++b;
+        while (e > b && (pem[e - 1] == ' ' || pem[e - 1] == '\t' || pem[e - 1] == '\r'))
+            --e;
+        if (e > b) {
+            std::copy(pem.begin() + b, pem.begin() + e, out.data() + n);
+            n += e - b;
+            out.data()[n++] = '\n';
+        }
+        start = end + 1;
+    }
+    out.truncate(n);
+    return out;
+}
+
 } // namespace
 
 QString errorText(const QString& context)
@@ -48,7 +75,8 @@ Pkey loadRsaPrivateKey(QByteArrayView pem, QString& error)
         error = u"The private key text is too large"_s;
         return nullptr;
     }
-    Bio bio(BIO_new_mem_buf(pem.data(), int(pem.size())));
+    const SecretBytes tidy = tidyPem(pem);
+    Bio bio(BIO_new_mem_buf(tidy.data(), int(tidy.size())));
     if (!bio) {
         error = errorText(u"The private key cannot be read"_s);
         return nullptr;
@@ -84,8 +112,9 @@ Pkey loadRsaPublicKey(QByteArrayView pem, QString& error)
         error = errorText(u"The public key cannot be read"_s);
         return nullptr;
     }
-    const unsigned char* data = bytes(pem);
-    size_t length = size_t(pem.size());
+    const SecretBytes tidy = tidyPem(pem);
+    const unsigned char* data = bytes(tidy.view());
+    size_t length = size_t(tidy.size());
     if (!OSSL_DECODER_from_data(dctx.get(), &data, &length) || !raw) {
         EVP_PKEY_free(raw);
         error = errorText(u"The public key cannot be read"_s);

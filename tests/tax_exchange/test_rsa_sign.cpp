@@ -1,0 +1,97 @@
+#include "independent_openssl.h"
+#include "tax_exchange/core/rsa_sign.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray ecPrivatePem()
+{
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    QByteArray out(data, n);
+    BIO_free(bio);
+    EVP_PKEY_free(key);
+    return out;
+}
+
+} // namespace
+
+class TestRsaSign : public QObject
+{
+    Q_OBJECT
+private slots:
+    // RS256 is deterministic: every accepted form of the same key gives the same signature,
+    // and OpenSSL's own verification accepts it.
+    void keyForms_data()
+    {
+        QTest::addColumn<QByteArray>("pem");
+        const QByteArray pkcs8 = independent::privatePem();
+        QTest::newRow("PKCS#8") << pkcs8;
+        QTest::newRow("PKCS#1") << independent::rewritePrivate(pkcs8, true, nullptr);
+        QTest::newRow("CR LF lines and blanks around")
+            << QByteArray("\r\n  " + QByteArray(pkcs8).replace("\n", "\r\n") + "  \r\n");
+    }
+    void keyForms()
+    {
+        QFETCH(QByteArray, pem);
+        const QByteArray payload = u"\u06a9\u0627\u0644\u0627#1.50####null"_s.toUtf8();
+        const auto r = exchange::Sign_RSA(payload, pem);
+        QVERIFY2(r, qPrintable(r.error()));
+        static const QRegularExpression base64(u"^[A-Za-z0-9+/]{342}==$"_s);
+        QVERIFY2(base64.match(r.value()).hasMatch(), qPrintable(r.value()));
+        QVERIFY(independent::verifyRs256(independent::keyPair().publicPem, payload,
+                                         QByteArray::fromBase64(r.value().toLatin1())));
+        QCOMPARE(r.value(), exchange::Sign_RSA(payload, independent::privatePem()).value());
+    }
+
+    void badKeys_data()
+    {
+        QTest::addColumn<QByteArray>("pem");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray() << u"No private key is given"_s;
+        QTest::newRow("blanks") << QByteArray(" \r\n") << u"No private key is given"_s;
+        QTest::newRow("not a key") << QByteArray("hello") << u"The private key cannot be read"_s;
+        QTest::newRow("broken body") << QByteArray("-----BEGIN RSA PRIVATE KEY-----\nMIIB\n-----END RSA PRIVATE KEY-----\n")
+                                     << u"The private key cannot be read"_s;
+        QTest::newRow("public key") << independent::keyPair().publicPem << u"The private key cannot be read"_s;
+        QTest::newRow("password protected") << independent::rewritePrivate(independent::privatePem(), false, "secret")
+                                            << u"protected by a password"_s;
+        QTest::newRow("EC key") << ecPrivatePem() << u"not an RSA key"_s;
+    }
+    void badKeys()
+    {
+        QFETCH(QByteArray, pem);
+        QFETCH(QString, message);
+        QElapsedTimer timer;
+        timer.start();
+        const auto r = exchange::Sign_RSA("x", pem);
+        QVERIFY(!r);
+        QVERIFY2(r.error().contains(message), qPrintable(r.error()));
+        QVERIFY(timer.elapsed() < 10000); // never waits for a password prompt
+    }
+
+    void verify()
+    {
+        const QByteArray payload("token#data#sig");
+        const QString signature = exchange::Sign_RSA(payload, independent::privatePem()).value();
+        const QByteArray pub = independent::keyPair().publicPem;
+        QVERIFY(exchange::verify_RSA(payload, signature, pub));
+        QVERIFY(!exchange::verify_RSA("token#data#sih", signature, pub));
+        QVERIFY(!exchange::verify_RSA(payload, signature.left(100), pub));
+        QCOMPARE(exchange::verify_RSA(payload, u"@@@"_s, pub).error(), u"The signature is not Base64 text"_s);
+        QVERIFY(exchange::verify_RSA(payload, signature, "junk").error().contains(u"public key"));
+        const QByteArray otherPub = independent::keyPair(1024).publicPem;
+        QCOMPARE(exchange::verify_RSA(payload, signature, otherPub).error(), u"The signature does not match"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRsaSign)
+#include "test_rsa_sign.moc"
