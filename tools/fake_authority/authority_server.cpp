@@ -1,0 +1,171 @@
+#include "tools/fake_authority/authority_server.h"
+
+#include "tax_exchange/core/json_edit.h"
+#include "tools/fake_authority/authority_config.h"
+#include "tools/fake_authority/authority_service.h"
+#include "tools/fake_authority/fault_script.h"
+#include "tools/fake_authority/journal.h"
+#include "tools/fake_authority/json_build.h"
+#include "tools/fake_authority/stopper.h"
+
+#include <QDateTime>
+#include <array>
+#include <httplib.h>
+
+using namespace Qt::StringLiterals;
+using exchange::JsonValue;
+using namespace jb;
+
+namespace {
+
+const QString kMask = QStringLiteral("***");
+
+QString fromStd(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Headers the server library adds to a request for its own use, not sent by the client.
+bool isServerHeader(const std::string& name)
+{
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+} // namespace
+
+AuthorityServer::AuthorityServer(const AuthorityConfig& config, AuthorityService& service, FaultScript& faults,
+                                 Journal& journal, Stopper& stopper)
+    : config_(config), service_(service), faults_(faults), journal_(journal), stopper_(stopper)
+{
+}
+
+AuthorityServer::~AuthorityServer() = default;
+
+int AuthorityServer::bind(const TlsFiles& tls, QString* error)
+{
+    const QByteArray chain = tls.serverChain.toLocal8Bit(), key = tls.serverKey.toLocal8Bit();
+    server_ = std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
+        SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+        return SSL_CTX_use_certificate_chain_file(&ctx, chain.constData()) == 1 &&
+               SSL_CTX_use_PrivateKey_file(&ctx, key.constData(), SSL_FILETYPE_PEM) == 1 &&
+               SSL_CTX_check_private_key(&ctx) == 1;
+    });
+    if (!server_->is_valid()) {
+        *error = u"the TLS certificate or key cannot be loaded"_s;
+        return 0;
+    }
+    server_->set_payload_max_length(16 * 1024 * 1024);
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        try {
+            serve(req, res);
+        } catch (const std::exception& e) {
+            res.status = 500;
+            res.set_content(std::string("{\"check\":\"internal\",\"message\":\"") + e.what() + "\"}",
+                            "application/json; charset=utf-8");
+        }
+    };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    server_->Put(".*", handler);
+    server_->Patch(".*", handler);
+    server_->Delete(".*", handler);
+
+    const std::string host = config_.address.toStdString();
+    int port = config_.port;
+    if (port == 0)
+        port = server_->bind_to_any_port(host);
+    else if (!server_->bind_to_port(host, port))
+        port = -1;
+    if (port <= 0) {
+        *error = u"cannot listen on "_s + config_.address + u':' + QString::number(config_.port);
+        return 0;
+    }
+    return port;
+}
+
+void AuthorityServer::run()
+{
+    server_->listen_after_bind();
+}
+
+void AuthorityServer::stop()
+{
+    stopper_.stop();
+    if (server_)
+        server_->stop();
+}
+
+void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
+{
+    Incoming in;
+    in.method = fromStd(req.method);
+    in.fullPath = fromStd(req.path);
+    in.nowMs = QDateTime::currentMSecsSinceEpoch();
+    // The longer base first, in case one is a prefix of the other.
+    const bool sandboxFirst = config_.sandboxBase.size() > config_.productionBase.size();
+    for (const auto& [name, base] : sandboxFirst ? std::array{std::pair{u"sandbox"_s, config_.sandboxBase},
+                                                              std::pair{u"production"_s, config_.productionBase}}
+                                                 : std::array{std::pair{u"production"_s, config_.productionBase},
+                                                              std::pair{u"sandbox"_s, config_.sandboxBase}}) {
+        if (in.fullPath.startsWith(base)) {
+            in.base = name;
+            in.path = in.fullPath.mid(base.size());
+            break;
+        }
+    }
+    in.endpoint = in.fullPath.section(u'/', -1);
+    for (const auto& [name, value] : req.headers)
+        if (!isServerHeader(name))
+            in.headers.append({fromStd(name), fromStd(value)});
+    in.body = QByteArray(req.body.data(), qsizetype(req.body.size()));
+
+    const std::optional<Fault> fault = faults_.take(in.base, in.endpoint, in.path);
+    if (fault && fault->delayMs > 0)
+        stopper_.waitFor(fault->delayMs);
+
+    Answer a;
+    if (fault && fault->replacesAnswer()) {
+        a.status = fault->status ? fault->status : 200;
+        a.raw = fault->body ? *fault->body
+                            : obj({{u"timestamp"_s, num(in.nowMs)}, {u"check"_s, str(u"scripted"_s)},
+                                   {u"message"_s, str(u"scripted failure"_s)}})
+                                  .toCompact();
+        a.contentType = fault->contentType;
+    } else {
+        a = service_.handle(in);
+        if (fault && !fault->missing.isEmpty() && a.status / 100 == 2)
+            a.json = exchange::replacedAt(a.json, fault->missing, std::nullopt);
+    }
+
+    const QString answerText = a.raw ? *a.raw : a.json.toCompact();
+    res.status = a.status;
+    const QString type = a.contentType.isEmpty() ? u"application/json; charset=utf-8"_s : a.contentType;
+    res.set_content(answerText.toStdString(), type.toStdString());
+
+    JsonValue headers = JsonValue::object();
+    for (const auto& [name, value] : in.headers)
+        headers.addMember(name, str(name.compare(u"Authorization"_s, Qt::CaseInsensitive) == 0 &&
+                                            value.startsWith(u"Bearer "_s)
+                                        ? u"Bearer "_s + kMask
+                                        : value));
+    QString journalAnswer = answerText;
+    if (!a.secret.isEmpty())
+        journalAnswer.replace(a.secret, kMask);
+    journal_.write(obj({{u"seq"_s, num(++sequence_)},
+                        {u"time"_s, num(in.nowMs)},
+                        {u"method"_s, str(in.method)},
+                        {u"path"_s, str(in.fullPath)},
+                        {u"base"_s, in.base.isEmpty() ? null() : str(in.base)},
+                        {u"endpoint"_s, str(in.endpoint)},
+                        {u"headers"_s, headers},
+                        {u"body"_s, str(QString::fromUtf8(in.body))},
+                        {u"status"_s, num(a.status)},
+                        {u"answer"_s, str(journalAnswer)},
+                        {u"check"_s, a.check.isEmpty() ? null() : str(a.check)},
+                        {u"message"_s, a.message.isEmpty() ? null() : str(a.message)},
+                        {u"fault"_s, fault ? fault->toJson() : null()},
+                        {u"fiscalId"_s, a.fiscalId.isEmpty() ? null() : str(a.fiscalId)},
+                        {u"token"_s, a.tokenNumber ? num(a.tokenNumber) : null()},
+                        {u"referenceNumber"_s, a.referenceNumber.isEmpty() ? null() : str(a.referenceNumber)},
+                        {u"document"_s, a.document.isEmpty() ? null() : str(a.document)}}));
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Failures a test scripts per path: a status, a body, a delay, a member left out of the
+// answer, for a number of requests or for all of them.
+#include "tax_exchange/core/json_value.h"
+#include "tax_exchange/core/result.h"
+
+#include <QList>
+#include <QString>
+#include <mutex>
+#include <optional>
+
+struct Fault {
+    QString path;     // an endpoint ("GET_TOKEN"), a path after the base, or "*" for every path
+    QString base;     // "production", "sandbox", or empty for both
+    int status = 0;   // answer this status instead of the real answer (0: the real status)
+    std::optional<QString> body; // answer this body instead of the real answer
+    QString contentType;         // of a scripted body; JSON when empty
+    int delayMs = 0;             // wait this long before answering
+    QString missing;             // leave this member out of the real answer ("result.data.token")
+    int times = -1;              // how many requests it applies to; -1 every request
+
+    // The JSON form: {"path":..., "base":..., "status":..., "body":..., "contentType":...,
+    // "delay":ms, "missing":..., "times":n}.
+    static exchange::Result<Fault> fromJson(const exchange::JsonValue& v);
+    exchange::JsonValue toJson() const;
+    bool replacesAnswer() const { return status != 0 || body.has_value(); }
+};
+
+class FaultScript
+{
+public:
+    void add(const Fault& f);
+    void clear();
+    // The first fault that applies to a request, counted as used.
+    std::optional<Fault> take(const QString& base, const QString& endpoint, const QString& path);
+
+private:
+    std::mutex mutex_;
+    QList<Fault> faults_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The record of one instance for later inspection: when TAX_AUTHORITY_RECORD names a folder,
+// each instance makes a new subfolder there with its journal, its key pair and the taxpayer
+// keys it trusts.
+#include <QString>
+#include <mutex>
+
+class RecordFolder
+{
+public:
+    // Makes <root>/<name>-<time>-<pid>. Returns an error text, empty on success (also when no
+    // root is set: then nothing is recorded).
+    QString open(const QString& root, const QString& name);
+    bool active() const { return !dir_.isEmpty(); }
+    const QString& dir() const { return dir_; }
+
+    // Copies a file into the record under `relativeName` (once; later copies of the same name
+    // are skipped).
+    void copy(const QString& source, const QString& relativeName);
+
+private:
+    QString dir_;
+    std::mutex mutex_;
+};
