@@ -1,5 +1,6 @@
 #include "tax_exchange/core/field_row.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -31,19 +32,51 @@ FieldRow FieldRow::fromVariants(const QVariantMap& values)
     return row;
 }
 
+namespace {
+
+// The name in lower case; field names are mostly lower case already, so this rarely copies.
+QString lowered(QStringView name)
+{
+    for (QChar c : name)
+        if (c.isUpper())
+            return name.toString().toLower();
+    return name.toString();
+}
+
+} // namespace
+
+std::vector<FieldRow::Field>::const_iterator FieldRow::lowerBound(QStringView lowerName) const
+{
+    return std::lower_bound(fields_.cbegin(), fields_.cend(), lowerName,
+                            [](const Field& f, QStringView n) { return QStringView(f.name) < n; });
+}
+
 void FieldRow::set(const QString& field, const QString& text)
 {
-    values_.insert(field.toLower(), text);
+    QString name = lowered(field);
+    auto it = fields_.begin() + (lowerBound(name) - fields_.cbegin());
+    if (it != fields_.end() && it->name == name)
+        it->text = text;
+    else
+        fields_.insert(it, Field{std::move(name), text});
 }
 
 bool FieldRow::contains(const QString& field) const
 {
-    return values_.contains(field.toLower());
+    return find(field) != nullptr;
 }
 
 QString FieldRow::text(const QString& field) const
 {
-    return values_.value(field.toLower());
+    const QString* t = find(field);
+    return t ? *t : QString();
+}
+
+const QString* FieldRow::find(QStringView field) const
+{
+    const QString name = lowered(field);
+    const auto it = lowerBound(name);
+    return it != fields_.cend() && it->name == name ? &it->text : nullptr;
 }
 
 QString generalFloatText(double v)

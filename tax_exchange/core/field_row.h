@@ -1,11 +1,11 @@
 #pragma once
 // One dataset row as the document builders read it: field name (letter case ignored) to text,
 // a database NULL being the empty text.
-#include <QHash>
 #include <QString>
 #include <QVariantMap>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace exchange {
 
@@ -23,9 +23,16 @@ public:
     bool contains(const QString& field) const;
     // The field's text; empty when it is NULL or absent.
     QString text(const QString& field) const;
+    // The field's text, or nullptr when the row has no such field.
+    const QString* find(QStringView field) const;
 
 private:
-    QHash<QString, QString> values_; // keys in lower case
+    struct Field {
+        QString name; // lower case
+        QString text;
+    };
+    std::vector<Field>::const_iterator lowerBound(QStringView lowerName) const;
+    std::vector<Field> fields_; // sorted by name: a few dozen fields, looked up often
 };
 
 // A floating-point value in general format with up to 15 significant digits and a point as

@@ -76,8 +76,8 @@ constexpr Member kCancellation[] = {
     {u"ins", false, u"_ins_", u"ins_id"},   {u"tins", true, u"_tins_", u"tins_lo"},
 };
 
-// Where the reference line of a referenced invoice goes: at the start of the line of inp.
-constexpr QStringView kReferenceSlot = u"@iran_tax@";
+// The reference line of a referenced invoice goes at the start of the line after inno (the
+// template's slot @iran_tax@).
 constexpr QStringView kReferenceAfter = u"inno";
 
 struct Layout {
@@ -87,38 +87,56 @@ struct Layout {
     bool referenceSlot;     // the header's slot for the reference line
 };
 
-// The template text: one member line each, "name": value, a comma after all but the last.
-QString templateText(std::span<const Member> members, const Layout& layout)
+// The filled template text: one member line each, "name": value, a comma after all but the
+// last. Members without a column keep their placeholder for the normalisation; the others get
+// the row's value with the null option, quoted values escaped, bare ones checked to be numbers
+// or null. Filled in one pass, which gives what replacing the placeholders one after another
+// gives, since no escaped value holds a placeholder's letters.
+Result<QString> filledTemplate(std::span<const Member> members, const Layout& layout, const FieldRow& row,
+                               QStringView rowName, const QString& reference = {})
 {
     QString out;
+    out.reserve(qsizetype(members.size()) * 32);
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
         const bool last = i + 1 == members.size();
         if (layout.referenceSlot && i > 0 && members[i - 1].name == kReferenceAfter)
-            out += kReferenceSlot;
+            out += reference;
         out += last ? layout.lastIndent : layout.indent;
-        out += u'"' + m.name.toString() + u"\": "_s;
-        out += m.quoted ? u'"' + m.placeholder.toString() + u'"' : m.placeholder.toString();
+        out += u'"';
+        out += m.name;
+        out += u"\": ";
+        QString value;
+        if (m.field.isEmpty()) {
+            value = m.placeholder.toString();
+        } else {
+            const QString* text = row.find(m.field);
+            if (!text)
+                return Result<QString>::failure(u"The %1 has no field '%2'"_s.arg(rowName, m.field));
+            value = nullOption(*text);
+            if (!m.quoted && value != u"null" && !isJsonNumber(value))
+                return Result<QString>::failure(
+                    u"The value '%1' of the member '%2' of the %3 is not a number"_s.arg(value, m.name, rowName));
+            if (m.quoted)
+                value = templateEscaped(value);
+        }
+        if (m.quoted)
+            out += u'"';
+        out += value;
+        if (m.quoted)
+            out += u'"';
         if (!last)
             out += u',';
         if (!last || layout.breakAfterLast)
             out += u'\r';
     }
-    return out;
+    return Result<QString>::success(out);
 }
 
-struct Templates {
-    QString header, payment, line, cancellation;
-};
-
-const Templates& templates()
-{
-    static const Templates t{templateText(kHeader, {u"", u"", true, true}),
-                             templateText(kPayment, {u" ", u"  ", true, false}),
-                             templateText(kLine, {u"", u"", false, false}),
-                             templateText(kCancellation, {u"", u"", false, false})};
-    return t;
-}
+constexpr Layout kHeaderLayout{u"", u"", true, true};
+constexpr Layout kPaymentLayout{u" ", u"  ", true, false};
+constexpr Layout kLineLayout{u"", u"", false, false};
+constexpr Layout kCancellationLayout{u"", u"", false, false};
 
 // The wrapper around header, lines and payment, cut at its three placeholders, so that a
 // value that happens to hold a placeholder's letters is never replaced.
@@ -135,29 +153,24 @@ QString wrap(const QString& header, const QString& lines, const QString& payment
     return out;
 }
 
-// Fills the members of `members` that have a column with the row's values, each with the null
-// option; quoted values are JSON-escaped, bare ones must be numbers or null.
-Result<QString> fill(QString text, std::span<const Member> members, const FieldRow& row, QStringView rowName)
-{
-    for (const Member& m : members) {
-        if (m.field.isEmpty())
-            continue;
-        const QString field = m.field.toString();
-        if (!row.contains(field))
-            return Result<QString>::failure(u"The %1 has no field '%2'"_s.arg(rowName, field));
-        const QString value = nullOption(row.text(field));
-        if (!m.quoted && value != u"null" && !isJsonNumber(value))
-            return Result<QString>::failure(
-                u"The value '%1' of the member '%2' of the %3 is not a number"_s.arg(value, m.name, rowName));
-        text = text::replaceAllNoCase(text, m.placeholder.toString(), m.quoted ? templateEscaped(value) : value);
-    }
-    return Result<QString>::success(text);
-}
-
-// A member of text type that was left empty becomes a JSON null.
+// A member of text type that was left empty becomes a JSON null: every "null" in quotes (any
+// letter case) loses its quotes.
 QString bareNulls(const QString& text)
 {
-    return text::replaceAllNoCase(text, u"\"null\""_s, u"null"_s);
+    static const QString quotedNull = u"\"null\""_s;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype q = text.indexOf(u'"'); q >= 0 && q + 6 <= text.size(); q = text.indexOf(u'"', q + 1)) {
+        if (QStringView(text).mid(q, 6).compare(quotedNull, Qt::CaseInsensitive) != 0)
+            continue;
+        out += QStringView(text).mid(from, q - from);
+        out += u"null";
+        from = q + 6;
+        q += 5;
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 QStringList fieldsOf(std::span<const Member> members)
@@ -180,13 +193,12 @@ Result<QString> say_jason(const InvoiceRows& invoice)
     const QString reference =
         irTaxid.isEmpty() ? QString() : u"\"irtaxid\": \""_s % templateEscaped(irTaxid) % u"\",\r"_s;
 
-    Result<QString> header = fill(text::replaceAllNoCase(templates().header, kReferenceSlot.toString(), reference),
-                                  kHeader, h, u"invoice header");
+    Result<QString> header = filledTemplate(kHeader, kHeaderLayout, h, u"invoice header", reference);
     if (!header)
         return header;
     const QString headerText = bareNulls(opt_null(header.value(), invoice.set_opt_jason));
 
-    Result<QString> payment = fill(templates().payment, kPayment, h, u"invoice payment");
+    Result<QString> payment = filledTemplate(kPayment, kPaymentLayout, h, u"invoice payment");
     if (!payment)
         return payment;
     QString paymentText = opt_null(payment.value(), invoice.set_opt_jason);
@@ -194,7 +206,7 @@ Result<QString> say_jason(const InvoiceRows& invoice)
 
     QString linesText;
     for (qsizetype i = 0; i < invoice.lines.size(); ++i) {
-        Result<QString> line = fill(templates().line, kLine, invoice.lines[i], u"invoice line %1"_s.arg(i + 1));
+        Result<QString> line = filledTemplate(kLine, kLineLayout, invoice.lines[i], u"invoice line %1"_s.arg(i + 1));
         if (!line)
             return line;
         if (i > 0)
@@ -208,7 +220,7 @@ Result<QString> say_jason(const InvoiceRows& invoice)
 
 Result<QString> say_jason_ebtal(const FieldRow& header)
 {
-    Result<QString> filled = fill(templates().cancellation, kCancellation, header, u"invoice header");
+    Result<QString> filled = filledTemplate(kCancellation, kCancellationLayout, header, u"invoice header");
     if (!filled)
         return filled;
     return Result<QString>::success(wrap(filled.value(), {}, {}, true));

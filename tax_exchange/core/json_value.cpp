@@ -270,7 +270,8 @@ constexpr int kMaxDepth = 512;
 class Parser
 {
 public:
-    explicit Parser(QStringView text) : s_(text) {}
+    // Raw characters: the hot loops index them directly.
+    explicit Parser(QStringView text) : s_(text), d_(text.utf16()), n_(text.size()) {}
 
     Result<JsonValue> run()
     {
@@ -279,7 +280,7 @@ public:
         if (!value(v, 0))
             return Result<JsonValue>::failure(error_);
         skipSpace();
-        if (pos_ < s_.size()) {
+        if (pos_ < n_) {
             fail(u"unexpected text after the end of the JSON value"_s);
             return Result<JsonValue>::failure(error_);
         }
@@ -291,9 +292,9 @@ private:
     {
         if (error_.isEmpty()) {
             qsizetype line = 1, column = 1;
-            for (qsizetype i = 0; i < pos_ && i < s_.size(); ++i) {
-                const QChar c = s_[i];
-                if (c == u'\n' || (c == u'\r' && (i + 1 >= s_.size() || s_[i + 1] != u'\n'))) {
+            for (qsizetype i = 0; i < pos_ && i < n_; ++i) {
+                const QChar c = d_[i];
+                if (c == u'\n' || (c == u'\r' && (i + 1 >= n_ || d_[i + 1] != u'\n'))) {
                     ++line;
                     column = 1;
                 } else if (c != u'\r') {
@@ -307,8 +308,8 @@ private:
 
     void skipSpace()
     {
-        while (pos_ < s_.size()) {
-            const QChar c = s_[pos_];
+        while (pos_ < n_) {
+            const QChar c = d_[pos_];
             if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
                 break;
             ++pos_;
@@ -328,9 +329,9 @@ private:
     {
         if (depth > kMaxDepth)
             return fail(u"nested too deeply"_s);
-        if (pos_ >= s_.size())
+        if (pos_ >= n_)
             return fail(u"a value is missing"_s);
-        const QChar c = s_[pos_];
+        const QChar c = d_[pos_];
         if (c == u'{')
             return object(out, depth);
         if (c == u'[')
@@ -366,7 +367,7 @@ private:
             return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' ||
                    c == u'E';
         };
-        while (pos_ < s_.size() && isNumberChar(s_[pos_]))
+        while (pos_ < n_ && isNumberChar(d_[pos_]))
             ++pos_;
         const QStringView text = s_.mid(start, pos_ - start);
         if (!isJsonNumber(text)) {
@@ -379,11 +380,11 @@ private:
 
     bool hex4(char16_t& code)
     {
-        if (pos_ + 4 > s_.size())
+        if (pos_ + 4 > n_)
             return fail(u"incomplete \\u escape"_s);
         code = 0;
         for (qsizetype i = pos_; i < pos_ + 4; ++i) {
-            const int d = hexDigitValue(s_[i].unicode());
+            const int d = hexDigitValue(d_[i]);
             if (d < 0)
                 return fail(u"bad \\u escape"_s);
             code = char16_t(code * 16 + d);
@@ -396,9 +397,9 @@ private:
     {
         ++pos_; // opening quote
         for (;;) {
-            if (pos_ >= s_.size())
+            if (pos_ >= n_)
                 return fail(u"unterminated string"_s);
-            const QChar c = s_[pos_];
+            const QChar c = d_[pos_];
             if (c == u'"') {
                 ++pos_;
                 return true;
@@ -406,14 +407,21 @@ private:
             if (c.unicode() < 0x20)
                 return fail(u"control character inside a string"_s);
             if (c != u'\\') {
-                out += c;
-                ++pos_;
+                // Plain characters go over as one run.
+                const qsizetype start = pos_;
+                while (pos_ < n_) {
+                    const char16_t u = d_[pos_];
+                    if (u == u'"' || u == u'\\' || u < 0x20)
+                        break;
+                    ++pos_;
+                }
+                out += s_.mid(start, pos_ - start);
                 continue;
             }
             ++pos_;
-            if (pos_ >= s_.size())
+            if (pos_ >= n_)
                 return fail(u"unterminated string"_s);
-            const QChar e = s_[pos_++];
+            const QChar e = d_[pos_++];
             switch (e.unicode()) {
             case u'"': out += u'"'; break;
             case u'\\': out += u'\\'; break;
@@ -440,7 +448,7 @@ private:
         ++pos_;
         out = JsonValue::array();
         skipSpace();
-        if (pos_ < s_.size() && s_[pos_] == u']') {
+        if (pos_ < n_ && d_[pos_] == u']') {
             ++pos_;
             return true;
         }
@@ -451,13 +459,13 @@ private:
                 return false;
             out.append(std::move(element));
             skipSpace();
-            if (pos_ >= s_.size())
+            if (pos_ >= n_)
                 return fail(u"unterminated array"_s);
-            if (s_[pos_] == u']') {
+            if (d_[pos_] == u']') {
                 ++pos_;
                 return true;
             }
-            if (s_[pos_] != u',')
+            if (d_[pos_] != u',')
                 return fail(u"',' or ']' expected"_s);
             ++pos_;
         }
@@ -468,19 +476,19 @@ private:
         ++pos_;
         out = JsonValue::object();
         skipSpace();
-        if (pos_ < s_.size() && s_[pos_] == u'}') {
+        if (pos_ < n_ && d_[pos_] == u'}') {
             ++pos_;
             return true;
         }
         for (;;) {
             skipSpace();
-            if (pos_ >= s_.size() || s_[pos_] != u'"')
+            if (pos_ >= n_ || d_[pos_] != u'"')
                 return fail(u"member name expected"_s);
             QString name;
             if (!string(name))
                 return false;
             skipSpace();
-            if (pos_ >= s_.size() || s_[pos_] != u':')
+            if (pos_ >= n_ || d_[pos_] != u':')
                 return fail(u"':' expected"_s);
             ++pos_;
             skipSpace();
@@ -489,19 +497,21 @@ private:
                 return false;
             out.addMember(name, std::move(v));
             skipSpace();
-            if (pos_ >= s_.size())
+            if (pos_ >= n_)
                 return fail(u"unterminated object"_s);
-            if (s_[pos_] == u'}') {
+            if (d_[pos_] == u'}') {
                 ++pos_;
                 return true;
             }
-            if (s_[pos_] != u',')
+            if (d_[pos_] != u',')
                 return fail(u"',' or '}' expected"_s);
             ++pos_;
         }
     }
 
     QStringView s_;
+    const char16_t* d_;
+    qsizetype n_;
     qsizetype pos_ = 0;
     QString error_;
 };

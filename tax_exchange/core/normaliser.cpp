@@ -15,52 +15,43 @@ namespace exchange {
 namespace {
 
 struct Key {
-    QString text;
+    std::u32string weights; // collation weights of the key text
     const JsonValue* value; // nullptr for "extension"
 };
 
 // Collation of the keys: punctuation (".", "[", "]") before digits, digits before letters,
-// letters without regard to case, digits one by one as characters.
-int collationClass(QChar c)
+// letters without regard to case, digits one by one as characters. Each character gets one
+// weight (class, then code), so keys sort by plain comparison of their weights.
+void appendWeights(std::u32string& w, QStringView text)
 {
-    if (c >= u'0' && c <= u'9')
-        return 1;
-    if (c.isLetter())
-        return 2;
-    return 0;
-}
-
-bool keyLess(const Key& a, const Key& b)
-{
-    const qsizetype n = std::min(a.text.size(), b.text.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ca = a.text[i], cb = b.text[i];
-        if (ca == cb)
-            continue;
-        const int classA = collationClass(ca), classB = collationClass(cb);
-        if (classA != classB)
-            return classA < classB;
-        const char16_t wa = classA == 2 ? ca.toCaseFolded().unicode() : ca.unicode();
-        const char16_t wb = classB == 2 ? cb.toCaseFolded().unicode() : cb.unicode();
-        if (wa != wb)
-            return wa < wb;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            w.push_back(0x10000u | c.unicode());
+        else if (c.isLetter())
+            w.push_back(0x20000u | c.toCaseFolded().unicode());
+        else
+            w.push_back(c.unicode());
     }
-    return a.text.size() < b.text.size();
 }
 
-// The member's JSON text: strings with only their quotes escaped, numbers as written.
-QString valueText(const JsonValue& v)
+// The keys "prefix" + member of every member of `object` (a name that occurs twice gives two
+// keys, each with its own value).
+void addObjectKeys(const JsonValue& object, QStringView prefix, std::vector<Key>& keys)
 {
-    return v.toCompact(JsonValue::Strings::QuoteOnly);
+    std::u32string base;
+    appendWeights(base, prefix);
+    for (const JsonMember& m : object.members()) {
+        Key k{base, &m.value};
+        appendWeights(k.weights, m.name);
+        keys.push_back(std::move(k));
+    }
 }
 
-QString token(const QString& valueText)
+void addKey(std::vector<Key>& keys, QStringView text, const JsonValue* value)
 {
-    if (valueText == u"\"\"" || valueText == u"null")
-        return u"#"_s;
-    QString t = valueText;
-    t.remove(u'"');
-    return t;
+    Key k{{}, value};
+    appendWeights(k.weights, text);
+    keys.push_back(std::move(k));
 }
 
 // Every member of every object of the array `name`, as keys "name[i].member".
@@ -73,11 +64,76 @@ Status addArrayKeys(const JsonValue& document, const QString& name, std::vector<
         const JsonValue& element = array->elements()[i];
         if (!element.isObject())
             return Status::failure(u"Element %1 of \"%2\" is not an object"_s.arg(i).arg(name));
-        const QString prefix = name % u'[' % QString::number(i) % u"]."_s;
-        for (const JsonMember& m : element.members())
-            keys.push_back({prefix + m.name, element.member(m.name)});
+        addObjectKeys(element, QString(name % u'[' % QString::number(i) % u"]."_s), keys);
     }
     return Status::success();
+}
+
+// The token of a member: its JSON text (strings in quotes with inner quotes written \", numbers
+// as written) without any quote character; "#" for an empty string or null. So a string gives
+// its text with each quote turned into a backslash.
+void appendToken(QString& out, const JsonValue* v)
+{
+    if (!v || v->isNull() || (v->isString() && v->text().isEmpty())) {
+        out += u'#';
+    } else if (v->isString()) {
+        const qsizetype at = out.size();
+        out += v->text();
+        std::replace(out.begin() + at, out.end(), QChar(u'"'), QChar(u'\\'));
+    } else {
+        QString text = v->toCompact(JsonValue::Strings::QuoteOnly);
+        out += text.remove(u'"');
+    }
+}
+
+// One pass over `text` replacing each placeholder (letter case ignored) by its value. Every
+// placeholder ends with its only underscore, so matches are found at the underscores. The
+// result is that of replacing them one after another, since no value holds an underscore.
+QString fillPlaceholders(QStringView text, std::initializer_list<std::pair<QStringView, QString>> values)
+{
+    QString out;
+    out.reserve(text.size() + 64);
+    qsizetype from = 0;
+    for (qsizetype u = text.indexOf(u'_'); u >= 0; u = text.indexOf(u'_', u + 1)) {
+        for (const auto& [placeholder, value] : values) {
+            const qsizetype start = u + 1 - placeholder.size();
+            if (start < from || text.mid(start, placeholder.size()).compare(placeholder, Qt::CaseInsensitive) != 0)
+                continue;
+            out += text.mid(from, start - from);
+            out += value;
+            from = u + 1;
+            break;
+        }
+    }
+    out += text.mid(from);
+    return out;
+}
+
+Result<QString> flatten(const JsonValue& document)
+{
+    if (!document.isObject())
+        return Result<QString>::failure(u"The document is not a JSON object"_s);
+    const JsonValue* header = document.member(u"header");
+    if (!header || !header->isObject())
+        return Result<QString>::failure(u"The document has no \"header\" object"_s);
+
+    std::vector<Key> keys;
+    addObjectKeys(*header, u"header.", keys);
+    for (const QString& array : {u"body"_s, u"payments"_s})
+        if (const Status added = addArrayKeys(document, array, keys); !added)
+            return Result<QString>::failure(added.error());
+    addKey(keys, u"extension", nullptr); // always null, whatever the document holds
+
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.weights < b.weights; });
+
+    QString out;
+    out.reserve(qsizetype(keys.size()) * 8);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i)
+            out += u'#';
+        appendToken(out, keys[i].value);
+    }
+    return Result<QString>::success(out);
 }
 
 } // namespace
@@ -87,30 +143,7 @@ Result<QString> normalisedText(const QString& str_memo)
     Result<JsonValue> parsed = JsonValue::parse(str_memo);
     if (!parsed)
         return Result<QString>::failure(parsed.error());
-    const JsonValue& document = parsed.value();
-    if (!document.isObject())
-        return Result<QString>::failure(u"The document is not a JSON object"_s);
-    const JsonValue* header = document.member(u"header");
-    if (!header || !header->isObject())
-        return Result<QString>::failure(u"The document has no \"header\" object"_s);
-
-    std::vector<Key> keys;
-    for (const JsonMember& m : header->members())
-        keys.push_back({u"header."_s + m.name, header->member(m.name)});
-    for (const QString& array : {u"body"_s, u"payments"_s})
-        if (const Status added = addArrayKeys(document, array, keys); !added)
-            return Result<QString>::failure(added.error());
-    keys.push_back({u"extension"_s, nullptr}); // always null, whatever the document holds
-
-    std::stable_sort(keys.begin(), keys.end(), keyLess);
-
-    QString out;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i)
-            out += u'#';
-        out += keys[i].value ? token(valueText(*keys[i].value)) : u"#"_s;
-    }
-    return Result<QString>::success(out);
+    return flatten(parsed.value());
 }
 
 Result<NormalOutput> normal(const NormalInput& input, QByteArrayView privateKeyPem, const StoreIds& storeIds,
@@ -118,15 +151,9 @@ Result<NormalOutput> normal(const NormalInput& input, QByteArrayView privateKeyP
 {
     NormalOutput out;
     const QString inno = text::trim(input.factor_inno);
-
-    // Values that land in string positions are escaped, so none can break the document.
-    out.str_memo = text::trim(input.Memo_data);
-    out.str_memo = text::replaceAllNoCase(out.str_memo, u"inno_"_s, templateEscaped(inno));
     const Result<qint64> invoiceTime = UNIXTimeInMillisecondsFDate(text::trim(input.factor_date), clock);
     if (!invoiceTime)
         return Result<NormalOutput>::failure(invoiceTime.error());
-    out.str_memo = text::replaceAllNoCase(out.str_memo, u"fdate_"_s, QString::number(invoiceTime.value()));
-    out.str_memo = text::replaceAllNoCase(out.str_memo, u"now_"_s, u"null"_s);
 
     out.u_id = gen_UID();
     out.tax_id = input.tax_id;
@@ -139,9 +166,17 @@ Result<NormalOutput> normal(const NormalInput& input, QByteArrayView privateKeyP
     if (const Status stored = storeIds(out.u_id, out.tax_id); !stored)
         return Result<NormalOutput>::failure(stored.error());
 
-    out.str_memo = text::replaceAllNoCase(out.str_memo, u"taxid_"_s, templateEscaped(out.tax_id));
+    // Values that land in string positions are escaped, so none can break the document.
+    out.str_memo = fillPlaceholders(text::trim(input.Memo_data), {{u"inno_", templateEscaped(inno)},
+                                                                  {u"fdate_", QString::number(invoiceTime.value())},
+                                                                  {u"now_", u"null"_s},
+                                                                  {u"taxid_", templateEscaped(out.tax_id)}});
 
-    Result<QString> flattened = normalisedText(out.str_memo);
+    Result<JsonValue> parsed = JsonValue::parse(out.str_memo);
+    if (!parsed)
+        return Result<NormalOutput>::failure(parsed.error());
+    out.document = std::move(parsed).value();
+    Result<QString> flattened = flatten(out.document);
     if (!flattened)
         return Result<NormalOutput>::failure(flattened.error());
     out.str_body_normal = std::move(flattened).value();

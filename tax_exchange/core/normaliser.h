@@ -7,6 +7,7 @@
 // Window method backed here: Tfm_sys::normal (normal() below); normalisedText() is its
 // flattening alone.
 #include "tax_exchange/core/invoice_time.h"
+#include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/result.h"
 
 #include <QByteArrayView>
@@ -29,6 +30,7 @@ struct NormalOutput {
     QString dataSignature;   // its RS256 signature (shown in mem_emza)
     QString u_id;            // the new unique id
     QString tax_id;          // the tax id the document carries
+    JsonValue document;      // str_memo parsed, for the payload (encrypt_xor_aes)
 };
 
 // Stores the new unique id and the tax id on the invoice header. It runs before the document is

@@ -238,7 +238,12 @@ Result<EncryptedPayload> encrypt_xor_aes(const QString& str_memo)
     Result<JsonValue> document = JsonValue::parse(text::trim(str_memo));
     if (!document)
         return Result<EncryptedPayload>::failure(document.error());
-    const QByteArray compact = document.value().toCompact().toUtf8();
+    return encrypt_xor_aes(document.value());
+}
+
+Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document)
+{
+    const QByteArray compact = document.toCompact().toUtf8();
 
     EncryptedPayload out;
     out.secretkey = SecretBytes(kKeyLength);

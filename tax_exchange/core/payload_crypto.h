@@ -13,6 +13,8 @@
 
 namespace exchange {
 
+class JsonValue;
+
 // The 62 ASCII letters and digits the payload key and nonce are drawn from.
 QString alphanumerics();
 
@@ -63,6 +65,8 @@ struct EncryptedPayload {
 // Draws a new key and nonce, writes str_memo (trimmed) as compact JSON in document order,
 // XORs its UTF-8 bytes with the key and encrypts the result. Fails when str_memo is not JSON.
 Result<EncryptedPayload> encrypt_xor_aes(const QString& str_memo);
+// The same for a document already parsed (the normalisation's NormalOutput::document).
+Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document);
 
 // The packet's "symmetricKey": rsa_encrypt_oaep of the lower-case hexadecimal text of the
 // payload key (the 64 hexadecimal characters are encrypted, not the raw key).

@@ -1,6 +1,7 @@
 #include "tax_exchange/core/template_text.h"
 
 #include "foundation/core/text_rules.h"
+#include "tax_exchange/core/json_value.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,11 @@ QString replacer(const QString& source, const QString& megh, const QString& val,
     return text::replaceAllNoCase(source, megh, gnull ? nullOption(val) : val);
 }
 
+QString replacerInString(const QString& source, const QString& megh, const QString& val, bool gnull)
+{
+    return text::replaceAllNoCase(source, megh, jsonEscaped(gnull ? nullOption(val) : val));
+}
+
 QString opt_null(const QString& ref, bool set_opt_jason)
 {
     if (!set_opt_jason)
@@ -29,8 +35,10 @@ QString opt_null(const QString& ref, bool set_opt_jason)
         while (end < n && ref[end] != u'\r' && ref[end] != u'\n')
             ++end;
         const QStringView line = QStringView(ref).mid(start, end - start);
-        if (!line.contains(u"null"))
-            result += u'\r' + line.toString();
+        if (!line.contains(u"null")) {
+            result += u'\r';
+            result += line;
+        }
         if (end < n && ref[end] == u'\r' && end + 1 < n && ref[end + 1] == u'\n')
             ++end;
         start = end + 1;

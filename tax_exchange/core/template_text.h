@@ -13,6 +13,12 @@ QString nullOption(const QString& val);
 // replaced by `val`; with gnull, by nullOption(val).
 QString replacer(const QString& source, const QString& megh, const QString& val, bool gnull);
 
+// replacer for a placeholder that stands inside a JSON string of a request body: the value
+// (after the null option, when gnull) is JSON-escaped, so it cannot end the string early or
+// add members. A value holding another placeholder is still altered by a later replacement,
+// as request bodies always were.
+QString replacerInString(const QString& source, const QString& megh, const QString& val, bool gnull);
+
 // The null-dropping step: when set_opt_jason is on, every line of `ref` holding the lower-case
 // letters null is dropped, each kept line is preceded by a carriage return, and one comma at
 // the very end is removed. When it is off, `ref` is returned as it is.

@@ -31,6 +31,16 @@ inline EVP_PKEY* readPublic(const QByteArray& pem)
     return key;
 }
 
+// What was written to a memory BIO; frees the BIO.
+inline QByteArray takeBioText(BIO* bio)
+{
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    QByteArray out(data, n);
+    BIO_free(bio);
+    return out;
+}
+
 // RSA-OAEP decryption with SHA-256 as OAEP and MGF1 hash; empty on failure.
 inline QByteArray oaepDecrypt(const QByteArray& privatePem, const QByteArray& ciphertext)
 {
@@ -110,12 +120,8 @@ inline QByteArray rewritePrivate(const QByteArray& pkcs8Pem, bool pkcs1, const c
         PEM_write_bio_PrivateKey(bio, key, EVP_aes_256_cbc(), reinterpret_cast<const unsigned char*>(password),
                                  int(strlen(password)), nullptr, nullptr);
     }
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    QByteArray out(data, n);
-    BIO_free(bio);
     EVP_PKEY_free(key);
-    return out;
+    return takeBioText(bio);
 }
 
 // An RSA key pair of `bits` made once per test program.

@@ -83,6 +83,19 @@ private slots:
         QCOMPARE(exchange::replacer(source, u"_x_"_s, value, gnull), result);
     }
 
+    // Request bodies: a value in a string position is escaped after the null option.
+    void replacerInString()
+    {
+        const QString body = u"{\"uid\": \"uid_\", \"fiscalId\": \"fiscalId_\"}"_s;
+        QCOMPARE(exchange::replacerInString(body, u"UID_"_s, u" a\"b\\\n "_s, true),
+                 u"{\"uid\": \"a\\\"b\\\\\", \"fiscalId\": \"fiscalId_\"}"_s);
+        QCOMPARE(exchange::replacerInString(body, u"uid_"_s, u"\t"_s, true), u"{\"uid\": \"null\", \"fiscalId\": \"fiscalId_\"}"_s);
+        QCOMPARE(exchange::replacerInString(body, u"uid_"_s, u"\t"_s, false), u"{\"uid\": \"\\t\", \"fiscalId\": \"fiscalId_\"}"_s);
+        // A value holding a later placeholder is still replaced by it.
+        const QString once = exchange::replacerInString(body, u"uid_"_s, u"x fiscalId_"_s, true);
+        QCOMPARE(exchange::replacerInString(once, u"fiscalId_"_s, u"F"_s, true), u"{\"uid\": \"x F\", \"fiscalId\": \"F\"}"_s);
+    }
+
     void optNull_data()
     {
         QTest::addColumn<QString>("text");

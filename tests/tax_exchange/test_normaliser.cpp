@@ -4,6 +4,7 @@
 #include "tax_exchange/core/normaliser.h"
 #include "tax_exchange/core/tax_id.h"
 
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -27,6 +28,17 @@ const QDateTime kNow(QDate(2024, 5, 5), QTime(10, 15, 30, 250), Qt::UTC);
 exchange::Clock fixedClock()
 {
     return [] { return kNow; };
+}
+
+QString dataFile(const QString& name)
+{
+    QFile f(qEnvironmentVariable("TAVRIX_SOURCE_DIR") + u"/tests/tax_exchange/data/"_s + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing data file %s", qPrintable(f.fileName()));
+    QString t = QString::fromUtf8(f.readAll());
+    if (t.endsWith(u'\n'))
+        t.chop(1);
+    return t;
 }
 
 struct Stored {
@@ -93,6 +105,19 @@ private slots:
         for (int i : {0, 1, 10, 11, 2, 3, 4, 5, 6, 7, 8, 9})
             expected << u"d%1#%1"_s.arg(i);
         QCOMPARE(r.value(), expected.join(u'#') + u"###H#9"_s);
+    }
+
+    // The signing text of the golden invoice document, worked out apart from this code (with
+    // Python's json module and the collation written out again).
+    void goldenSigningText()
+    {
+        QString doc = dataFile(u"invoice_document.txt"_s).replace(u'\n', u'\r');
+        doc.replace(u"taxid_"_s, u"A1B2C304CDB000000001A1"_s)
+            .replace(u"fdate_"_s, u"1700000000000"_s)
+            .replace(u"now_"_s, u"null"_s);
+        const auto r = exchange::normalisedText(doc);
+        QVERIFY2(r, qPrintable(r.error()));
+        QCOMPARE(r.value(), dataFile(u"invoice_signing_text.txt"_s));
     }
 
     void flatteningFails_data()

@@ -14,12 +14,8 @@ QByteArray ecPrivatePem()
     EVP_PKEY* key = EVP_EC_gen("P-256");
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    QByteArray out(data, n);
-    BIO_free(bio);
     EVP_PKEY_free(key);
-    return out;
+    return independent::takeBioText(bio);
 }
 
 } // namespace
