@@ -1,9 +1,9 @@
 #include "invoice_samples.h"
+#include "test_data.h"
 #include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/template_text.h"
 
-#include <QFile>
 #include <QtTest>
 
 using exchange::InvoiceRows;
@@ -38,19 +38,6 @@ QStringList memberNames(const JsonValue& object)
     for (const auto& m : object.members())
         out << m.name;
     return out;
-}
-
-// A golden document, kept with line feeds for readability (the document separates its lines
-// with carriage returns alone).
-QString golden(const QString& name)
-{
-    QFile f(qEnvironmentVariable("TAVRIX_SOURCE_DIR") + u"/tests/tax_exchange/data/"_s + name);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing golden file %s", qPrintable(f.fileName()));
-    QString t = QString::fromUtf8(f.readAll());
-    if (t.endsWith(u'\n'))
-        t.chop(1);
-    return t.replace(u'\n', u'\r');
 }
 
 } // namespace
@@ -122,9 +109,9 @@ private slots:
     {
         InvoiceRows inv = samples::invoice(2);
         inv.header.set(u"ir_taxid"_s, u"A1B2C304CDB000000001A1"_s);
-        QCOMPARE(built(inv), golden(u"invoice_document.txt"_s));
+        QCOMPARE(built(inv), test_data::document(u"invoice_document.txt"_s));
         inv.set_opt_jason = false;
-        QCOMPARE(built(inv), golden(u"invoice_document_all_members.txt"_s));
+        QCOMPARE(built(inv), test_data::document(u"invoice_document_all_members.txt"_s));
     }
 
     void goldenCancellation()
@@ -132,7 +119,7 @@ private slots:
         const auto r = exchange::say_jason_ebtal(samples::header({{u"ir_taxid"_s, u"A1B2C304CDB000000001A1"_s},
                                                                    {u"ins_id"_s, u"3"_s}}));
         QVERIFY2(r, qPrintable(r.error()));
-        QCOMPARE(r.value(), golden(u"cancellation_document.txt"_s));
+        QCOMPARE(r.value(), test_data::document(u"cancellation_document.txt"_s));
     }
 
     // The cancellation keeps empty texts as the quoted word null.

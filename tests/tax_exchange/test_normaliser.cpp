@@ -1,10 +1,10 @@
 #include "independent_openssl.h"
 #include "invoice_samples.h"
+#include "test_data.h"
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/normaliser.h"
 #include "tax_exchange/core/tax_id.h"
 
-#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -28,17 +28,6 @@ const QDateTime kNow(QDate(2024, 5, 5), QTime(10, 15, 30, 250), Qt::UTC);
 exchange::Clock fixedClock()
 {
     return [] { return kNow; };
-}
-
-QString dataFile(const QString& name)
-{
-    QFile f(qEnvironmentVariable("TAVRIX_SOURCE_DIR") + u"/tests/tax_exchange/data/"_s + name);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing data file %s", qPrintable(f.fileName()));
-    QString t = QString::fromUtf8(f.readAll());
-    if (t.endsWith(u'\n'))
-        t.chop(1);
-    return t;
 }
 
 struct Stored {
@@ -111,13 +100,13 @@ private slots:
     // Python's json module and the collation written out again).
     void goldenSigningText()
     {
-        QString doc = dataFile(u"invoice_document.txt"_s).replace(u'\n', u'\r');
+        QString doc = test_data::document(u"invoice_document.txt"_s);
         doc.replace(u"taxid_"_s, u"A1B2C304CDB000000001A1"_s)
             .replace(u"fdate_"_s, u"1700000000000"_s)
             .replace(u"now_"_s, u"null"_s);
         const auto r = exchange::normalisedText(doc);
         QVERIFY2(r, qPrintable(r.error()));
-        QCOMPARE(r.value(), dataFile(u"invoice_signing_text.txt"_s));
+        QCOMPARE(r.value(), test_data::text(u"invoice_signing_text.txt"_s));
     }
 
     void flatteningFails_data()
