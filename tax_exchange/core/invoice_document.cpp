@@ -114,6 +114,8 @@ Result<QString> filledTemplate(std::span<const Member> members, const Layout& la
             if (!text)
                 return Result<QString>::failure(u"The %1 has no field '%2'"_s.arg(rowName, m.field));
             value = nullOption(*text);
+            if (!m.quoted && value.compare(u"null", Qt::CaseInsensitive) == 0)
+                value = u"null"_s; // the word in any case means null, written as JSON has it
             if (!m.quoted && value != u"null" && !isJsonNumber(value))
                 return Result<QString>::failure(
                     u"The value '%1' of the member '%2' of the %3 is not a number"_s.arg(value, m.name, rowName));

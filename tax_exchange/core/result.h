@@ -24,21 +24,39 @@ public:
     bool isOk() const noexcept { return value_.has_value(); }
     explicit operator bool() const noexcept { return isOk(); }
 
-    const T& value() const& { return *value_; }
-    T& value() & { return *value_; }
-    T&& value() && { return std::move(*value_); }
+    // The value; asking a failure for its value is a fault of the caller and throws the
+    // failure's RuntimeError rather than reading nothing.
+    const T& value() const&
+    {
+        check();
+        return *value_;
+    }
+    T& value() &
+    {
+        check();
+        return *value_;
+    }
+    T&& value() &&
+    {
+        check();
+        return std::move(*value_);
+    }
     const QString& error() const noexcept { return error_; }
 
     // The value, or a RuntimeError carrying the message (for window code that ends the
     // command on a failure).
     T valueOrThrow() &&
     {
-        if (!value_)
-            throw RuntimeError(error_);
+        check();
         return std::move(*value_);
     }
 
 private:
+    void check() const
+    {
+        if (!value_)
+            throw RuntimeError(error_);
+    }
     Result() = default;
     explicit Result(T value) : value_(std::move(value)) {}
     std::optional<T> value_;

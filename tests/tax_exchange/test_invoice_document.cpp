@@ -272,9 +272,29 @@ private slots:
         InvoiceRows inv = samples::invoice(1);
         inv.lines[0].set(u"fee"_s, u" 1.50 "_s);
         inv.lines[0].set(u"cui"_s, exchange::generalFloatText(0.1 + 0.2));
+        inv.lines[0].set(u"nw"_s, u"NULL"_s);
+        inv.set_opt_jason = false;
         const JsonValue item = parsed(built(inv)).member(u"body")->elements()[0];
         QCOMPARE(item.member(u"fee")->text(), u"1.50"_s);
         QCOMPARE(item.member(u"cui")->text(), u"0.3"_s);
+        QVERIFY(item.member(u"nw")->isNull());
+    }
+
+    // Dataset values become texts as the builders read them.
+    void rowFromVariants()
+    {
+        const auto row = exchange::FieldRow::fromVariants({{u"Cui"_s, 0.1 + 0.2},
+                                                          {u"am"_s, 12},
+                                                          {u"bid"_s, QVariant()},
+                                                          {u"sstt"_s, u" \u06a9 "_s},
+                                                          {u"flag"_s, true}});
+        QCOMPARE(row.text(u"cui"_s), u"0.3"_s);
+        QCOMPARE(row.text(u"AM"_s), u"12"_s);
+        QVERIFY(row.contains(u"bid"_s));
+        QCOMPARE(row.text(u"bid"_s), QString());
+        QCOMPARE(row.text(u"sstt"_s), u" \u06a9 "_s);
+        QCOMPARE(row.text(u"flag"_s), u"true"_s);
+        QVERIFY(!row.contains(u"missing"_s));
     }
 
     void floatText_data()
