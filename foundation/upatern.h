@@ -5,12 +5,17 @@
 #include "foundation/connection.h"
 #include "foundation/core/install_settings.h"
 #include "foundation/dataset.h"
+#include "foundation/launcher.h"
 #include "foundation/providers.h"
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <memory>
 
+class GridTableView;
+class QTranslator;
+class QWidget;
 class ShDateEdit;
 
 class Tpatern final : public QObject {
@@ -82,6 +87,51 @@ public:
     static QString appdir();
     static QString tempdir();
 
+    // --- Persian texts of the components ---
+    // Loads appdir/data/farsi.qm; a file that cannot be loaded gives a notice and the caller goes on.
+    void langer();
+
+    // --- layout files (per database, user, window and part) ---
+    QString f_say_ininame(const QString& afm, const QString& apart, const QString& name = QString());
+    // `act` is "load", "save" or "del"; `part` "grid", "filter" or "tree" (a GridTableView, or a
+    // QTreeView for "tree").
+    void iniact(const QString& Aname, const QString& afm, QObject* obj, const QString& act, const QString& part);
+    void ini_filter(const QString& afile, GridTableView* aobj, const QString& act);
+
+    // --- grid services ---
+    void cxgrid_check_select(GridTableView* at, const QString& amsg, bool aselect_all);
+    void requset_grid(GridTableView* ag, const QString& af, const QString& amsg);
+    // One statement per selected row: `befere`, the row's value as a bound parameter, `after`;
+    // `afterParams` bind the placeholders the caller puts in `after`.
+    void halghe_grid(GridTableView* at, const QString& af, const QString& befere, const QString& after,
+                     const QString& amsg, bool arefresh, bool selector_all, const QVariantList& afterParams = {});
+    void cxset(GridTableView* table);
+    void setgridcol(GridTableView* atv);
+    void cxgridmod(QWidget* af, bool aact);
+    void cxexportxls(GridTableView* g, const QString& aFileName);
+
+    // --- progress on the main window's bar ---
+    void prog_pos(qint64 ap, qint64 amax, bool app_pros, const QString& texer);
+
+    // --- pickers, shell and files ---
+    QString op_folder(); // empty when cancelled
+    QString op_file(const QString& typ, const QString& adir);
+    QString sd_file(const QString& typ);
+    void openfile(const QString& af, const QString& apar);
+    void open_explorer(const QString& apath);
+    void open_url(const QString& addr);
+    void adelfiles(const QString& apath, const QString& ext);
+    static bool IsFileInUse(const QString& fName);
+    void file_use_wait(const QString& af, int awaiter_sec);
+    Launcher& launcher() { return *launcher_; }
+    // Takes ownership; tests put a recording launcher here.
+    void setLauncher(std::unique_ptr<Launcher> l) { launcher_ = std::move(l); }
+
+    // --- downloads ---
+    QNetworkAccessManager* httper = new QNetworkAccessManager(this);
+    void dl_file(QNetworkAccessManager* http, const QString& S, const QString& d, bool show_err);
+    void httperReceiveProgress(QObject* Sender, qint64 ABytesProceed, qint64 ATotalBytes);
+
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.
     [[noreturn]] void sqlFailure(const QString& error, const QString& described);
@@ -89,6 +139,8 @@ private:
     QVariant singleValue(const QString& cmt, const QVariantList& params, const QString& column);
 
     std::unique_ptr<UiProvider> ui_;
+    std::unique_ptr<Launcher> launcher_ = std::make_unique<DesktopLauncher>();
+    QTranslator* locale_ = nullptr; // the Persian texts, once loaded
 };
 
 extern Tpatern* patern;

@@ -1,0 +1,746 @@
+#include "foundation/data_grid.h"
+
+#include "foundation/core/display_format.h"
+#include "foundation/core/ini_file.h"
+#include "foundation/dataset.h"
+#include "foundation/dataset_model.h"
+#include "foundation/grid_bands.h"
+#include "foundation/grid_cell_view.h"
+#include "foundation/grid_filter_proxy.h"
+#include "foundation/grid_row_indicator.h"
+#include "foundation/guard.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kColumnPrefix = u"column."_s;
+
+QString boolText(bool b)
+{
+    return b ? u"true"_s : u"false"_s;
+}
+
+bool boolOf(const QString& s, bool fallback)
+{
+    if (s.compare(u"true"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    if (s.compare(u"false"_s, Qt::CaseInsensitive) == 0)
+        return false;
+    return fallback;
+}
+
+// A cell value as a number for the summaries; false for nulls and texts that are no number.
+bool numberOf(const QVariant& v, double* out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (ok)
+        *out = d;
+    return ok;
+}
+
+} // namespace
+
+GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
+{
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    findPanel_ = new QWidget(this);
+    findPanel_->setObjectName(u"find_panel"_s);
+    auto* findLay = new QHBoxLayout(findPanel_);
+    findLay->setContentsMargins(2, 2, 2, 2);
+    auto* findLabel = new QLabel(tr("Find"), findPanel_);
+    findEdit_ = new QLineEdit(findPanel_);
+    findEdit_->setObjectName(u"find_edit"_s);
+    findEdit_->setPlaceholderText(tr("Enter text to search..."));
+    auto* clear = new QToolButton(findPanel_);
+    clear->setObjectName(u"find_clear"_s);
+    clear->setText(tr("Clear"));
+    findLay->addWidget(findLabel);
+    findLay->addWidget(findEdit_, 1);
+    findLay->addWidget(clear);
+    connect(findEdit_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    connect(clear, &QToolButton::clicked, findEdit_, &QLineEdit::clear);
+
+    filterBand_ = new GridFilterBand(this);
+    filterBand_->hide();
+
+    cells_ = new GridCellView(this);
+    cells_->setObjectName(u"cells"_s);
+    cells_->setVerticalHeader(new GridRowIndicator(cells_));
+    cells_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cells_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cells_->setAlternatingRowColors(true);
+    proxy_ = new GridFilterProxy(this);
+    cells_->setModel(proxy_);
+
+    footerBand_ = new GridFooterBand(this);
+
+    lay->addWidget(findPanel_);
+    lay->addWidget(filterBand_);
+    lay->addWidget(cells_, 1);
+    lay->addWidget(footerBand_);
+
+    QHeaderView* h = cells_->horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setSortIndicatorClearable(true);
+    h->setSortIndicator(-1, Qt::AscendingOrder);
+    cells_->setSortingEnabled(true);
+    const auto relayoutBands = [this] {
+        filterBand_->relayout();
+        footerBand_->relayout();
+    };
+    connect(h, &QHeaderView::sectionMoved, this, [this, relayoutBands] {
+        captureHeader();
+        relayoutBands();
+    });
+    connect(h, &QHeaderView::sectionResized, this, [this, relayoutBands] {
+        captureHeader();
+        relayoutBands();
+    });
+    connect(h, &QHeaderView::geometriesChanged, this, relayoutBands);
+    connect(cells_->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayoutBands);
+    connect(h, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        if (applying_ || !model_)
+            return;
+        const int f = model_->fieldOfColumn(section);
+        sortField_ = f < 0 || !ds_ ? QString() : ds_->fieldDef(f).name;
+        sortOrder_ = order;
+    });
+
+    QItemSelectionModel* sm = cells_->selectionModel();
+    connect(sm, &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { onViewCurrentChanged(current); });
+    connect(sm, &QItemSelectionModel::selectionChanged, cells_->verticalHeader()->viewport(),
+            qOverload<>(&QWidget::update));
+
+    connect(proxy_, &QAbstractItemModel::modelReset, this, &GridTableView::onModelReset);
+    for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(proxy_, sig, footerBand_, qOverload<>(&QWidget::update));
+    connect(proxy_, &QAbstractItemModel::dataChanged, footerBand_, qOverload<>(&QWidget::update));
+    connect(proxy_, &QAbstractItemModel::layoutChanged, footerBand_, qOverload<>(&QWidget::update));
+}
+
+GridTableView::~GridTableView() = default;
+
+void GridTableView::setDataset(Dataset* ds)
+{
+    if (ds_ == ds)
+        return;
+    DatasetModel* old = model_;
+    ds_ = ds;
+    model_ = ds ? new DatasetModel(ds, this) : nullptr;
+    if (model_)
+        connect(model_, &DatasetModel::currentRowChanged, this, &GridTableView::syncViewToDataset);
+    proxy_->setSourceModel(model_);
+    delete old;
+    onModelReset();
+}
+
+Dataset* GridTableView::dataset() const
+{
+    return ds_;
+}
+
+// ---------------------------------------------------------------- columns
+
+GridTableView::Column* GridTableView::column(const QString& field)
+{
+    for (Column& c : columns_)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+const GridTableView::Column* GridTableView::column(const QString& field) const
+{
+    return const_cast<GridTableView*>(this)->column(field);
+}
+
+GridTableView::Column& GridTableView::columnOrAdd(const QString& field)
+{
+    if (Column* c = column(field))
+        return *c;
+    Column c;
+    c.field = field;
+    c.visible = newColumnsVisible_;
+    c.sorting = c.grouping = c.filterList = !gridMode_;
+    columns_.append(c);
+    return columns_.last();
+}
+
+int GridTableView::sourceColumn(const QString& field) const
+{
+    return model_ && !field.isEmpty() ? model_->columnOfField(field) : -1;
+}
+
+QString GridTableView::columnCaption(const QString& field) const
+{
+    const int src = sourceColumn(field);
+    return src < 0 ? field : model_->headerData(src, Qt::Horizontal).toString();
+}
+
+QStringList GridTableView::visibleFields() const
+{
+    QStringList out;
+    for (const Column& c : columns_)
+        if (c.visible && sourceColumn(c.field) >= 0)
+            out << c.field;
+    return out;
+}
+
+void GridTableView::setDesignedColumns(const QStringList& shownFields)
+{
+    QList<Column> designed;
+    for (const QString& f : shownFields) {
+        Column c = column(f) ? *column(f) : Column{};
+        c.field = f;
+        c.visible = true;
+        designed.append(c);
+    }
+    for (Column c : std::as_const(columns_)) {
+        if (shownFields.contains(c.field, Qt::CaseInsensitive))
+            continue;
+        c.visible = false;
+        designed.append(c);
+    }
+    columns_ = designed;
+    newColumnsVisible_ = false;
+    if (model_)
+        for (int i = 0; i < model_->columnCount(); ++i)
+            columnOrAdd(ds_->fieldDef(model_->fieldOfColumn(i)).name);
+    applyColumns();
+    filterBand_->rebuild();
+}
+
+void GridTableView::setColumnVisible(const QString& field, bool visible)
+{
+    columnOrAdd(field).visible = visible;
+    applyColumns();
+}
+
+void GridTableView::onModelReset()
+{
+    QSet<int> numeric;
+    if (model_) {
+        for (int i = 0; i < model_->columnCount(); ++i) {
+            const FieldDef& def = ds_->fieldDef(model_->fieldOfColumn(i));
+            columnOrAdd(def.name);
+            if (def.type == FieldType::Integer || def.type == FieldType::LargeInt ||
+                def.type == FieldType::Currency || def.type == FieldType::Float)
+                numeric.insert(i);
+        }
+    }
+    proxy_->setNumericColumns(numeric);
+    applyColumns();
+    filterBand_->rebuild();
+    applyFilter();
+    applySort();
+    if (ds_)
+        syncViewToDataset(ds_->recNo());
+    footerBand_->update();
+}
+
+void GridTableView::applyColumns()
+{
+    applying_ = true;
+    QHeaderView* h = cells_->horizontalHeader();
+    int v = 0;
+    for (const Column& c : std::as_const(columns_)) {
+        const int logical = sourceColumn(c.field);
+        if (logical < 0)
+            continue;
+        const int from = h->visualIndex(logical);
+        if (from != v)
+            h->moveSection(from, v);
+        h->setSectionHidden(logical, !c.visible);
+        if (c.width > 0 && c.visible)
+            h->resizeSection(logical, c.width);
+        ++v;
+    }
+    applying_ = false;
+    filterBand_->relayout();
+    footerBand_->update();
+}
+
+void GridTableView::captureHeader()
+{
+    if (applying_ || !model_)
+        return;
+    const QHeaderView* h = cells_->horizontalHeader();
+    QList<Column> ordered;
+    QSet<QString> seen;
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        const int f = model_->fieldOfColumn(logical);
+        if (f < 0)
+            continue;
+        Column c = columnOrAdd(ds_->fieldDef(f).name);
+        if (!h->isSectionHidden(logical))
+            c.width = h->sectionSize(logical);
+        seen.insert(c.field.toLower());
+        ordered.append(c);
+    }
+    for (const Column& c : std::as_const(columns_))
+        if (!seen.contains(c.field.toLower()))
+            ordered.append(c);
+    columns_ = ordered;
+}
+
+// ---------------------------------------------------------------- summaries
+
+QString GridTableView::footerText(const QString& field) const
+{
+    const Column* c = column(field);
+    const int src = sourceColumn(field);
+    if (!c || c->footer.kind == SummaryKind::None || src < 0)
+        return {};
+    qint64 count = 0;
+    double sum = 0, lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
+    qint64 numbers = 0;
+    for (int r = 0; r < proxy_->rowCount(); ++r) {
+        const QVariant v = model_->data(model_->index(proxy_->mapToSource(proxy_->index(r, 0)).row(), src), Qt::EditRole);
+        if (v.isValid() && !v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+            ++count;
+        double d = 0;
+        if (!numberOf(v, &d))
+            continue;
+        ++numbers;
+        sum += d;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    double value = 0;
+    switch (c->footer.kind) {
+    case SummaryKind::Sum: value = sum; break;
+    case SummaryKind::Min: value = numbers ? lo : 0; break;
+    case SummaryKind::Max: value = numbers ? hi : 0; break;
+    case SummaryKind::Count: value = double(count); break;
+    case SummaryKind::Average: value = numbers ? sum / double(numbers) : 0; break;
+    case SummaryKind::None: break;
+    }
+    return display_format::formatNumber(c->footer.format, value);
+}
+
+void GridTableView::refreshFooter()
+{
+    footerBand_->update();
+}
+
+QString GridTableView::kindName(SummaryKind kind)
+{
+    switch (kind) {
+    case SummaryKind::Sum: return u"sum"_s;
+    case SummaryKind::Min: return u"min"_s;
+    case SummaryKind::Max: return u"max"_s;
+    case SummaryKind::Count: return u"count"_s;
+    case SummaryKind::Average: return u"avg"_s;
+    case SummaryKind::None: break;
+    }
+    return u"none"_s;
+}
+
+GridTableView::SummaryKind GridTableView::kindOf(const QString& name)
+{
+    for (auto k : {SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max, SummaryKind::Count, SummaryKind::Average})
+        if (name.compare(kindName(k), Qt::CaseInsensitive) == 0)
+            return k;
+    return SummaryKind::None;
+}
+
+// ---------------------------------------------------------------- selection
+
+namespace {
+QList<int> selectedShownRows(const QItemSelectionModel* sm)
+{
+    QSet<int> rows;
+    for (const QItemSelectionRange& r : sm->selection())
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            rows.insert(row);
+    QList<int> out(rows.begin(), rows.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+int GridTableView::selectedCount() const
+{
+    return int(selectedShownRows(cells_->selectionModel()).size());
+}
+
+void GridTableView::selectAllRows()
+{
+    cells_->selectAll();
+}
+
+void GridTableView::clearSelection()
+{
+    cells_->selectionModel()->clearSelection();
+}
+
+QVariantList GridTableView::selectedKeys() const
+{
+    QVariantList keys;
+    if (!ds_)
+        return keys;
+    for (int row : selectedShownRows(cells_->selectionModel()))
+        keys << ds_->keyAt(sourceRowOf(row));
+    return keys;
+}
+
+bool GridTableView::focusKey(const QVariant& key)
+{
+    if (!ds_)
+        return false;
+    const int src = ds_->rowOfKey(key);
+    if (src < 0)
+        return false;
+    ds_->moveTo(src);
+    return ds_->recNo() == src;
+}
+
+void GridTableView::selectFocusedRow()
+{
+    const QModelIndex idx = cells_->currentIndex();
+    if (idx.isValid())
+        cells_->selectionModel()->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int GridTableView::focusedSourceRow() const
+{
+    const QModelIndex idx = cells_->currentIndex();
+    return idx.isValid() ? proxy_->mapToSource(idx).row() : -1;
+}
+
+void GridTableView::syncViewToDataset(int row)
+{
+    if (syncing_ || !model_ || row < 0)
+        return;
+    const QModelIndex cur = cells_->currentIndex();
+    int col = cur.isValid() ? proxy_->mapToSource(cur).column() : -1;
+    if (col < 0 || cells_->horizontalHeader()->isSectionHidden(col)) {
+        const QList<int> shown = cells_->visibleColumnsInVisualOrder();
+        col = shown.isEmpty() ? 0 : shown.first();
+    }
+    const QModelIndex idx = proxy_->mapFromSource(model_->index(row, col));
+    if (!idx.isValid() || idx == cur)
+        return;
+    syncing_ = true;
+    cells_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    cells_->scrollTo(idx);
+    syncing_ = false;
+}
+
+void GridTableView::onViewCurrentChanged(const QModelIndex& current)
+{
+    if (syncing_ || !ds_ || !current.isValid())
+        return;
+    const int src = proxy_->mapToSource(current).row();
+    if (src < 0 || ds_->recNo() == src)
+        return;
+    syncing_ = true;
+    // Leaving a row may post it; a refused move is shown and the view goes back.
+    guard([&] { ds_->moveTo(src); });
+    syncing_ = false;
+    if (ds_->recNo() != src)
+        QTimer::singleShot(0, this, [this] {
+            if (ds_)
+                syncViewToDataset(ds_->recNo());
+        });
+}
+
+// ---------------------------------------------------------------- find panel and filter row
+
+void GridTableView::setFindPanelVisible(bool on)
+{
+    findPanel_->setVisible(on);
+}
+
+bool GridTableView::findPanelVisible() const
+{
+    return !findPanel_->isHidden();
+}
+
+QString GridTableView::findText() const
+{
+    return findEdit_->text();
+}
+
+void GridTableView::setFindText(const QString& text)
+{
+    findEdit_->setText(text);
+}
+
+void GridTableView::setFilterRowVisible(bool on)
+{
+    filterBand_->setVisible(on);
+    filterBand_->relayout();
+}
+
+bool GridTableView::filterRowVisible() const
+{
+    return !filterBand_->isHidden();
+}
+
+void GridTableView::focusFilterRow()
+{
+    setFilterRowVisible(true);
+    if (QLineEdit* e = filterBand_->firstEditor())
+        e->setFocus(Qt::OtherFocusReason);
+}
+
+void GridTableView::setFilterCondition(const QString& field, const QString& text)
+{
+    const QString key = field.toLower();
+    if (text.isEmpty())
+        conditions_.remove(key);
+    else
+        conditions_.insert(key, text);
+    filterBand_->setText(field, text);
+    applyFilter();
+}
+
+QString GridTableView::filterCondition(const QString& field) const
+{
+    return conditions_.value(field.toLower());
+}
+
+QHash<QString, QString> GridTableView::filterConditions() const
+{
+    QHash<QString, QString> out;
+    for (auto it = conditions_.begin(); it != conditions_.end(); ++it) {
+        const Column* c = column(it.key());
+        out.insert(c ? c->field : it.key(), it.value());
+    }
+    return out;
+}
+
+void GridTableView::clearFilter()
+{
+    const QStringList fields = conditions_.keys();
+    conditions_.clear();
+    for (const QString& f : fields)
+        filterBand_->setText(f, QString());
+    applyFilter();
+}
+
+QString GridTableView::filterText() const
+{
+    QStringList parts;
+    QSet<QString> done;
+    const auto add = [&](const QString& field) {
+        const QString key = field.toLower();
+        if (done.contains(key) || !conditions_.contains(key))
+            return;
+        done.insert(key);
+        QString v = conditions_.value(key);
+        v.replace(u'\'', u"''"_s);
+        parts << field + u" like '%"_s + v + u"%'"_s;
+    };
+    for (const Column& c : columns_)
+        add(c.field);
+    QStringList rest = conditions_.keys();
+    rest.sort();
+    for (const QString& f : rest)
+        add(f);
+    return parts.join(u" and "_s);
+}
+
+void GridTableView::applyFilter()
+{
+    QHash<int, QString> byColumn;
+    for (auto it = conditions_.begin(); it != conditions_.end(); ++it)
+        if (const int src = sourceColumn(it.key()); src >= 0)
+            byColumn.insert(src, it.value());
+    QList<int> findColumns;
+    for (const QString& f : visibleFields())
+        findColumns << sourceColumn(f);
+    proxy_->setColumnConditions(byColumn);
+    proxy_->setFind(findEdit_->text(), findColumns);
+    footerBand_->update();
+    if (ds_)
+        syncViewToDataset(ds_->recNo());
+    emit filterChanged();
+}
+
+// ---------------------------------------------------------------- sorting and grid mode
+
+void GridTableView::sortBy(const QString& field, Qt::SortOrder order)
+{
+    sortField_ = field;
+    sortOrder_ = order;
+    applySort();
+}
+
+void GridTableView::clearSorting()
+{
+    sortField_.clear();
+    applySort();
+}
+
+void GridTableView::applySort()
+{
+    applying_ = true;
+    const int src = sourceColumn(sortField_);
+    if (src < 0) {
+        cells_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        proxy_->sort(-1);
+    } else {
+        cells_->horizontalHeader()->setSortIndicator(src, sortOrder_);
+        proxy_->sort(src, sortOrder_);
+    }
+    applying_ = false;
+}
+
+void GridTableView::setGridMode(bool on)
+{
+    gridMode_ = on;
+}
+
+void GridTableView::setColumnOptions(bool on)
+{
+    for (Column& c : columns_)
+        c.sorting = c.grouping = c.filterList = on;
+    applying_ = true;
+    cells_->setSortingEnabled(on);
+    applying_ = false;
+}
+
+// ---------------------------------------------------------------- rows as shown
+
+int GridTableView::shownRowCount() const
+{
+    return proxy_->rowCount();
+}
+
+int GridTableView::sourceRowOf(int shownRow) const
+{
+    return proxy_->mapToSource(proxy_->index(shownRow, 0)).row();
+}
+
+QVariant GridTableView::shownValue(int shownRow, const QString& field) const
+{
+    if (!ds_)
+        return {};
+    return ds_->valueAt(sourceRowOf(shownRow), ds_->fieldIndex(field));
+}
+
+// ---------------------------------------------------------------- layout files
+
+void GridTableView::storeLayout(IniFile& ini) const
+{
+    ini.setValue(u"view"_s, u"sort_field"_s, sortField_);
+    ini.setValue(u"view"_s, u"sort_order"_s, sortOrder_ == Qt::DescendingOrder ? u"desc"_s : u"asc"_s);
+    ini.setValue(u"view"_s, u"grid_mode"_s, boolText(gridMode_));
+    int position = 0;
+    for (const Column& c : columns_) {
+        const QString s = kColumnPrefix + c.field;
+        ini.setValue(s, u"position"_s, QString::number(position++));
+        ini.setValue(s, u"visible"_s, boolText(c.visible));
+        ini.setValue(s, u"width"_s, QString::number(c.width));
+        const std::pair<QString, const Summary*> summaries[] = {
+            {u"footer"_s, &c.footer}, {u"group"_s, &c.group}, {u"group_footer"_s, &c.groupFooter}};
+        for (const auto& [name, sum] : summaries) {
+            ini.setValue(s, name + u"_kind"_s, kindName(sum->kind));
+            ini.setValue(s, name + u"_format"_s, sum->format);
+        }
+    }
+}
+
+void GridTableView::restoreLayout(const IniFile& ini)
+{
+    struct Stored {
+        int position;
+        Column column;
+    };
+    QList<Stored> stored;
+    for (const QString& s : ini.sections()) {
+        if (!s.startsWith(kColumnPrefix, Qt::CaseInsensitive) || s.size() == kColumnPrefix.size())
+            continue;
+        const QString field = s.mid(kColumnPrefix.size());
+        Column c = column(field) ? *column(field) : Column{};
+        c.field = field;
+        c.visible = boolOf(ini.value(s, u"visible"_s), c.visible);
+        bool ok = false;
+        const int w = ini.value(s, u"width"_s).toInt(&ok);
+        if (ok && w >= 0)
+            c.width = w;
+        const std::pair<QString, Summary*> summaries[] = {
+            {u"footer"_s, &c.footer}, {u"group"_s, &c.group}, {u"group_footer"_s, &c.groupFooter}};
+        for (const auto& [name, sum] : summaries) {
+            if (ini.contains(s, name + u"_kind"_s))
+                sum->kind = kindOf(ini.value(s, name + u"_kind"_s));
+            if (ini.contains(s, name + u"_format"_s))
+                sum->format = ini.value(s, name + u"_format"_s);
+        }
+        const int pos = ini.value(s, u"position"_s).toInt(&ok);
+        stored.append(Stored{ok ? pos : int(stored.size()), c});
+    }
+    std::stable_sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) { return a.position < b.position; });
+    QList<Column> next;
+    QSet<QString> named;
+    for (const Stored& s : std::as_const(stored)) {
+        if (named.contains(s.column.field.toLower()))
+            continue;
+        named.insert(s.column.field.toLower());
+        next.append(s.column);
+    }
+    // Columns of the view that the file does not name stay as they are, after the named ones.
+    for (const Column& c : std::as_const(columns_))
+        if (!named.contains(c.field.toLower()))
+            next.append(c);
+    columns_ = next;
+    sortField_ = ini.value(u"view"_s, u"sort_field"_s, sortField_);
+    sortOrder_ = ini.value(u"view"_s, u"sort_order"_s).compare(u"desc"_s, Qt::CaseInsensitive) == 0
+                     ? Qt::DescendingOrder
+                     : Qt::AscendingOrder;
+    applyColumns();
+    filterBand_->rebuild();
+    if (ini.hasSection(u"filter"_s))
+        restoreFilter(ini);
+    applySort();
+    footerBand_->update();
+}
+
+void GridTableView::storeFilter(IniFile& ini) const
+{
+    const QHash<QString, QString> c = filterConditions();
+    QStringList fields = c.keys();
+    fields.sort(Qt::CaseInsensitive);
+    for (const QString& f : fields)
+        ini.setValue(u"filter"_s, f, c.value(f));
+}
+
+void GridTableView::restoreFilter(const IniFile& ini)
+{
+    const QStringList old = conditions_.keys();
+    conditions_.clear();
+    for (const QString& f : old)
+        filterBand_->setText(f, QString());
+    for (const QString& f : ini.keys(u"filter"_s)) {
+        const QString v = ini.value(u"filter"_s, f);
+        if (v.isEmpty())
+            continue;
+        conditions_.insert(f.toLower(), v);
+        filterBand_->setText(f, v);
+    }
+    applyFilter();
+}

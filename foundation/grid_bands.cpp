@@ -1,0 +1,119 @@
+#include "foundation/grid_bands.h"
+
+#include "foundation/data_grid.h"
+#include "foundation/grid_cell_view.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+GridBand::GridBand(GridTableView* grid) : QWidget(grid), grid_(grid) {}
+
+QRect GridBand::columnRect(int sourceColumn) const
+{
+    const QHeaderView* h = grid_->cells()->horizontalHeader();
+    if (sourceColumn < 0 || sourceColumn >= h->count() || h->isSectionHidden(sourceColumn))
+        return {};
+    // The header's viewport is a descendant of the grid, so its origin maps without the screen.
+    const QPoint origin = h->viewport()->mapTo(grid_, QPoint(0, 0)) - pos();
+    const QRect r(origin.x() + h->sectionViewportPosition(sourceColumn), 0, h->sectionSize(sourceColumn), height());
+    const QRect visible(origin.x(), 0, h->viewport()->width(), height());
+    return r.intersected(visible);
+}
+
+// ---------------------------------------------------------------- filter row
+
+GridFilterBand::GridFilterBand(GridTableView* grid) : GridBand(grid)
+{
+    setObjectName(u"filter_row"_s);
+    QLineEdit probe;
+    setFixedHeight(probe.sizeHint().height());
+}
+
+void GridFilterBand::rebuild()
+{
+    QHash<QString, QLineEdit*> kept;
+    for (const auto& c : grid_->columns()) {
+        if (grid_->sourceColumn(c.field) < 0)
+            continue;
+        const QString key = c.field.toLower();
+        QLineEdit* e = editors_.take(key);
+        if (!e) {
+            e = new QLineEdit(this);
+            e->setObjectName(u"filter_"_s + c.field);
+            e->setClearButtonEnabled(false);
+            const QString field = c.field;
+            connect(e, &QLineEdit::textEdited, grid_,
+                    [this, field](const QString& t) { grid_->setFilterCondition(field, t); });
+        }
+        e->setText(grid_->filterCondition(c.field));
+        kept.insert(key, e);
+    }
+    qDeleteAll(editors_);
+    editors_ = kept;
+    relayout();
+}
+
+void GridFilterBand::relayout()
+{
+    for (auto it = editors_.begin(); it != editors_.end(); ++it) {
+        const QRect r = columnRect(grid_->sourceColumn(it.key()));
+        if (r.width() <= 2) {
+            it.value()->hide();
+            continue;
+        }
+        it.value()->setGeometry(r);
+        it.value()->show();
+    }
+}
+
+void GridFilterBand::setText(const QString& field, const QString& text)
+{
+    if (QLineEdit* e = editors_.value(field.toLower()); e && e->text() != text)
+        e->setText(text);
+}
+
+QLineEdit* GridFilterBand::editor(const QString& field) const
+{
+    return editors_.value(field.toLower());
+}
+
+QLineEdit* GridFilterBand::firstEditor() const
+{
+    const QStringList shown = grid_->visibleFields();
+    return shown.isEmpty() ? nullptr : editor(shown.first());
+}
+
+// ---------------------------------------------------------------- footer
+
+GridFooterBand::GridFooterBand(GridTableView* grid) : GridBand(grid)
+{
+    setObjectName(u"footer"_s);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize GridFooterBand::sizeHint() const
+{
+    return {100, fontMetrics().height() + 8};
+}
+
+void GridFooterBand::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().button());
+    p.setPen(palette().mid().color());
+    p.drawLine(rect().topLeft(), rect().topRight());
+    p.setPen(palette().buttonText().color());
+    for (const QString& field : grid_->visibleFields()) {
+        const QRect r = columnRect(grid_->sourceColumn(field));
+        if (!r.isValid())
+            continue;
+        const QString t = grid_->footerText(field);
+        if (t.isEmpty())
+            continue;
+        p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+                   fontMetrics().elidedText(t, Qt::ElideRight, r.width() - 6));
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The table of a grid view with the program's next-cell move: Tab, Enter and Shift+Tab walk
+// the visible columns in visual order and go on to the next or previous record at the row's
+// end. With the user's switch `rtl_reading` on, the column search runs the other way while
+// the step to the next record keeps its direction.
+#include <QTableView>
+
+class GridCellView final : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridCellView(QWidget* parent = nullptr);
+
+    // The cell the move reaches from `from`: forward for Tab and Enter, backward for Shift+Tab.
+    // Returns `from` when there is nowhere to go.
+    QModelIndex nextCell(const QModelIndex& from, bool forward) const;
+
+    // Whether a move past the row's end goes on to the next record (on by default).
+    void setCycleToNextRecord(bool on) { cycleToNextRecord_ = on; }
+    bool cycleToNextRecord() const { return cycleToNextRecord_; }
+
+    // Visible columns (logical indexes) in visual order.
+    QList<int> visibleColumnsInVisualOrder() const;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    bool cycleToNextRecord_ = true;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Texts of the grid, progress, file and language services, as the users know them.
+#include <QString>
+
+namespace service_texts {
+inline const QString kSelectAllAsk = QStringLiteral("آیا همه رکورد ها انتخاب شود ؟");
+inline const QString kNoRowSelected = QStringLiteral("حداقل يک رکورد براي درخواست انتخاب کنيد");
+inline const QString kRowCount = QStringLiteral(" تعداد رکورد  ");
+inline const QString kDone = QStringLiteral("انجام شد");
+inline const QString kFileMissing = QStringLiteral("فايل موجود نيست");
+inline const QString kLanguageFailed = QStringLiteral("مشکل در فراخواني تنظيمات زبان");
+inline const QString kDownload = QStringLiteral(" دانلود ");
+
+// Summary captions, English and (with the switch rtl_reading) Persian.
+inline const QString kSum = QStringLiteral(" sum ");
+inline const QString kMin = QStringLiteral(" min  ");
+inline const QString kMax = QStringLiteral(" max ");
+inline const QString kCount = QStringLiteral(" count ");
+inline const QString kAvg = QStringLiteral(" avg ");
+inline const QString kSumFa = QStringLiteral(" جمع ");
+inline const QString kMinFa = QStringLiteral(" کمترين  ");
+inline const QString kMaxFa = QStringLiteral(" بيشترين ");
+inline const QString kCountFa = QStringLiteral(" تعداد ");
+inline const QString kAvgFa = QStringLiteral(" ميانگين ");
+inline const QString kSummaryFormatTail = QStringLiteral(" ,0 ");
+} // namespace service_texts
