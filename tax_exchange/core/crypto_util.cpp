@@ -1,6 +1,8 @@
 #include "tax_exchange/core/openssl_p.h"
 
 #include <QStringList>
+#include <mutex>
+#include <vector>
 #include <openssl/decoder.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -97,7 +99,59 @@ Pkey loadRsaPrivateKey(QByteArrayView pem, QString& error)
     return key;
 }
 
+namespace {
+
+// Public keys already decoded, by their PEM text: every send wraps its key with the same
+// authority key, and decoding PEM costs more than the encryption itself.
+class PublicKeyCache
+{
+public:
+    Pkey find(QByteArrayView pem)
+    {
+        const std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_)
+            if (QByteArrayView(e.pem) == pem && EVP_PKEY_up_ref(e.key.get()) == 1)
+                return Pkey(e.key.get());
+        return nullptr;
+    }
+    void add(QByteArrayView pem, EVP_PKEY* key)
+    {
+        const std::lock_guard lock(mutex_);
+        if (EVP_PKEY_up_ref(key) != 1)
+            return;
+        if (entries_.size() >= 8)
+            entries_.erase(entries_.begin());
+        entries_.push_back(Entry{pem.toByteArray(), Pkey(key)});
+    }
+
+private:
+    struct Entry {
+        QByteArray pem;
+        Pkey key;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+PublicKeyCache& publicKeys()
+{
+    static PublicKeyCache cache;
+    return cache;
+}
+
+} // namespace
+
 Pkey loadRsaPublicKey(QByteArrayView pem, QString& error)
+{
+    if (Pkey cached = publicKeys().find(pem))
+        return cached;
+    Pkey key = decodeRsaPublicKey(pem, error);
+    if (key)
+        publicKeys().add(pem, key.get());
+    return key;
+}
+
+Pkey decodeRsaPublicKey(QByteArrayView pem, QString& error)
 {
     ERR_clear_error();
     if (pem.trimmed().isEmpty()) {

@@ -74,9 +74,13 @@ QString FieldRow::text(const QString& field) const
 
 const QString* FieldRow::find(QStringView field) const
 {
-    const QString name = lowered(field);
+    bool lower = true;
+    for (QChar c : field)
+        lower = lower && !c.isUpper();
+    const QString copy = lower ? QString() : field.toString().toLower();
+    const QStringView name = lower ? field : QStringView(copy);
     const auto it = lowerBound(name);
-    return it != fields_.cend() && it->name == name ? &it->text : nullptr;
+    return it != fields_.cend() && QStringView(it->name) == name ? &it->text : nullptr;
 }
 
 QString generalFloatText(double v)

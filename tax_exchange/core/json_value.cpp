@@ -56,9 +56,9 @@ void JsonValue::append(JsonValue element)
     elements_.push_back(std::move(element));
 }
 
-void JsonValue::addMember(const QString& name, JsonValue value)
+void JsonValue::addMember(QString name, JsonValue value)
 {
-    members_.push_back(JsonMember{name, std::move(value)});
+    members_.push_back(JsonMember{std::move(name), std::move(value)});
 }
 
 const JsonValue* JsonValue::member(QStringView name) const
@@ -103,39 +103,54 @@ const JsonValue* JsonValue::find(QStringView path) const
 
 bool isJsonNumber(QStringView s)
 {
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    auto digit = [&](qsizetype k) { return k < n && s[k] >= u'0' && s[k] <= u'9'; };
-    if (i < n && s[i] == u'-')
-        ++i;
-    if (!digit(i))
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    const auto digits = [&end](const char16_t* q) {
+        while (q < end && *q >= u'0' && *q <= u'9')
+            ++q;
+        return q;
+    };
+    if (p < end && *p == u'-')
+        ++p;
+    if (p == end || *p < u'0' || *p > u'9')
         return false;
-    if (s[i] == u'0')
-        ++i;
-    else
-        while (digit(i))
-            ++i;
-    if (i < n && s[i] == u'.') {
-        ++i;
-        if (!digit(i))
+    p = *p == u'0' ? p + 1 : digits(p);
+    if (p < end && *p == u'.') {
+        const char16_t* q = digits(p + 1);
+        if (q == p + 1)
             return false;
-        while (digit(i))
-            ++i;
+        p = q;
     }
-    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-        ++i;
-        if (i < n && (s[i] == u'+' || s[i] == u'-'))
-            ++i;
-        if (!digit(i))
+    if (p < end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        if (p < end && (*p == u'+' || *p == u'-'))
+            ++p;
+        const char16_t* q = digits(p);
+        if (q == p)
             return false;
-        while (digit(i))
-            ++i;
+        p = q;
     }
-    return i == n;
+    return p == end;
 }
+
+namespace {
+
+// True when `s` holds a quote, a backslash, a control character or (with underscores) an
+// underscore: only then does escaping change it.
+bool needsEscaping(QStringView s, bool underscores)
+{
+    for (const char16_t* p = s.utf16(), *end = p + s.size(); p < end; ++p)
+        if (*p == u'"' || *p == u'\\' || *p < 0x20 || (underscores && *p == u'_'))
+            return true;
+    return false;
+}
+
+} // namespace
 
 QString jsonEscaped(QStringView s)
 {
+    if (!needsEscaping(s, false))
+        return s.toString();
     QString out;
     out.reserve(s.size() + 8);
     for (QChar c : s) {
@@ -160,6 +175,8 @@ QString jsonEscaped(QStringView s)
 
 QString templateEscaped(QStringView s)
 {
+    if (!needsEscaping(s, true))
+        return s.toString();
     return jsonEscaped(s).replace(u'_', u"\\u005f"_s);
 }
 
@@ -363,12 +380,12 @@ private:
     bool number(JsonValue& out)
     {
         const qsizetype start = pos_;
-        auto isNumberChar = [](QChar c) {
-            return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' ||
-                   c == u'E';
-        };
-        while (pos_ < n_ && isNumberChar(d_[pos_]))
+        while (pos_ < n_) {
+            const char16_t c = d_[pos_];
+            if (!((c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E'))
+                break;
             ++pos_;
+        }
         const QStringView text = s_.mid(start, pos_ - start);
         if (!isJsonNumber(text)) {
             pos_ = start;
@@ -495,7 +512,7 @@ private:
             JsonValue v;
             if (!value(v, depth + 1))
                 return false;
-            out.addMember(name, std::move(v));
+            out.addMember(std::move(name), std::move(v));
             skipSpace();
             if (pos_ >= n_)
                 return fail(u"unterminated object"_s);

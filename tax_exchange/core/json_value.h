@@ -62,7 +62,7 @@ public:
     const JsonValue* find(QStringView path) const;
 
     void append(JsonValue element);
-    void addMember(const QString& name, JsonValue value);
+    void addMember(QString name, JsonValue value);
 
     // One line, no whitespace between tokens.
     QString toCompact(Strings strings = Strings::Escaped) const;

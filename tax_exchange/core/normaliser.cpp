@@ -24,13 +24,19 @@ struct Key {
 // weight (class, then code), so keys sort by plain comparison of their weights.
 void appendWeights(std::u32string& w, QStringView text)
 {
-    for (QChar c : text) {
+    const size_t at = w.size();
+    w.resize(at + size_t(text.size()));
+    char32_t* out = w.data() + at;
+    for (const char16_t* p = text.utf16(), *end = p + text.size(); p < end; ++p, ++out) {
+        const char16_t c = *p;
         if (c >= u'0' && c <= u'9')
-            w.push_back(0x10000u | c.unicode());
-        else if (c.isLetter())
-            w.push_back(0x20000u | c.toCaseFolded().unicode());
+            *out = 0x10000u | c;
+        else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+            *out = 0x20000u | (c | 0x20u);
+        else if (c >= 0x80 && QChar(c).isLetter())
+            *out = 0x20000u | QChar(c).toCaseFolded().unicode();
         else
-            w.push_back(c.unicode());
+            *out = c;
     }
 }
 

@@ -41,8 +41,9 @@ QString errorText(const QString& context);
 Pkey loadRsaPrivateKey(QByteArrayView pem, QString& error);
 
 // An RSA public key from PEM text (SubjectPublicKeyInfo or PKCS#1). On failure returns null
-// and sets `error`.
+// and sets `error`. Keys once read are kept for the next call with the same text.
 Pkey loadRsaPublicKey(QByteArrayView pem, QString& error);
+Pkey decodeRsaPublicKey(QByteArrayView pem, QString& error);
 
 // A size that OpenSSL's int-sized parameters can take.
 inline bool fitsInt(qsizetype n)

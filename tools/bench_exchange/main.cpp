@@ -80,14 +80,15 @@ int main(int argc, char** argv)
     const exchange::Clock clock = exchange::systemClock();
     const auto noStore = [](const QString&, const QString&) { return exchange::Status::success(); };
 
-    std::vector<qint64> twoSignatures;
-    for (int r = 0; r < runs; ++r)
-        twoSignatures.push_back(timed([&] {
+    // The two signatures a send cannot avoid, timed beside each run so that the machine's load
+    // weighs on both alike.
+    const auto twoSignatures = [&] {
+        return timed([&] {
             for (int k = 0; k < 2; ++k)
                 if (!exchange::Sign_RSA("token#data#signature#key#fiscal#iv#INVOICE.V01#false", privateKey))
                     die(u"signature failed"_s);
-        }));
-    const double baseline = medianMs(twoSignatures);
+        });
+    };
 
     std::printf("median of %d runs, milliseconds\n", runs);
     std::printf("%6s %9s %10s %9s %9s %9s %10s %7s\n", "lines", "build", "normalise", "encrypt", "packet", "whole",
@@ -95,7 +96,9 @@ int main(int argc, char** argv)
     for (const int lines : {1, 20, 200}) {
         const exchange::InvoiceRows invoice = invoiceOf(lines);
         Timings t;
+        std::vector<qint64> baseline;
         for (int r = 0; r < runs; ++r) {
+            baseline.push_back(twoSignatures());
             QString document;
             exchange::NormalOutput normal;
             exchange::EncryptedPayload payload;
@@ -123,8 +126,9 @@ int main(int argc, char** argv)
             t.whole.push_back(build + norm + enc + packet);
         }
         const double whole = medianMs(t.whole);
+        const double signatures = medianMs(baseline);
         std::printf("%6d %9.3f %10.3f %9.3f %9.3f %9.3f %10.3f %7.2f\n", lines, medianMs(t.build), medianMs(t.normal),
-                    medianMs(t.encrypt), medianMs(t.packet), whole, baseline, whole / baseline);
+                    medianMs(t.encrypt), medianMs(t.packet), whole, signatures, whole / signatures);
     }
     std::printf("normalise and packet each include one RS256 signature; the aim for 20 lines is a ratio "
                 "of at most 1.5\n");
