@@ -247,8 +247,8 @@ private slots:
         QVERIFY(exchange::encrypt_xor_aes(u"{\"header\": fdate_}"_s).error().startsWith(u"Invalid JSON"));
         QVERIFY(exchange::encrypt_xor_aes(QString()).error().startsWith(u"Invalid JSON"));
 
-        const auto key = exchange::encrypt_xor_aes(u"{}"_s).value().secretkey.view();
-        const exchange::SecretBytes secret = exchange::SecretBytes::copyOf(key);
+        const auto payload = exchange::encrypt_xor_aes(u"{}"_s);
+        const exchange::SecretBytes& secret = payload.value().secretkey;
         QVERIFY(exchange::wrap_symmetric_key(secret, "junk").error().startsWith(u"The public key cannot be read"));
         QVERIFY(exchange::wrap_symmetric_key(secret, QByteArray()).error().contains(u"No public key"));
         // 64 characters do not fit OAEP with SHA-256 under a 1024-bit key.

@@ -1,0 +1,37 @@
+#pragma once
+// The one blocking HTTPS request of the exchange: a JSON body posted to one address over
+// HTTP/1.1, TLS 1.2 or later with the server's certificate and host name checked against the
+// system's roots and the installation's extra CA file (TLS errors are never ignored). The
+// request waits in a local event loop that takes no user input, bounded by the read time-out.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class QNetworkAccessManager;
+
+struct ApiRequest {
+    QString url;
+    QByteArray body;         // UTF-8, sent as it is
+    QString accept;          // the Accept header; none when empty
+    QString timestamp;       // the requestTraceId and timestamp headers; none when empty
+    QString bearer;          // the token of the Authorization header; none when empty
+    int readTimeoutMs = 60000;
+    bool followRedirects = true;
+};
+
+struct ApiAnswer {
+    int status = 0;
+    bool success() const { return status >= 200 && status < 300; }
+    QString statusLine; // "HTTP/1.1 400 Bad Request"
+    QByteArray body;
+};
+
+// Posts the request with `client`. The send log gets the request line, the headers (the
+// Authorization value masked) and the body, as 7-bit text. Every status is an answer (the body
+// read whatever the status); no status at all (no connection, TLS failure, time-out) throws a
+// RuntimeError with a message for the user.
+ApiAnswer postRequest(QNetworkAccessManager& client, const ApiRequest& request, const QString& extraCaFile,
+                      const std::function<void(const QString&)>& sendLog);
+
+// The value the send log and every shown text put in place of a token.
+QString secretMask();

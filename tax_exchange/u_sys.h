@@ -1,0 +1,94 @@
+#pragma once
+// The exchange window: the program's only client of the tax authority's API. Other windows
+// create it, configure it for the current company and mode with set_params_api, put values
+// into its fields and call one of its button handlers; each handler runs one exchange.
+//
+// The company's private key is held here for signing and never shown: its memo shows a mask.
+// Tokens never reach a widget, the send log or a notice.
+#include "tax_exchange/core/secret_bytes.h"
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class Tfm_sys;
+}
+class Dataset;
+class QLineEdit;
+class QNetworkAccessManager;
+class QPlainTextEdit;
+
+class Tfm_sys final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfm_sys(QWidget* parent = nullptr);
+    ~Tfm_sys() override;
+
+    // --- fields that other windows set or read ---
+    int read_time = 60000; // read time-out of every request, milliseconds
+    QString header_id;     // invoice of an economic-code inquiry; empty when none
+    QString ersal_id;      // send record of the next inquiry answer; empty when none
+    QLineEdit* e_val() const;
+    // The fiscal memory id of the chosen mode, as the company row holds it.
+    QString shenase_yekta() const;
+    bool hasPrivateKey() const { return !privateKey_.isEmpty(); }
+
+    // Configures the window for the current company: production (false) or sandbox (true).
+    void set_params_api(bool sand);
+    static QString say_token_bearer(const QString& token);
+
+    // --- authority key, token and fiscal information ---
+    void server_info();
+    QString GET_SERVER_INFORMATION();
+    void tokener();
+    QString get_token();
+    void say_shanese();
+    void up_untixtime();
+    // The preparation of every signed request: the four calls above in order.
+    void prepare_signed_request();
+    void b_est_tokenClick();
+
+    // --- request transport ---
+    enum class ApiKind { ServerInfo, Token, Signed, EconomicCode };
+    struct Exchange {
+        bool ok = false;    // a 2xx answer
+        int status = 0;
+        QString statusLine;
+        QString text;       // the answer's body as received, UTF-8 decoded
+        QString formatted;  // the body through SetFormat "JSON"
+    };
+    // Posts `body` (trimmed) to `url` with the headers of its kind: the time stamp for the
+    // token kinds, the bearer token for signed requests. A 2xx answer is added to Mem_Respons;
+    // an error answer is returned for the caller to show. Transport failures throw.
+    Exchange post_api(ApiKind kind, const QString& url, const QString& body, const QString& timestamp = {},
+                      const QString& token = {});
+    // The send-log hook: what a request sends, added to Memosend.
+    void IdLogDebug1Send(const QString& sent);
+    void FormClose();
+
+    Dataset* jas_nat = nullptr;
+    std::unique_ptr<Ui::Tfm_sys> ui;
+
+private:
+    // The token cache row of the window's fiscal id, current when found.
+    bool locateTokenRow() const;
+    QString tokenRowValue(const QString& field) const;
+    void setTokenRowValues(const QList<std::pair<QString, QString>>& values);
+    // Signs the UTF-8 bytes of `text` with the held private key; throws with the failure's text.
+    QString signText(const QString& text) const;
+    // The fiscal id and key checks of the preparation, made before anything is sent.
+    void requireIdentity();
+    // `text` with every token of the cache replaced by the mask.
+    QString masked(const QString& text) const;
+    void addLines(QPlainTextEdit* memo, const QString& text) const;
+    void fillTemplates();
+    void bindInvoiceFields();
+    void deleteTokenRow();
+
+    exchange::SecretBytes privateKey_;
+    QNetworkAccessManager* HTTP1 = nullptr;
+};
+
+// The one exchange window that exists while a command uses it.
+extern Tfm_sys* fm_sys;

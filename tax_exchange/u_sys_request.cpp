@@ -1,0 +1,86 @@
+// The exchange window's request helper: every exchange posts through post_api.
+#include "tax_exchange/u_sys.h"
+
+#include "foundation/core/text_rules.h"
+#include "foundation/upatern.h"
+#include "tax_exchange/core/json_edit.h"
+#include "tax_exchange/core/my_setformat.h"
+#include "tax_exchange/request_transport.h"
+#include "ui_u_sys.h"
+
+#include <QNetworkAccessManager>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An answer to GET_TOKEN as it is shown: the token's value replaced by the mask.
+QString withTokenMasked(const QString& answer, QString shown)
+{
+    const auto parsed = exchange::JsonValue::parse(answer);
+    if (!parsed)
+        return shown;
+    if (const exchange::JsonValue* token = parsed.value().find(u"result.data.token")) {
+        if (token->isString() && !token->text().isEmpty())
+            shown = shown.replace(token->text(), secretMask());
+        shown = exchange::replacedAt(parsed.value(), u"result.data.token",
+                                     exchange::JsonValue::string(secretMask()))
+                    .toIndented();
+    }
+    return shown;
+}
+
+} // namespace
+
+Tfm_sys::Exchange Tfm_sys::post_api(ApiKind kind, const QString& url, const QString& body, const QString& timestamp,
+                                    const QString& token)
+{
+    ApiRequest request;
+    request.url = url;
+    request.body = text::trim(body).toUtf8();
+    request.readTimeoutMs = read_time;
+    switch (kind) {
+    case ApiKind::ServerInfo:
+        break;
+    case ApiKind::Token:
+        request.accept = u"application/json"_s;
+        request.timestamp = timestamp;
+        break;
+    case ApiKind::Signed:
+        request.accept = u"application/json"_s;
+        request.timestamp = timestamp;
+        request.bearer = token;
+        break;
+    case ApiKind::EconomicCode:
+        request.accept = u"*/*"_s;
+        request.followRedirects = false;
+        break;
+    }
+
+    const QString extraCa = patern->settings.extraCaFile;
+    const auto log = [this](const QString& sent) { IdLogDebug1Send(sent); };
+    ApiAnswer answer;
+    if (kind == ApiKind::EconomicCode) {
+        answer = postRequest(*HTTP1, request, extraCa, log);
+    } else {
+        // A new client per request, freed whatever the outcome.
+        QNetworkAccessManager client;
+        answer = postRequest(client, request, extraCa, log);
+    }
+
+    Exchange x;
+    x.ok = answer.success();
+    x.status = answer.status;
+    x.statusLine = answer.statusLine;
+    x.text = QString::fromUtf8(answer.body);
+    x.formatted = exchange::SetFormat(u"JSON"_s, x.text);
+    if (x.ok)
+        addLines(ui->Mem_Respons,
+                 masked(kind == ApiKind::Token ? withTokenMasked(x.text, x.formatted) : x.formatted));
+    return x;
+}
+
+void Tfm_sys::IdLogDebug1Send(const QString& sent)
+{
+    addLines(ui->Memosend, masked(sent));
+}

@@ -1,0 +1,189 @@
+// The authority's public key and the token in the cache, and the fiscal-information inquiry.
+#include "tax_exchange/u_sys.h"
+
+#include "foundation/core/errors.h"
+#include "foundation/core/sql_call.h"
+#include "foundation/core/text_rules.h"
+#include "foundation/dataset.h"
+#include "foundation/u_dm.h"
+#include "foundation/upatern.h"
+#include "tax_exchange/core/invoice_time.h"
+#include "tax_exchange/core/json_value.h"
+#include "tax_exchange/core/rsa_sign.h"
+#include "tax_exchange/core/template_text.h"
+#include "ui_u_sys.h"
+
+using namespace Qt::StringLiterals;
+using exchange::JsonValue;
+
+namespace {
+
+const QString kAttention = u"توجه"_s;
+
+// The member at `path` of a 2xx answer; a missing one ends the command.
+QString answerMember(const QString& answer, const QString& path, bool asJsonText = false)
+{
+    const auto parsed = JsonValue::parse(answer);
+    if (!parsed)
+        throw RuntimeError(u"پاسخ سامانه JSON نیست: "_s + parsed.error());
+    const JsonValue* v = parsed.value().find(path);
+    if (!v || v->isNull() || (!asJsonText && !v->isString()))
+        throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه نیست"_s);
+    return asJsonText ? v->toCompact() : v->text();
+}
+
+} // namespace
+
+bool Tfm_sys::locateTokenRow() const
+{
+    Dataset& cache = *dm->token;
+    return cache.active() && cache.locate(u"shenase_yekta"_s, shenase_yekta());
+}
+
+QString Tfm_sys::tokenRowValue(const QString& field) const
+{
+    return locateTokenRow() ? dm->token->field(field).asString() : QString();
+}
+
+void Tfm_sys::setTokenRowValues(const QList<std::pair<QString, QString>>& values)
+{
+    Dataset& cache = *dm->token;
+    if (!locateTokenRow()) {
+        cache.append();
+        cache.field(u"shenase_yekta"_s).setValue(shenase_yekta());
+    } else {
+        cache.edit();
+    }
+    for (const auto& [field, value] : values)
+        cache.field(field).setValue(value);
+    cache.post();
+}
+
+QString Tfm_sys::signText(const QString& text) const
+{
+    return exchange::Sign_RSA(text.toUtf8(), privateKey_.view()).valueOrThrow();
+}
+
+void Tfm_sys::requireIdentity()
+{
+    // Checked before anything is sent, so no request goes out for a company without them.
+    if (text::isBlank(shenase_yekta()))
+        patern->raiser(u"شناسه یکتا مشخص نیست"_s);
+    if (!hasPrivateKey())
+        patern->raiser(u"کلید خصوصی درج نشده است"_s);
+}
+
+QString Tfm_sys::GET_SERVER_INFORMATION()
+{
+    QString error;
+    if (locateTokenRow())
+        return error;
+    const QString line = u"-------------------------دریافت اطلاعات سرور"_s;
+    addLines(ui->Mem_Respons, line);
+    addLines(ui->Memo_error, line);
+
+    const Exchange x = post_api(ApiKind::ServerInfo, ui->api_server_info->text(), ui->Memo_get_data->toPlainText());
+    if (x.ok) {
+        const QString serverTime = answerMember(x.text, u"timestamp"_s, true);
+        const QString key = answerMember(x.text, u"result.data.publicKeys[0].key"_s);
+        const QString keyId = answerMember(x.text, u"result.data.publicKeys[0].id"_s, true);
+        const QString id = keyId.startsWith(u'"') ? answerMember(x.text, u"result.data.publicKeys[0].id"_s) : keyId;
+        setTokenRowValues({{u"server_timestamp"_s, serverTime},
+                           {u"timestamp"_s, QString::number(exchange::UNIXTimeInMilliseconds())},
+                           {u"pub_key"_s, key},
+                           {u"encryptionKeyId"_s, id}});
+    } else {
+        error = masked(x.formatted);
+        addLines(ui->Memo_error, error);
+    }
+    return error;
+}
+
+void Tfm_sys::server_info()
+{
+    requireIdentity();
+    const QString error = GET_SERVER_INFORMATION();
+    if (!error.isEmpty())
+        patern->raiser(u"خطا در گرفتن اطلاعات سرور\r"_s + error);
+}
+
+QString Tfm_sys::get_token()
+{
+    QString error;
+    if (locateTokenRow() && !dm->token->field(u"token"_s).asString().isEmpty())
+        return error;
+    addLines(ui->Mem_Respons, u"-----------دریافت توکن"_s);
+    addLines(ui->Memo_error, u"-------------دریافت توکن"_s);
+    if (!locateTokenRow())
+        patern->raiser(u"توکن یافت نشد"_s);
+
+    // Signed with the row's time stamp: the one of the key fetch, or of the last signed request.
+    const QString ts = dm->token->field(u"timestamp"_s).asString();
+    const QString signature =
+        signText(text::trim(shenase_yekta()) + u"#########GET_TOKEN#"_s + ts + u"#false###"_s + ts + u"##"_s);
+    QString body = exchange::replacerInString(ui->Memo_token_request->toPlainText(), u"sine_"_s, signature, false);
+    body = exchange::replacerInString(body, u"fiscalId_"_s, shenase_yekta(), false);
+
+    const Exchange x = post_api(ApiKind::Token, ui->api_token->text(), text::trim(body), ts);
+    if (x.ok) {
+        setTokenRowValues({{u"token"_s, answerMember(x.text, u"result.data.token"_s)}});
+    } else {
+        error = masked(x.formatted);
+        addLines(ui->Memo_error, error);
+    }
+    return error;
+}
+
+void Tfm_sys::tokener()
+{
+    requireIdentity();
+    const QString error = get_token();
+    if (!error.isEmpty())
+        patern->raiser(u"خطا در گرفتن توکن\r"_s + error);
+}
+
+void Tfm_sys::say_shanese()
+{
+    if (text::isBlank(shenase_yekta()))
+        patern->raiser(u"شناسه یکتا مشخص نیست"_s);
+    if (!hasPrivateKey())
+        patern->raiser(u"کلید خصوصی درج نشده است"_s);
+    if (!locateTokenRow())
+        patern->raiser(u"توکن یافت نشد"_s);
+    if (dm->token->field(u"token"_s).asString().isEmpty())
+        patern->raiser(u"توکن معتبر نیست"_s);
+}
+
+void Tfm_sys::up_untixtime()
+{
+    setTokenRowValues({{u"timestamp"_s, QString::number(exchange::UNIXTimeInMilliseconds())}});
+}
+
+void Tfm_sys::prepare_signed_request()
+{
+    server_info();
+    tokener();
+    say_shanese();
+    up_untixtime();
+}
+
+void Tfm_sys::b_est_tokenClick()
+{
+    prepare_signed_request();
+    const QString fiscalId = tokenRowValue(u"shenase_yekta"_s);
+    const QString ts = tokenRowValue(u"timestamp"_s);
+    const QString token = tokenRowValue(u"token"_s);
+    const QString signature = signText(token + u"#######"_s + fiscalId + u"###GET_FISCAL_INFORMATION#"_s + ts +
+                                       u"#####"_s + ts + u"##"_s);
+    QString body =
+        exchange::replacerInString(ui->Memo_FISCAL_INFORMATION->toPlainText(), u"sine_"_s, signature, false);
+    body = exchange::replacerInString(body, u"fiscalId_"_s, fiscalId, false);
+
+    const Exchange x = post_api(ApiKind::Signed, ui->api_fiscal->text(), text::trim(body), ts, token);
+    if (x.ok) {
+        patern->activedataset(jas_nat, sql_call::rows(u"sp_res_token"_s, 1), false, {x.formatted});
+        ui->page_ref->setCurrentWidget(ui->p_nat);
+    } else {
+        patern->traybaloon(masked(x.formatted), kAttention);
+    }
+}
