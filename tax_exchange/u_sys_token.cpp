@@ -20,17 +20,26 @@ namespace {
 
 const QString kAttention = u"توجه"_s;
 
-// The member at `path` of a 2xx answer; a missing one ends the command.
-QString answerMember(const QString& answer, const QString& path, bool asJsonText = false)
-{
-    const auto parsed = JsonValue::parse(answer);
-    if (!parsed)
-        throw RuntimeError(u"پاسخ سامانه JSON نیست: "_s + parsed.error());
-    const JsonValue* v = parsed.value().find(path);
-    if (!v || v->isNull() || (!asJsonText && !v->isString()))
-        throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه نیست"_s);
-    return asJsonText ? v->toCompact() : v->text();
-}
+// The members a 2xx answer must have; a missing one ends the command.
+class AnswerReader {
+public:
+    explicit AnswerReader(const QString& answer) : parsed_(JsonValue::parse(answer))
+    {
+        if (!parsed_)
+            throw RuntimeError(u"پاسخ سامانه JSON نیست: "_s + parsed_.error());
+    }
+    // A string's value or a number's digits; with `jsonText`, the member's JSON text.
+    QString member(const QString& path, bool jsonText = false) const
+    {
+        const JsonValue* v = parsed_.value().find(path);
+        if (!v || (!v->isString() && !(v->isNumber() || (jsonText && !v->isNull()))))
+            throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه نیست"_s);
+        return jsonText ? v->toCompact() : v->text();
+    }
+
+private:
+    exchange::Result<JsonValue> parsed_;
+};
 
 } // namespace
 
@@ -84,14 +93,14 @@ QString Tfm_sys::GET_SERVER_INFORMATION()
 
     const Exchange x = post_api(ApiKind::ServerInfo, ui->api_server_info->text(), ui->Memo_get_data->toPlainText());
     if (x.ok) {
-        const QString serverTime = answerMember(x.text, u"timestamp"_s, true);
-        const QString key = answerMember(x.text, u"result.data.publicKeys[0].key"_s);
-        const QString keyId = answerMember(x.text, u"result.data.publicKeys[0].id"_s, true);
-        const QString id = keyId.startsWith(u'"') ? answerMember(x.text, u"result.data.publicKeys[0].id"_s) : keyId;
+        const AnswerReader answer(x.text);
+        const QString serverTime = answer.member(u"timestamp"_s, true);
+        const QString key = answer.member(u"result.data.publicKeys[0].key"_s);
+        const QString keyId = answer.member(u"result.data.publicKeys[0].id"_s);
         setTokenRowValues({{u"server_timestamp"_s, serverTime},
                            {u"timestamp"_s, QString::number(exchange::UNIXTimeInMilliseconds())},
                            {u"pub_key"_s, key},
-                           {u"encryptionKeyId"_s, id}});
+                           {u"encryptionKeyId"_s, keyId}});
     } else {
         error = masked(x.formatted);
         addLines(ui->Memo_error, error);
@@ -126,7 +135,7 @@ QString Tfm_sys::get_token()
 
     const Exchange x = post_api(ApiKind::Token, ui->api_token->text(), text::trim(body), ts);
     if (x.ok) {
-        setTokenRowValues({{u"token"_s, answerMember(x.text, u"result.data.token"_s)}});
+        setTokenRowValues({{u"token"_s, AnswerReader(x.text).member(u"result.data.token"_s)}});
     } else {
         error = masked(x.formatted);
         addLines(ui->Memo_error, error);
