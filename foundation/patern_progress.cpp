@@ -24,6 +24,13 @@ void Tpatern::prog_pos(qint64 ap, qint64 amax, bool app_pros, const QString& tex
         // A download whose size the server does not send has no total: bytes only, no percentage.
         const bool known = amax > 0;
         const bool running = bar->maximumHeight() == kRunningHeight;
+        // The text first, so that whatever paints the bar on the way shows this step.
+        QString text = u"{ "_s + QString::number(pos) + u" }"_s;
+        if (known)
+            text += u" ===> "_s + u"{ "_s + QString::number(amax) + u" }"_s + u" ==> "_s +
+                    QString::number(pos * 100 / amax) + u'%';
+        text += u' ' + texer;
+        bar->setFormat(text);
         if (!running && (!known || pos < amax)) {
             if (known) {
                 const qint64 scale = amax > std::numeric_limits<int>::max()
@@ -37,12 +44,6 @@ void Tpatern::prog_pos(qint64 ap, qint64 amax, bool app_pros, const QString& tex
         }
         const qint64 scale = qMax<qint64>(1, bar->property(kScaleProperty).toLongLong());
         bar->setValue(known ? int(qBound(qint64(bar->minimum()), pos / scale, qint64(bar->maximum()))) : bar->minimum());
-        QString text = u"{ "_s + QString::number(pos) + u" }"_s;
-        if (known)
-            text += u" ===> "_s + u"{ "_s + QString::number(amax) + u" }"_s + u" ==> "_s +
-                    QString::number(pos * 100 / amax) + u'%';
-        text += u' ' + texer;
-        bar->setFormat(text);
         if (known && pos == amax) {
             bar->setFixedHeight(kIdleHeight);
             bar->setTextVisible(false);

@@ -1,0 +1,232 @@
+// Downloads from a small HTTP server on 127.0.0.1: a whole answer, an error page, a truncated
+// answer, an answer of unknown size, and the progress they show on the main window's bar.
+#include "foundation/core/errors.h"
+#include "foundation/main_window_link.h"
+#include "foundation/upatern.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Fixed answers by path; each answer is written as it stands and the connection is closed.
+class LocalHttp final : public QObject {
+public:
+    QHash<QByteArray, QByteArray> answers;
+    QList<QByteArray> requests;
+
+    LocalHttp()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const QString& path) const { return u"http://127.0.0.1:%1%2"_s.arg(server.serverPort()).arg(path); }
+    quint16 port() const { return server.serverPort(); }
+
+private:
+    void serve(QTcpSocket* s)
+    {
+        QByteArray& buf = pending[s];
+        buf += s->readAll();
+        if (!buf.contains("\r\n\r\n"))
+            return;
+        requests << buf;
+        const QByteArray path = buf.split(' ').value(1);
+        pending.remove(s);
+        const QByteArray answer = answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        sendPiece(s, answer, 0);
+    }
+
+    // Large answers go in pieces apart in time (the client reports progress at most every
+    // 100 ms), so the client sees them arrive.
+    void sendPiece(QTcpSocket* s, const QByteArray& answer, qsizetype at)
+    {
+        if (at >= answer.size()) {
+            s->disconnectFromHost();
+            return;
+        }
+        s->write(answer.mid(at, 32768));
+        QTimer::singleShot(40, s, [this, s, answer, at] { sendPiece(s, answer, at + 32768); });
+    }
+
+    QTcpServer server;
+    QHash<QTcpSocket*, QByteArray> pending;
+};
+
+QByteArray ok(const QByteArray& body, bool withLength = true)
+{
+    QByteArray a = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+    if (withLength)
+        a += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return a + "\r\n" + body;
+}
+
+// The bar of the main window, recording every text it shows as it is painted.
+struct BarWindow final : MainWindowLink, QObject {
+    QProgressBar bar;
+    QStringList shown;
+    bool exposed = false;
+    BarWindow()
+    {
+        bar.setFixedHeight(10);
+        bar.setTextVisible(false);
+        bar.resize(400, 10);
+        bar.installEventFilter(this);
+        bar.show();
+        exposed = QTest::qWaitForWindowExposed(&bar);
+        main_window_link = this;
+    }
+    ~BarWindow() override { main_window_link = nullptr; }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && bar.isTextVisible() && (shown.isEmpty() || shown.last() != bar.format()))
+            shown << bar.format();
+        return false;
+    }
+    QString developerKeyText() const override { return {}; }
+    void setCounterCaption(const QString&, const QString&) override {}
+    QProgressBar* progressBar() override { return &bar; }
+};
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDownload : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Tpatern> p;
+    ScriptedUi* ui = nullptr;
+    LocalHttp http;
+    QTemporaryDir tmp;
+    QByteArray big;
+
+    QString target() const { return tmp.filePath(u"payam.txt"_s); }
+    void putOld()
+    {
+        QFile f(target());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old message");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        p = std::make_unique<Tpatern>();
+        ui = ScriptedUi::install(*p);
+        big.fill('z', 300000);
+        http.answers.insert("/payam.txt", ok("سلام"_ba));
+        http.answers.insert("/big.bin", ok(big));
+        http.answers.insert("/unknown.bin", ok(big, false));
+        const QByteArray page = "<html>not found here</html>";
+        http.answers.insert("/error.html", "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
+                                               QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+        http.answers.insert("/server-error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\noops!");
+        http.answers.insert("/truncated.bin", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" +
+                                                  QByteArray(100, 'y'));
+        http.answers.insert("/moved", "HTTP/1.1 302 Found\r\nLocation: /payam.txt\r\nContent-Length: 0\r\n\r\n");
+    }
+    void init() { ui->clear(); }
+
+    void replacesTheOldFile()
+    {
+        putOld();
+        p->dl_file(p->httper, http.url(u"/payam.txt"_s), target(), true);
+        QCOMPARE(readAll(target()), "سلام"_ba);
+        QVERIFY(ui->notices.isEmpty());
+        const QByteArray req = http.requests.last();
+        QVERIFY(req.contains("User-Agent: Mozilla/4.0 (compatible; Clever Internet Suite)"));
+        QVERIFY(!req.contains("Cookie"));
+    }
+
+    void followsRedirects()
+    {
+        p->dl_file(p->httper, http.url(u"/moved"_s), target(), true);
+        QCOMPARE(readAll(target()), "سلام"_ba);
+    }
+
+    // A failed download leaves no file: neither the old one nor what the server answered.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("inMessage");
+        QTest::newRow("404 with an error page") << u"/error.html"_s << u"Not Found"_s;
+        QTest::newRow("500") << u"/server-error"_s << u"Internal Server Error"_s;
+        QTest::newRow("truncated answer") << u"/truncated.bin"_s << QString();
+        QTest::newRow("nobody listening") << u"http://127.0.0.1:1/x"_s << QString();
+        QTest::newRow("not http") << u"ftp://127.0.0.1/x"_s << u"ftp://127.0.0.1/x"_s;
+    }
+    void failures()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, inMessage);
+        const QString full = url.startsWith(u'/') ? http.url(url) : url;
+
+        putOld();
+        p->dl_file(p->httper, full, target(), false); // silent
+        QVERIFY(!QFile::exists(target()));
+        QVERIFY(ui->notices.isEmpty());
+
+        putOld();
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->dl_file(p->httper, full, target(), true));
+        QVERIFY(!QFile::exists(target()));
+        QCOMPARE(ui->notices.size(), 1);
+        QVERIFY2(!ui->lastNotice().trimmed().isEmpty(), "a failure always says why");
+        QVERIFY2(ui->lastNotice().contains(inMessage), qPrintable(ui->lastNotice()));
+        QVERIFY(!ui->lastNotice().contains(u"not found here"_s)); // the error page is not shown either
+        QCOMPARE(p->LAST_EROR, ui->lastNotice());
+        QVERIFY(QDir(tmp.path()).entryList(QDir::Files).isEmpty()); // no temporary leftovers
+    }
+
+    void progressOfAKnownSize()
+    {
+        BarWindow w;
+        QVERIFY(w.exposed);
+        p->dl_file(p->httper, http.url(u"/big.bin"_s), target(), true);
+        QCOMPARE(readAll(target()), big);
+        QVERIFY2(w.shown.size() >= 2, qPrintable(w.shown.join(u'\n')));
+        static const QRegularExpression step(u"^\\{ (\\d+) \\} ===> \\{ 300000 \\} ==> (\\d+)% \\s*دانلود $"_s);
+        for (const QString& t : std::as_const(w.shown))
+            QVERIFY2(step.match(t).hasMatch(), qPrintable(t));
+        // The last event passes the total as the step done, so the text reads one past it and
+        // the bar keeps running until the next run ends.
+        QCOMPARE(w.shown.last(), u"{ 300001 } ===> { 300000 } ==> 100%  دانلود "_s);
+        QCOMPARE(w.bar.maximumHeight(), 30);
+    }
+
+    void progressOfAnUnknownSize()
+    {
+        BarWindow w;
+        QVERIFY(w.exposed);
+        p->dl_file(p->httper, http.url(u"/unknown.bin"_s), target(), true);
+        QCOMPARE(readAll(target()), big);
+        // While the size is unknown the bar shows the bytes received; when the answer is
+        // complete the client reports its size with the last step.
+        QVERIFY2(w.shown.size() >= 2, qPrintable(w.shown.join(u'\n')));
+        static const QRegularExpression bytes(u"^\\{ (\\d+) \\}  دانلود $"_s);
+        for (qsizetype i = 0; i + 1 < w.shown.size(); ++i)
+            QVERIFY2(bytes.match(w.shown[i]).hasMatch(), qPrintable(w.shown[i]));
+        QCOMPARE(w.shown.last(), u"{ 300001 } ===> { 300000 } ==> 100%  دانلود "_s);
+    }
+};
+
+TAVRIX_TEST_MAIN(TestDownload)
+#include "test_download.moc"
