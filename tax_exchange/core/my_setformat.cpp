@@ -19,7 +19,8 @@ QString indentedXml(const QString& text, QString* error)
     writer.setAutoFormattingIndent(2);
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isWhitespace())
+        // A document without a declaration is not given one.
+        if (reader.isWhitespace() || (reader.isStartDocument() && reader.documentVersion().isEmpty()))
             continue;
         if (!reader.hasError())
             writer.writeCurrentToken(reader);

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -201,9 +202,11 @@ private slots:
         QCOMPARE(headers.value(u"Accept"_s).toString(), u"application/json"_s);
         QCOMPARE(headers.value(u"Content-Type"_s).toString(), u"application/json; charset=utf-8"_s);
 
+        // The second one, clicked on the token page of a new window, posts only itself.
         const int second = int(authority.journal().size());
         auto again = window(false, true);
-        QCOMPARE(run([&] { again->b_est_tokenClick(); }), QString());
+        QTest::mouseClick(again->findChild<QPushButton*>(u"b_est_token"_s), Qt::LeftButton);
+        QVERIFY(db.ui->errors.isEmpty());
         QCOMPARE(endpointsSince(second), QStringList{u"GET_FISCAL_INFORMATION"_s});
     }
 
@@ -219,6 +222,53 @@ private slots:
                  (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s, u"GET_FISCAL_INFORMATION"_s}));
         QCOMPARE(authority.journal().last().value(u"base"_s).toString(), u"sandbox"_s);
         QCOMPARE(d->token->recordCount(), 2);
+    }
+
+    // The transport follows redirects, except for the economic-code client, for which a 3xx
+    // status is an error answer.
+    void redirects()
+    {
+        auto w = window();
+        const QString target = authority.sandboxBase() + u"req/api/self-tsp/sync/GET_SERVER_INFORMATION"_s;
+        QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {u"base"_s, u"production"_s},
+                                 {u"status"_s, 307}, {u"location"_s, target}, {u"times"_s, 1}})
+                    .isEmpty());
+        const int before = int(authority.journal().size());
+        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        const QList<QJsonObject> lines = authority.journal().mid(before);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0].value(u"status"_s).toInt(), 307);
+        QCOMPARE(lines[1].value(u"base"_s).toString(), u"sandbox"_s);
+        QCOMPARE(lines[1].value(u"endpoint"_s).toString(), u"GET_SERVER_INFORMATION"_s);
+        QCOMPARE(lines[1].value(u"body"_s).toString(), lines[0].value(u"body"_s).toString());
+
+        QVERIFY(authority.fault({{u"path"_s, u"GET_ECONOMIC_CODE_INFORMATION"_s}, {u"status"_s, 302},
+                                 {u"location"_s, target}, {u"times"_s, 1}})
+                    .isEmpty());
+        Tfm_sys::Exchange x;
+        QCOMPARE(run([&] {
+                     x = w->post_api(Tfm_sys::ApiKind::EconomicCode, edit(*w, "api_est_shmeli"), u"{}"_s);
+                 }),
+                 QString());
+        QVERIFY(!x.ok);
+        QCOMPARE(x.status, 302);
+        QVERIFY(x.statusLine.startsWith(u"HTTP/1.1 302"_s));
+        QCOMPARE(authority.journal().last().value(u"endpoint"_s).toString(), u"GET_ECONOMIC_CODE_INFORMATION"_s);
+        const QJsonObject headers = authority.journal().last().value(u"headers"_s).toObject();
+        QCOMPARE(headers.value(u"Accept"_s).toString(), u"*/*"_s);
+        QVERIFY(!headers.contains(u"timestamp"_s) && !headers.contains(u"Authorization"_s));
+    }
+
+    // A 2xx answer that is not JSON is shown as the parser's message.
+    void nonJsonAnswerIsShown()
+    {
+        auto w = window();
+        QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, 200},
+                                 {u"body"_s, u"OK"_s}, {u"contentType"_s, u"text/plain"_s}, {u"times"_s, 1}})
+                    .isEmpty());
+        run([&] { w->b_est_tokenClick(); });
+        QVERIFY2(memo(*w, "Mem_Respons").split(u'\n').last().startsWith(u"error:"_s),
+                 qPrintable(memo(*w, "Mem_Respons")));
     }
 
     // A refused token leaves the row without one; the next request skips the key, asks for the

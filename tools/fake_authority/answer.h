@@ -10,6 +10,7 @@ struct Answer {
     exchange::JsonValue json;   // the answer, unless a scripted body replaces it
     std::optional<QString> raw; // a scripted body, sent as it is
     QString contentType;        // of a scripted body
+    QString location;           // a Location header
 
     // A failed check (status 4xx).
     QString check;

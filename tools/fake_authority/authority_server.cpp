@@ -131,6 +131,7 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
                                    {u"message"_s, str(u"scripted failure"_s)}})
                                   .toCompact();
         a.contentType = fault->contentType;
+        a.location = fault->location;
     } else {
         a = service_.handle(in);
         if (fault && !fault->missing.isEmpty() && a.status / 100 == 2)
@@ -141,6 +142,8 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
     res.status = a.status;
     const QString type = a.contentType.isEmpty() ? u"application/json; charset=utf-8"_s : a.contentType;
     res.set_content(answerText.toStdString(), type.toStdString());
+    if (!a.location.isEmpty())
+        res.set_header("Location", a.location.toStdString());
 
     JsonValue headers = JsonValue::object();
     for (const auto& [name, value] : in.headers)

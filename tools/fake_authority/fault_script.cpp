@@ -44,6 +44,9 @@ Result<Fault> Fault::fromJson(const JsonValue& v)
         } else if (n == u"contentType"_s) {
             ok = m.value.isString();
             f.contentType = m.value.text();
+        } else if (n == u"location"_s) {
+            ok = m.value.isString();
+            f.location = m.value.text();
         } else if (n == u"delay"_s) {
             ok = wholeNumber(&m.value, f.delayMs) && f.delayMs >= 0 && f.delayMs <= 600000;
         } else if (n == u"missing"_s) {

@@ -15,12 +15,13 @@ struct Fault {
     int status = 0;   // answer this status instead of the real answer (0: the real status)
     std::optional<QString> body; // answer this body instead of the real answer
     QString contentType;         // of a scripted body; JSON when empty
+    QString location;            // a Location header of the scripted answer (redirects)
     int delayMs = 0;             // wait this long before answering
     QString missing;             // leave this member out of the real answer ("result.data.token")
     int times = -1;              // how many requests it applies to; -1 every request
 
     // The JSON form: {"path":..., "base":..., "status":..., "body":..., "contentType":...,
-    // "delay":ms, "missing":..., "times":n}.
+    // "location":..., "delay":ms, "missing":..., "times":n}.
     static exchange::Result<Fault> fromJson(const exchange::JsonValue& v);
     exchange::JsonValue toJson() const;
     bool replacesAnswer() const { return status != 0 || body.has_value(); }
