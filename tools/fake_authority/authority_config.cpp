@@ -88,8 +88,10 @@ QString parseArguments(const QStringList& arguments, AuthorityConfig& config, QS
     const QCommandLineOption record(u"record-name"_s,
                                     u"Name of this instance's folder under TAX_AUTHORITY_RECORD (authority)."_s,
                                     u"name"_s);
+    const QCommandLineOption exitWithStdin(u"exit-with-stdin"_s,
+                                           u"Stop when standard input ends (for a controlling process)."_s);
     p.addOptions({help, address, port, production, sandbox, keys, state, host, journal, fault, faults, skew, lifetime,
-                  outcome, record});
+                  outcome, record, exitWithStdin});
     if (!p.parse(arguments))
         return p.errorText();
     if (p.isSet(help)) {
@@ -141,6 +143,7 @@ QString parseArguments(const QStringList& arguments, AuthorityConfig& config, QS
     }
     if (p.isSet(record))
         config.recordName = p.value(record);
+    config.exitWithStdin = p.isSet(exitWithStdin);
     for (const QString& f : p.values(fault))
         if (QString e = addFaults(f, config); !e.isEmpty())
             return e;

@@ -20,6 +20,7 @@ struct AuthorityConfig {
     int tokenLifetimeSeconds = 3600;
     QString outcome = QStringLiteral("SUCCESS");
     QString recordName = QStringLiteral("authority");
+    bool exitWithStdin = false; // the end of standard input stops the server (a controlling test died)
 };
 
 // Reads the arguments (argv without the program name is not expected: pass the whole list).

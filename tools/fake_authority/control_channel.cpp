@@ -24,8 +24,8 @@ void writeOutputLine(const QByteArray& line)
 }
 
 ControlChannel::ControlChannel(FaultScript& faults, AuthorityState& state, Stopper& stopper,
-                               std::function<void()> quit)
-    : faults_(faults), state_(state), stopper_(stopper), quit_(std::move(quit))
+                               std::function<void()> quit, bool quitAtEnd)
+    : faults_(faults), state_(state), stopper_(stopper), quit_(std::move(quit)), quitAtEnd_(quitAtEnd)
 {
 }
 
@@ -50,8 +50,11 @@ void ControlChannel::loop()
             continue;
         char buf[4096];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n <= 0)
-            return; // no more commands; the server goes on until a signal stops it
+        if (n <= 0) {
+            if (quitAtEnd_)
+                quit_();
+            return; // no more commands
+        }
         pending.append(buf, qsizetype(n));
         qsizetype nl;
         while ((nl = pending.indexOf('\n')) >= 0) {

@@ -9,7 +9,8 @@
 //   {"cmd":"expire_tokens"}
 //   {"cmd":"ping"}
 //   {"cmd":"quit"}
-// The end of standard input ends nothing, so the server also runs detached from a terminal.
+// The end of standard input ends nothing unless --exit-with-stdin says so, so the server also
+// runs detached from a terminal; a controlling test passes it, so that its death stops the server.
 #include <QByteArray>
 #include <functional>
 #include <thread>
@@ -21,7 +22,8 @@ class Stopper;
 class ControlChannel
 {
 public:
-    ControlChannel(FaultScript& faults, AuthorityState& state, Stopper& stopper, std::function<void()> quit);
+    ControlChannel(FaultScript& faults, AuthorityState& state, Stopper& stopper, std::function<void()> quit,
+                   bool quitAtEnd);
     ~ControlChannel();
     void start();
 
@@ -35,6 +37,7 @@ private:
     AuthorityState& state_;
     Stopper& stopper_;
     std::function<void()> quit_;
+    bool quitAtEnd_;
     std::thread thread_;
 };
 
