@@ -119,7 +119,7 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
     connect(h, &QHeaderView::geometriesChanged, this, relayoutBands);
     connect(cells_->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayoutBands);
     connect(h, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
-        if (applying_ || !model_)
+        if (applying_ || !model_ || !ds_)
             return;
         const int f = model_->fieldOfColumn(section);
         sortField_ = f < 0 || !ds_ ? QString() : ds_->fieldDef(f).name;
@@ -145,11 +145,22 @@ void GridTableView::setDataset(Dataset* ds)
 {
     if (ds_ == ds)
         return;
+    if (ds_)
+        disconnect(ds_, &QObject::destroyed, this, nullptr);
     DatasetModel* old = model_;
     ds_ = ds;
     model_ = ds ? new DatasetModel(ds, this) : nullptr;
-    if (model_)
+    if (model_) {
         connect(model_, &DatasetModel::currentRowChanged, this, &GridTableView::syncViewToDataset);
+        // A dataset that goes away first (the data module before the windows) takes the
+        // table's rows with it.
+        connect(ds, &QObject::destroyed, this, [this] {
+            DatasetModel* gone = model_;
+            model_ = nullptr;
+            proxy_->setSourceModel(nullptr);
+            delete gone;
+        });
+    }
     proxy_->setSourceModel(model_);
     delete old;
     onModelReset();
@@ -283,7 +294,7 @@ void GridTableView::applyColumns()
 
 void GridTableView::captureHeader()
 {
-    if (applying_ || !model_)
+    if (applying_ || !model_ || !ds_)
         return;
     const QHeaderView* h = cells_->horizontalHeader();
     QList<Column> ordered;

@@ -1,0 +1,86 @@
+// Tfm_main: the window itself, its toolbars and what the shared services reach of it.
+#include "workspace/u_fm_tavrixl.h"
+
+#include "foundation/data_grid.h"
+#include "foundation/guard.h"
+#include "ui_u_fm_tavrixl.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+Tfm_main* fm_main = nullptr;
+
+Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::Tfm_main>())
+{
+    ui->setupUi(this);
+    fm_main = this;
+    main_window_link = this;
+
+    // The toolbar's submenus hold commands that join as they are built.
+    m_system = new QMenu(u"سیستم"_s, this);
+    m_system->setObjectName(u"m_system"_s);
+    m_system->addAction(ui->b_other_db);
+    ui->menu_main->addAction(m_system->menuAction());
+    if (auto* b = qobject_cast<QToolButton*>(ui->menu_main->widgetForAction(m_system->menuAction())))
+        b->setPopupMode(QToolButton::InstantPopup);
+
+    // The invoice list as designed; the user's saved layout replaces it at login.
+    GridTableView* t = ui->table;
+    t->setDesignedColumns({u"inp_lo"_s, u"ins_lo"_s, u"inf_shomare"_s, u"inno"_s, u"inf_coname"_s, u"tarikh"_s,
+                           u"sand_box"_s, u"u_id"_s, u"tax_id"_s, u"ir_taxid"_s, u"setm_lo"_s, u"tbill"_s,
+                           u"status_lo"_s});
+    t->setFindPanelVisible(true);
+    t->setFilterRowVisible(true);
+
+    onSignal(ui->blogin, &QPushButton::clicked, this, &Tfm_main::bloginClick);
+    onSignal(ui->b_refresh, &QAction::triggered, this, &Tfm_main::b_refreshClick);
+    FormCreate();
+}
+
+Tfm_main::~Tfm_main()
+{
+    if (main_window_link == this)
+        main_window_link = nullptr;
+    if (fm_main == this)
+        fm_main = nullptr;
+}
+
+GridTableView* Tfm_main::table() const
+{
+    return ui->table;
+}
+
+QString Tfm_main::developerKeyText() const
+{
+    return ui->e_gpass->text();
+}
+
+void Tfm_main::setCounterCaption(const QString& item, const QString& caption)
+{
+    if (auto* a = findChild<QAction*>(item))
+        a->setText(caption);
+}
+
+QProgressBar* Tfm_main::progressBar()
+{
+    return ui->e_level;
+}
+
+void Tfm_main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    guard([this] { FormShow(); });
+}
+
+void Tfm_main::closeEvent(QCloseEvent* event)
+{
+    // A layout that cannot be saved is reported, but never keeps the program from ending.
+    guard([this] { FormClose(); });
+    event->accept();
+}
