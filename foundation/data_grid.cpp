@@ -10,6 +10,7 @@
 #include "foundation/grid_row_indicator.h"
 #include "foundation/guard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -67,18 +68,17 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
     findPanel_->setObjectName(u"find_panel"_s);
     auto* findLay = new QHBoxLayout(findPanel_);
     findLay->setContentsMargins(2, 2, 2, 2);
-    auto* findLabel = new QLabel(tr("Find"), findPanel_);
+    findLabel_ = new QLabel(findPanel_);
     findEdit_ = new QLineEdit(findPanel_);
     findEdit_->setObjectName(u"find_edit"_s);
-    findEdit_->setPlaceholderText(tr("Enter text to search..."));
-    auto* clear = new QToolButton(findPanel_);
-    clear->setObjectName(u"find_clear"_s);
-    clear->setText(tr("Clear"));
-    findLay->addWidget(findLabel);
+    findClear_ = new QToolButton(findPanel_);
+    findClear_->setObjectName(u"find_clear"_s);
+    findLay->addWidget(findLabel_);
     findLay->addWidget(findEdit_, 1);
-    findLay->addWidget(clear);
+    findLay->addWidget(findClear_);
+    retranslate();
     connect(findEdit_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
-    connect(clear, &QToolButton::clicked, findEdit_, &QLineEdit::clear);
+    connect(findClear_, &QToolButton::clicked, findEdit_, &QLineEdit::clear);
 
     filterBand_ = new GridFilterBand(this);
     filterBand_->hide();
@@ -140,6 +140,21 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
 }
 
 GridTableView::~GridTableView() = default;
+
+void GridTableView::retranslate()
+{
+    findLabel_->setText(tr("Find"));
+    findEdit_->setPlaceholderText(tr("Enter text to search..."));
+    findClear_->setText(tr("Clear"));
+}
+
+void GridTableView::changeEvent(QEvent* event)
+{
+    // The Persian texts arrive at login, after the views were made.
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
 
 void GridTableView::setDataset(Dataset* ds)
 {

@@ -124,7 +124,11 @@ public:
 signals:
     void filterChanged();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void onModelReset();
     void applyColumns();
     void captureHeader();
@@ -140,6 +144,8 @@ private:
     GridCellView* cells_ = nullptr;
     QWidget* findPanel_ = nullptr;
     QLineEdit* findEdit_ = nullptr;
+    class QLabel* findLabel_ = nullptr;
+    class QToolButton* findClear_ = nullptr;
     GridFilterBand* filterBand_ = nullptr;
     GridFooterBand* footerBand_ = nullptr;
 

@@ -202,6 +202,8 @@ private slots:
         QVERIFY(prog.table()->visibleFields().startsWith(u"inp_lo"_s));
         QVERIFY(!prog.noticed(u"مشکل در فراخواني تنظيمات زبان"_s));
         QCOMPARE(QCoreApplication::translate("GridTableView", "Find"), u"جستجو"_s);
+        QTRY_COMPARE(prog.table()->findChild<QLineEdit*>(u"find_edit"_s)->placeholderText(),
+                     u"متن جستجو را وارد کنید..."_s);
     }
 
     void blankPortMeansTheDefault()
