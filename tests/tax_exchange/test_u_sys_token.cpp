@@ -271,6 +271,46 @@ private slots:
                  qPrintable(memo(*w, "Mem_Respons")));
     }
 
+    // A fiscal id stored with a trailing blank keys the cache and names the user untrimmed, and
+    // is trimmed only in the token's signed text.
+    void fiscalIdWithTrailingBlank()
+    {
+        setCompany(u"co_shenase_yekta"_s, QString(kFiscal + u' '));
+        auto w = window();
+        const int before = int(authority.journal().size());
+        const QString outcome = run([&] { w->b_est_tokenClick(); });
+        setCompany(u"co_shenase_yekta"_s, kFiscal);
+        QCOMPARE(outcome, QString());
+        QVERIFY(d->token->locate(u"shenase_yekta"_s, QString(kFiscal + u' ')));
+        QVERIFY(!d->token->locate(u"shenase_yekta"_s, kFiscal));
+        const QJsonObject token = authority.journal().at(before + 1);
+        QCOMPARE(token.value(u"endpoint"_s).toString(), u"GET_TOKEN"_s);
+        QVERIFY(token.value(u"body"_s).toString().contains(u"\"username\": \"A1B2C3 \""_s));
+        QCOMPARE(token.value(u"fiscalId"_s).toString(), kFiscal);
+    }
+
+    // A row deleted from the token grid is fetched again by the next request.
+    void deletedRowIsFetchedAgain()
+    {
+        auto w = window();
+        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        auto* grid = w->findChild<QTableView*>(u"grid_tokens"_s);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        w->show();
+        w->findChild<QTabWidget*>(u"pager"_s)->setCurrentIndex(1);
+        w->findChild<QTabWidget*>(u"tabs_token"_s)->setCurrentIndex(3);
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(d->token->recordCount(), 0);
+        const int before = int(authority.journal().size());
+        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(endpointsSince(before),
+                 (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s, u"GET_FISCAL_INFORMATION"_s}));
+    }
+
     // A refused token leaves the row without one; the next request skips the key, asks for the
     // token again and signs it with the row's earlier time stamp.
     void failedTokenIsAskedAgain()
