@@ -36,6 +36,9 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     t->setFilterRowVisible(true);
 
     onSignal(ui->blogin, &QPushButton::clicked, this, &Tfm_main::bloginClick);
+    // The connect button is the page's default: Enter in any of its fields presses it.
+    for (QLineEdit* e : {ui->econ, ui->e_port, ui->e_db, ui->e_user, ui->e_pass})
+        connect(e, &QLineEdit::returnPressed, ui->blogin, &QPushButton::click);
     onSignal(ui->b_refresh, &QAction::triggered, this, &Tfm_main::b_refreshClick);
     FormCreate();
 }

@@ -266,10 +266,10 @@ private slots:
         QCOMPARE(reg(u"port"_s), QString::number(pg.port));
         QCOMPARE(reg(u"con"_s), u"127.0.0.1"_s);
 
-        // The user corrects the password and connects from the same page.
+        // The user corrects the password and presses Enter on the same page.
         prog.ui->clear();
         prog.find<QLineEdit>(u"e_pass"_s)->setText(pg.password);
-        prog.find<QPushButton>(u"blogin"_s)->click();
+        QTest::keyClick(prog.find<QLineEdit>(u"e_pass"_s), Qt::Key_Return);
         prog.verifyLoggedIn();
         QCOMPARE(registry::readProtected(kKey, u"sql_p"_s), pg.password);
     }
