@@ -47,13 +47,7 @@ Tdm::Tdm(QObject* parent) : QObject(parent)
     token = make(u"token"_s, QString());
     token->setInMemory(true);
 
-    define_reference_lists();
-    define_tbl_sherkat();
-    define_tbl_page_header();
-    define_tbl_page_body();
-    define_tbl_debugger();
-    define_tbl_header_sendes();
-    define_token();
+    defineFields();
     token->open();
 
     auto bind = [this](void (Tdm::*handler)(Dataset&)) { return [this, handler](Dataset& d) { (this->*handler)(d); }; };

@@ -64,13 +64,7 @@ public:
 
 private:
     Dataset* make(const QString& name, const QString& sql);
-    void define_tbl_page_header();
-    void define_tbl_page_body();
-    void define_tbl_sherkat();
-    void define_tbl_debugger();
-    void define_tbl_header_sendes();
-    void define_token();
-    void define_reference_lists();
+    void defineFields();
     QString headerId() const;
 };
 
