@@ -12,7 +12,7 @@
 #include "ui_u_sys.h"
 
 #include <QNetworkAccessManager>
-#include <QShortcut>
+#include <QAction>
 
 using namespace Qt::StringLiterals;
 namespace tmpl = exchange::request_template;
@@ -41,8 +41,13 @@ Tfm_sys::Tfm_sys(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm
     auto* masked = new TokenMaskModel(tokens->columnOfField(u"token"_s), this);
     masked->setSourceModel(tokens);
     ui->grid_tokens->setModel(masked);
-    auto* del = new QShortcut(QKeySequence::Delete, ui->grid_tokens, nullptr, nullptr, Qt::WidgetShortcut);
-    onSignal(del, &QShortcut::activated, this, &Tfm_sys::deleteTokenRow);
+    auto* del = new QAction(u"حذف"_s, ui->grid_tokens);
+    del->setObjectName(u"act_delete_token"_s);
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetShortcut);
+    ui->grid_tokens->addAction(del);
+    ui->grid_tokens->setContextMenuPolicy(Qt::ActionsContextMenu);
+    onSignal(del, &QAction::triggered, this, &Tfm_sys::deleteTokenRow);
 
     fillTemplates();
     bindInvoiceFields();

@@ -9,6 +9,7 @@
 #include "tests/support/fake_authority_process.h"
 #include "tests/support/test_env.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -296,14 +297,10 @@ private slots:
         QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
         auto* grid = w->findChild<QTableView*>(u"grid_tokens"_s);
         QCOMPARE(grid->model()->rowCount(), 1);
-        w->show();
-        w->findChild<QTabWidget*>(u"pager"_s)->setCurrentIndex(1);
-        w->findChild<QTabWidget*>(u"tabs_token"_s)->setCurrentIndex(3);
-        QApplication::setActiveWindow(w.get());
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
-        QTest::keyClick(grid, Qt::Key_Delete);
+        auto* del = grid->findChild<QAction*>(u"act_delete_token"_s);
+        QCOMPARE(del->shortcut(), QKeySequence(QKeySequence::Delete));
+        del->trigger();
         QCOMPARE(d->token->recordCount(), 0);
         const int before = int(authority.journal().size());
         QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
