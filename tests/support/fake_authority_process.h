@@ -59,7 +59,8 @@ public:
     QString fault(const QJsonObject& fault);
     QString clearFaults();
 
-    // The journal's lines so far, in order.
+    // The journal's lines so far, in order. A line is written before its answer is sent; a
+    // request whose scripted delay outlasts the client's time-out is written when the delay ends.
     QList<QJsonObject> journal() const;
     // The endpoint of each journal line ("GET_SERVER_INFORMATION", "GET_TOKEN", ...).
     QStringList endpoints() const;
