@@ -1,0 +1,295 @@
+// Dataset: editing, posting and deleting rows.
+#include "foundation/dataset.h"
+
+#include "foundation/connection.h"
+#include "foundation/core/errors.h"
+#include "foundation/dataset_sql.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+using namespace dataset_sql;
+
+void Dataset::checkBrowseMode()
+{
+    requireActive();
+    if (!editing())
+        return;
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::edit()
+{
+    requireActive();
+    if (editing())
+        return;
+    if (rows_.isEmpty()) {
+        insert();
+        return;
+    }
+    if (cur_ < 0)
+        throw RuntimeError(u"%1: no current row"_s.arg(objectName()));
+    while (readOnly_) {
+        const QString msg = u"%1: Cannot modify a read-only dataset"_s.arg(objectName());
+        if (!handleError(onEditError, msg))
+            throw RuntimeError(msg);
+    }
+    fire(beforeEdit);
+    buf_ = rows_[cur_];
+    changed_ = QVector<bool>(fields_.size(), false);
+    modified_ = false;
+    state_ = State::Edit;
+    emit stateChanged();
+    fire(afterEdit);
+}
+
+void Dataset::startInsert(int at)
+{
+    requireActive();
+    checkBrowseMode();
+    if (readOnly_)
+        throw RuntimeError(u"%1: Cannot modify a read-only dataset"_s.arg(objectName()));
+    fire(beforeInsert);
+    fire(beforeScroll);
+    at = qBound(0, at, int(rows_.size()));
+    rows_.insert(at, Row(fields_.size()));
+    cur_ = at;
+    buf_ = Row(fields_.size());
+    changed_ = QVector<bool>(fields_.size(), false);
+    state_ = State::Insert;
+    bof_ = eof_ = false;
+    invalidateLookupCache();
+    if (controlsDisabled()) {
+        resetPending_ = true;
+    } else {
+        emit rowInserted(at);
+        emit currentChanged(at);
+    }
+    emit stateChanged();
+    try {
+        fire(onNewRecord);
+    } catch (...) {
+        cancel();
+        throw;
+    }
+    // The defaults of a new row do not count as the user's changes.
+    modified_ = false;
+    fire(afterInsert);
+    fire(afterScroll);
+}
+
+void Dataset::insert()
+{
+    startInsert(cur_ < 0 ? 0 : cur_);
+}
+
+void Dataset::append()
+{
+    startInsert(int(rows_.size()));
+}
+
+void Dataset::runWrite(const QString& sql, const QVariantList& values, Row* returned)
+{
+    QSqlQuery q = runQuery(con_, sql, values, objectName());
+    if (!returned || !q.next())
+        return;
+    const QSqlRecord rec = q.record();
+    for (int j = 0; j < rec.count(); ++j) {
+        const int f = fieldIndex(rec.fieldName(j));
+        if (f >= 0 && fields_[f].kind == FieldKind::Data)
+            (*returned)[f] = dbValue(q.value(j));
+    }
+}
+
+void Dataset::post()
+{
+    requireActive();
+    if (!editing())
+        return;
+    fire(beforePost);
+    for (int i = 0; i < fields_.size(); ++i) {
+        const FieldDef& d = fields_[i];
+        if (d.required && !d.readOnly && d.kind == FieldKind::Data && dbValue(buf_[i]).isNull())
+            throw RuntimeError(u"Field '%1' must have a value"_s.arg(d.displayName()));
+    }
+    Row saved = buf_;
+    if (!inMemory_) {
+        const QString table = updatingTable();
+        if (!isPlainTableName(table))
+            throw RuntimeError(u"%1: no table to save the row into"_s.arg(objectName()));
+        QStringList cols;
+        QVariantList values;
+        for (int i = 0; i < fields_.size(); ++i) {
+            if (changed_[i] && fields_[i].kind == FieldKind::Data && !columnNames_.value(i).isEmpty()) {
+                cols << quotedIdentifier(columnNames_[i]);
+                values << dbValue(buf_[i]);
+            }
+        }
+        QString sql;
+        if (state_ == State::Insert) {
+            if (cols.isEmpty()) {
+                sql = u"insert into %1 default values returning *"_s.arg(table);
+            } else {
+                QStringList marks;
+                for (qsizetype i = 0; i < cols.size(); ++i)
+                    marks << u"?"_s;
+                sql = u"insert into %1 (%2) values (%3) returning *"_s.arg(table, cols.join(u','), marks.join(u','));
+            }
+        } else if (!cols.isEmpty()) {
+            const int k = fieldIndex(keyField_);
+            if (k < 0)
+                throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
+            QStringList sets;
+            for (const auto& c : cols)
+                sets << c + u" = ?"_s;
+            sql = u"update %1 set %2 where %3 = ? returning *"_s.arg(table, sets.join(u", "_s),
+                                                                    quotedIdentifier(columnNames_[k]));
+            values << dbValue(rows_[cur_][k]);
+        }
+        if (!sql.isEmpty()) {
+            for (;;) {
+                try {
+                    runWrite(sql, values, &saved);
+                    break;
+                } catch (const RuntimeError& e) {
+                    if (!handleError(onPostError, e.message()))
+                        throw;
+                }
+            }
+        }
+    }
+    calcRow(saved);
+    rows_[cur_] = std::move(saved);
+    buf_.clear();
+    state_ = State::Browse;
+    modified_ = false;
+    invalidateLookupCache();
+    if (controlsDisabled())
+        resetPending_ = true;
+    else
+        emit rowChanged(cur_);
+    emit stateChanged();
+    fire(afterPost);
+}
+
+void Dataset::cancel()
+{
+    if (!editing())
+        return;
+    fire(beforeCancel);
+    const bool wasInsert = state_ == State::Insert;
+    state_ = State::Browse;
+    buf_.clear();
+    modified_ = false;
+    invalidateLookupCache();
+    if (wasInsert) {
+        const int row = cur_;
+        rows_.removeAt(row);
+        cur_ = rows_.isEmpty() ? -1 : qMin(row, int(rows_.size()) - 1);
+        eof_ = rows_.isEmpty();
+        if (controlsDisabled()) {
+            resetPending_ = true;
+        } else {
+            emit rowRemoved(row);
+            emit currentChanged(cur_);
+        }
+    } else if (controlsDisabled()) {
+        resetPending_ = true;
+    } else {
+        emit rowChanged(cur_);
+    }
+    emit stateChanged();
+    fire(afterCancel);
+}
+
+void Dataset::remove()
+{
+    requireActive();
+    if (state_ == State::Insert) {
+        cancel();
+        return;
+    }
+    if (rows_.isEmpty() || cur_ < 0)
+        throw RuntimeError(u"%1: Cannot perform this operation on an empty dataset"_s.arg(objectName()));
+    if (readOnly_)
+        throw RuntimeError(u"%1: Cannot modify a read-only dataset"_s.arg(objectName()));
+    fire(beforeDelete);
+    fire(beforeScroll);
+    if (!inMemory_) {
+        const int k = fieldIndex(keyField_);
+        const QString table = updatingTable();
+        if (k < 0 || !isPlainTableName(table))
+            throw RuntimeError(u"%1: no key to delete the row by"_s.arg(objectName()));
+        const QString sql = u"delete from %1 where %2 = ?"_s.arg(table, quotedIdentifier(columnNames_[k]));
+        for (;;) {
+            try {
+                runWrite(sql, {dbValue(rows_[cur_][k])}, nullptr);
+                break;
+            } catch (const RuntimeError& e) {
+                if (!handleError(onDeleteError, e.message()))
+                    throw;
+            }
+        }
+    }
+    const int row = cur_;
+    state_ = State::Browse;
+    buf_.clear();
+    modified_ = false;
+    rows_.removeAt(row);
+    cur_ = rows_.isEmpty() ? -1 : qMin(row, int(rows_.size()) - 1);
+    eof_ = rows_.isEmpty();
+    bof_ = cur_ <= 0;
+    invalidateLookupCache();
+    if (controlsDisabled()) {
+        resetPending_ = true;
+    } else {
+        emit rowRemoved(row);
+        emit currentChanged(cur_);
+    }
+    emit stateChanged();
+    fire(afterDelete);
+    fire(afterScroll);
+}
+
+void Dataset::refreshRecord()
+{
+    requireActive();
+    if (cur_ < 0 || inMemory_)
+        return;
+    const int k = fieldIndex(keyField_);
+    if (k < 0)
+        throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
+    const QVariant key = dbValue(rows_[cur_][k]);
+    Row fresh = rows_[cur_];
+    QVariantList values = params_;
+    values << key;
+    const QString key_col = quotedIdentifier(columnNames_[k]);
+    QSqlQuery q = runQuery(con_, u"select * from (%1) as refreshed where %2 = ?"_s.arg(sql_, key_col), values,
+                           objectName());
+    if (!q.next()) {
+        const QString table = updatingTable();
+        if (!isPlainTableName(table))
+            throw RuntimeError(u"%1: Refresh failed. Found 0 records"_s.arg(objectName()));
+        q = runQuery(con_, u"select * from %1 where %2 = ?"_s.arg(table, key_col), {key}, objectName());
+        if (!q.next())
+            throw RuntimeError(u"%1: Refresh failed. Found 0 records"_s.arg(objectName()));
+    }
+    const QSqlRecord rec = q.record();
+    for (int j = 0; j < rec.count(); ++j) {
+        const int f = fieldIndex(rec.fieldName(j));
+        if (f >= 0 && fields_[f].kind == FieldKind::Data)
+            fresh[f] = dbValue(q.value(j));
+    }
+    calcRow(fresh);
+    rows_[cur_] = std::move(fresh);
+    invalidateLookupCache();
+    if (controlsDisabled())
+        resetPending_ = true;
+    else
+        emit rowChanged(cur_);
+}
+
