@@ -2,12 +2,16 @@
 #include "workspace/u_fm_tavrixl.h"
 
 #include "foundation/data_grid.h"
+#include "foundation/grid_cell_view.h"
 #include "foundation/guard.h"
+#include "foundation/sh_date_edit.h"
 #include "ui_u_fm_tavrixl.h"
 
 #include <QCloseEvent>
-#include <QMenu>
-#include <QToolButton>
+#include <QCoreApplication>
+#include <QHeaderView>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -19,13 +23,7 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     fm_main = this;
     main_window_link = this;
 
-    // The toolbar's submenus hold commands that join as they are built.
-    m_system = new QMenu(u"سیستم"_s, this);
-    m_system->setObjectName(u"m_system"_s);
-    m_system->addAction(ui->b_other_db);
-    ui->menu_main->addAction(m_system->menuAction());
-    if (auto* b = qobject_cast<QToolButton*>(ui->menu_main->widgetForAction(m_system->menuAction())))
-        b->setPopupMode(QToolButton::InstantPopup);
+    buildToolbars();
 
     // The invoice list as designed; the user's saved layout replaces it at login.
     GridTableView* t = ui->table;
@@ -34,12 +32,22 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
                            u"status_lo"_s});
     t->setFindPanelVisible(true);
     t->setFilterRowVisible(true);
+    t->cells()->horizontalHeader()->setMinimumHeight(40);
 
-    onSignal(ui->blogin, &QPushButton::clicked, this, &Tfm_main::bloginClick);
+    // 1402/01/01 to 1410/12/29; nothing but the user changes them.
+    ui->eaz->setDate(QDate(2023, 3, 21));
+    ui->eta->setDate(QDate(2032, 3, 19));
+
+    exitProcess = [] {
+        // At once: no window is closed, so nothing is saved and unposted edits are dropped.
+        QCoreApplication::exit(0);
+        std::quick_exit(0);
+    };
+
     // The connect button is the page's default: Enter in any of its fields presses it.
     for (QLineEdit* e : {ui->econ, ui->e_port, ui->e_db, ui->e_user, ui->e_pass})
         connect(e, &QLineEdit::returnPressed, ui->blogin, &QPushButton::click);
-    onSignal(ui->b_refresh, &QAction::triggered, this, &Tfm_main::b_refreshClick);
+    connectCommands();
     FormCreate();
 }
 

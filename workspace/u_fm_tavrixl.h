@@ -1,10 +1,12 @@
 #pragma once
 // The program's main window `fm_main`: the connection page and the login sequence that brings
 // it to the invoice list, the toolbars, the progress bar of long commands and the invoice
-// grid view `table`. It lives for the whole run; closing it ends the program.
+// grid view `table` with the commands over its invoices. It lives for the whole run; closing
+// it ends the program.
 #include "foundation/main_window_link.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -28,20 +30,66 @@ public:
     void setCounterCaption(const QString& item, const QString& caption) override;
     QProgressBar* progressBar() override;
 
+    // True while a command over several invoices runs; a second one started meanwhile (from
+    // the events it processes) does nothing.
+    bool busy = false;
+
+    // Ends the process at once; tests put a recorder here.
+    std::function<void()> exitProcess;
+
     // --- event handlers ---
     void FormCreate() {}
     void FormShow();
     void FormClose();
     void bloginClick();
+
+    // list and pickup
     void b_refreshClick();
+    void b_other_dbClick();
+    void cxButton5Click();
+    void tableDblClick();
+
+    // windows, pages, links, exit
+    void dxBarButton14Click();
+    void b_tamasClick();
+    void dxBarButton1Click();
+    void cxButton3Click();
+    void cxButton10Click();
+    void cxButton11Click();
+    void cxButton12Click();
+    void cxButton9Click();
+    void b_exitClick();
+    void dxBarButton9Click();
+
+    // derivation, validation, deletion
+    void gen_from(const QString& typ);
+    void dxBarButton10Click();
+    void dxBarButton16Click();
+    void dxBarButton13Click();
+    void dxBarButton12Click();
+    void dxBarButton11Click();
+    void b_checkerClick();
+    void b_debuggerClick();
+    void dxBarButton5Click();
+    void dxBarButton6Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildToolbars();
+    void connectCommands();
+    // The current invoice's id as the statements take it: 0 when there is none.
+    qint64 currentInvoiceId() const;
+    // Focuses each invoice of a snapshot of the list's selection in turn and runs `step` for
+    // it, with a progress step labelled `label` after each.
+    void walkSelected(const QString& label, const std::function<void(qint64 id)>& step);
+
     std::unique_ptr<Ui::Tfm_main> ui;
-    QMenu* m_system = nullptr; // the toolbar's submenu "سیستم"
+    QMenu* m_amaliat = nullptr;  // the toolbar's submenu "عملیات"
+    QMenu* m_parvande = nullptr; // the toolbar's submenu "پرونده"
+    QMenu* m_system = nullptr;   // the toolbar's submenu "سیستم"
     bool shown_ = false;
 };
 

@@ -1,4 +1,5 @@
-// Tfm_main: the invoice list and the saving of its layout when the window closes.
+// Tfm_main: the invoice list (its query over the list's company and date range, the invoice
+// kept current after a refresh) and the saving of its layout when the window closes.
 #include "workspace/u_fm_tavrixl.h"
 
 #include "foundation/data_grid.h"
@@ -8,11 +9,50 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// An id held as text, bound as a number when it is one (the server refuses any other text).
+QVariant idValue(const QString& id)
+{
+    bool ok = false;
+    const qlonglong n = id.trimmed().toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant(id);
+}
+
+} // namespace
+
 void Tfm_main::b_refreshClick()
 {
-    // Until the list's own query with company and date range is built, the list shows the
-    // header dataset's designed query.
-    patern->activedataset(dm->tbl_page_header, QString());
+    Dataset* header = dm->tbl_page_header;
+    if (dm->sherkat_id.isEmpty()) {
+        const QString company = dm->tbl_sherkat->active() ? dm->tbl_sherkat->field(u"id"_s).asString() : QString();
+        dm->sherkat_id = Tpatern::isnull(company, u"0"_s);
+    }
+    const QString id = header->active() ? Tpatern::isnull(header->field(u"id"_s).asString(), u"0"_s) : u"0"_s;
+
+    // Undated invoices and those dated within the range; an inverted range leaves the undated.
+    patern->activedataset(header,
+                          u"SELECT * FROM tbl_page_header WHERE sherkat_id= ? and( isnull(tarikh,'' )='' "_s +
+                              patern->say_rangedate_controls(u"tarikh"_s, ui->eaz, ui->eta, u" or"_s) + u")"_s,
+                          false, {idValue(dm->sherkat_id)});
+    ui->e_sherkat->setText(
+        patern->datasetretunstr(u"SELECT co_name AS str FROM tbl_sherkat WHERE id= ?"_s, {idValue(dm->sherkat_id)}));
+
+    // The commands over the selected rows act at least on the current invoice.
+    if (header->locate(u"id"_s, id) || !header->isEmpty())
+        ui->table->selectFocusedRow();
+    // The server-message reload joins here with the server messages.
+}
+
+void Tfm_main::cxButton5Click()
+{
+    b_refreshClick();
+}
+
+void Tfm_main::tableDblClick()
+{
+    // The header editor; it does nothing while its window is not there.
+    ui->b_sorat->trigger();
 }
 
 void Tfm_main::FormClose()

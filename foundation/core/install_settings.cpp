@@ -52,6 +52,9 @@ InstallSettings InstallSettings::load(const QString& file, QString* error)
     s.goodsServices = get(u"web/goods_services"_s, s.goodsServices);
     s.makerSite = get(u"web/maker_site"_s, s.makerSite);
     s.makerFiles = get(u"web/maker_files"_s, s.makerFiles);
+    s.makerContact = get(u"web/maker_contact"_s, s.makerContact);
+    s.makerSqlServer = get(u"web/maker_sql_server"_s, s.makerSqlServer);
+    s.makerRemote = get(u"web/maker_remote"_s, s.makerRemote);
     s.downloadServer = withSlash(get(u"web/download_server"_s, s.downloadServer));
     if (error)
         error->clear();

@@ -19,6 +19,9 @@ struct InstallSettings {
     QString goodsServices;
     QString makerSite;
     QString makerFiles;
+    QString makerContact;   // the maker's contact link on a messaging service
+    QString makerSqlServer; // the maker's folder of database server installers
+    QString makerRemote;    // the maker's folder of the remote-support tool
     QString downloadServer;
 
     // Reads the file; on failure returns the defaults and sets `error` to a text for the user.
