@@ -256,12 +256,15 @@ void Dataset::open()
         fields_.resize(persistentCount_);
         columnNames_ = QVector<QString>(persistentCount_);
     } else {
-        QSqlQuery q = runQuery(con_, sql_, params_, objectName());
-        QVector<int> map = mapColumns(q.record());
-        // Lookup fields read their source datasets, which open with this one.
-        for (const auto& d : std::as_const(fields_))
+        // Lookup fields read their source datasets, which open with this one. They open first:
+        // a query run while this one's rows are still arriving would discard them.
+        for (int i = 0; i < persistentCount_; ++i) {
+            const FieldDef& d = fields_[i];
             if (d.kind == FieldKind::Lookup && d.lookupDataset && d.lookupDataset != this)
                 d.lookupDataset->open();
+        }
+        QSqlQuery q = runQuery(con_, sql_, params_, objectName());
+        QVector<int> map = mapColumns(q.record());
         readRows(q, rows, map);
     }
     rows_ = std::move(rows);

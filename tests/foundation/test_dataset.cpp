@@ -275,6 +275,24 @@ private slots:
         ds->cancel();
     }
 
+    void lookupSourcesOpenWithoutLosingRows()
+    {
+        // The rows of a big query arrive one by one; a lookup source that opened while they
+        // were arriving used to discard the rest.
+        db.exec(u"create table dbo.t_many as select g as id, g % 3 as qty from generate_series(1, 5000) g"_s);
+        auto source = items();
+        Dataset many(u"t_many"_s);
+        many.setConnection(&db.services->con);
+        many.setSql(u"select * from t_many order by id"_s);
+        many.addFields({FieldDef::data(u"id"_s, FieldType::Integer), FieldDef::data(u"qty"_s, FieldType::Integer),
+                        FieldDef::lookup(u"name_lo"_s, {}, 50, source.get(), u"qty"_s, u"qty"_s, u"name"_s)});
+        many.open();
+        QVERIFY(source->active());
+        QCOMPARE(many.recordCount(), 5000);
+        many.last();
+        QCOMPARE(many.field(u"id"_s).asInteger(), 5000);
+    }
+
     void modelFollowsTheDataset()
     {
         auto ds = items();
