@@ -46,12 +46,8 @@ Tfm_tree::Tfm_tree(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     findDelay_->setSingleShot(true);
     findDelay_->setInterval(500);
     connect(findDelay_, &QTimer::timeout, this, &Tfm_tree::applyFind);
-    connect(ui->find_edit, &QLineEdit::textEdited, findDelay_, qOverload<>(&QTimer::start));
-    // The clear button changes the text without an edit.
-    connect(ui->find_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t.isEmpty())
-            findDelay_->start();
-    });
+    // Typing and the clear button alike restart the delay.
+    connect(ui->find_edit, &QLineEdit::textChanged, findDelay_, qOverload<>(&QTimer::start));
 
     connect(ui->tr->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { guard([this] { nodeChosen(); }); });

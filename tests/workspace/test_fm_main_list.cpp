@@ -1,0 +1,312 @@
+// The invoice list of the main window on real windows: its refresh over the list's company
+// and date range, the pickup of handed-over invoices, and what closing, the exit and the
+// layout reset do with the saved layouts.
+#include "foundation/sh_date_edit.h"
+#include "tests/database/invoice_fixture.h"
+#include "tests/workspace/main_window_fixture.h"
+
+using namespace Qt::StringLiterals;
+using main_fixture::Program;
+
+class TestFmMainList : public QObject {
+    Q_OBJECT
+
+    QString db;
+    std::unique_ptr<PgSession> s;
+    int coA = 0, coB = 0;
+
+    int invoice(int company, const QString& tarikh, const QVariant& otherPage = {})
+    {
+        const int id = fixture::addInvoice(*s, company);
+        s->run(u"update tbl_page_header set tarikh = ?, other_page_id = ? where id = ?"_s,
+               {tarikh.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(tarikh),
+                otherPage.isValid() ? otherPage : QVariant(QMetaType(QMetaType::Int)), id});
+        return id;
+    }
+    void request(const QVariant& company, int page)
+    {
+        s->run(u"insert into tbl_request (sherkat_id, db_page_id) values (?, ?)"_s,
+               {company.isValid() ? company : QVariant(QMetaType(QMetaType::Int)), page});
+    }
+    QList<QVariantList> requests() { return s->rows(u"select sherkat_id, db_page_id from tbl_request order by id"_s); }
+
+private slots:
+    void initTestCase()
+    {
+        QString err;
+        s = PgSession::onNewDatabase(u"list"_s, &err, &db);
+        QVERIFY2(s, qPrintable(err));
+        QDir().mkpath(app_paths::dataDir());
+    }
+    void init()
+    {
+        s->run(u"delete from tbl_request"_s);
+        s->run(u"delete from tbl_page_body"_s);
+        s->run(u"delete from tbl_page_header"_s);
+        s->run(u"delete from tbl_sherkat"_s);
+        coA = fixture::addCompany(*s);
+        coB = fixture::addCompany(*s);
+        s->run(u"update tbl_sherkat set co_name = ? where id = ?"_s, {u"شرکت ب"_s, coB});
+        main_fixture::storeLogin(db);
+    }
+
+    // Which invoices the list holds for a date range, and the company name it shows.
+    void refreshRange_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("companies");
+        QTest::addColumn<QStringList>("expected"); // names of the invoices made below
+        QTest::newRow("designed range") << QString() << QString() << true
+                                        << QStringList{u"1403"_s, u"1410 end"_s, u"blank"_s, u"null"_s};
+        QTest::newRow("one year") << u"1403/01/01"_s << u"1403/12/29"_s << true
+                                  << QStringList{u"1403"_s, u"blank"_s, u"null"_s};
+        QTest::newRow("inverted range") << u"1405/01/01"_s << u"1403/01/01"_s << true
+                                        << QStringList{u"blank"_s, u"null"_s};
+        QTest::newRow("no company") << QString() << QString() << false << QStringList{};
+    }
+    void refreshRange()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, companies);
+        QFETCH(QStringList, expected);
+        const QHash<QString, int> made{
+            {u"1403"_s, invoice(coA, u"1403/01/15"_s)},     {u"1410 end"_s, invoice(coA, u"1410/12/29"_s)},
+            {u"1401"_s, invoice(coA, u"1401/12/29"_s)},     {u"1411"_s, invoice(coA, u"1411/01/01"_s)},
+            {u"blank"_s, invoice(coA, u""_s)},              {u"null"_s, invoice(coA, QString())},
+            {u"other company"_s, invoice(coB, u"1403/01/15"_s)},
+        };
+        if (!companies) {
+            s->run(u"update tbl_page_header set sherkat_id = null"_s);
+            s->run(u"delete from tbl_sherkat"_s);
+        }
+        Program prog;
+        prog.start();
+        QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
+        if (!from.isEmpty()) {
+            prog.find<ShDateEdit>(u"eaz"_s)->setText(from);
+            prog.find<ShDateEdit>(u"eta"_s)->setText(to);
+            QTest::mouseClick(prog.find<QPushButton>(u"cxButton5"_s), Qt::LeftButton);
+        }
+        QList<int> want;
+        for (const QString& name : expected)
+            want << made.value(name);
+        std::sort(want.begin(), want.end());
+        QCOMPARE(prog.listed(), want);
+        QCOMPARE(prog.d->sherkat_id, companies ? QString::number(coA) : u"0"_s);
+        QCOMPARE(prog.find<QLineEdit>(u"e_sherkat"_s)->text(), companies ? u"شرکت آزمون"_s : QString());
+        QVERIFY(prog.ui->errors.isEmpty());
+    }
+
+    // A refresh keeps the current invoice current and ticked while it is listed; otherwise the
+    // first row becomes current and ticked.
+    void refreshKeepsTheCurrentRow()
+    {
+        const int a = invoice(coA, u"1403/01/15"_s);
+        const int b = invoice(coA, u"1403/02/15"_s);
+        const int c = invoice(coA, u"1403/03/15"_s);
+        Program prog;
+        prog.start();
+        QCOMPARE(prog.listed(), (QList<int>{a, b, c}));
+        QVERIFY(prog.table()->focusKey(b));
+        prog.select({a, c});
+        QVERIFY(prog.table()->focusKey(b));
+        s->run(u"update tbl_page_body set am = '3' where header_id = ?"_s, {a});
+        prog.trigger(u"b_refresh"_s);
+        QCOMPARE(prog.currentId(), b);
+        QCOMPARE(prog.table()->selectedKeys(), QVariantList{b});
+        QCOMPARE(prog.table()->focusedSourceRow(), prog.header()->recNo());
+
+        s->run(u"update tbl_page_header set tarikh = '1399/01/01' where id = ?"_s, {b});
+        prog.trigger(u"b_refresh"_s);
+        QCOMPARE(prog.listed(), (QList<int>{a, c}));
+        const int first = prog.table()->shownValue(0, u"id"_s).toInt();
+        QCOMPARE(prog.currentId(), first);
+        QCOMPARE(prog.table()->selectedKeys(), QVariantList{first});
+    }
+
+    // The pickup shows the handed-over invoices of the first request's company, of every date,
+    // and deletes exactly the requests it showed.
+    void pickup_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("before"); // requests: company (A, B, 0 none, -1 missing), page
+        QTest::addColumn<QString>("company");             // sherkat_id after the pickup: A, B, "", "999", "-"
+        QTest::addColumn<QList<int>>("pages");            // other_page_id of the invoices listed; -1: unchanged
+        QTest::addColumn<QList<QVariantList>>("after");
+        const QVariantList a501{u"A"_s, 501}, a502{u"A"_s, 502}, b601{u"B"_s, 601};
+        QTest::newRow("empty") << QList<QVariantList>{} << u"-"_s << QList<int>{-1} << QList<QVariantList>{};
+        QTest::newRow("one company") << QList<QVariantList>{a501, a502} << u"A"_s << QList<int>{501, 502}
+                                     << QList<QVariantList>{};
+        QTest::newRow("two companies") << QList<QVariantList>{a501, b601, a502} << u"A"_s << QList<int>{501, 502}
+                                       << QList<QVariantList>{b601};
+        QTest::newRow("missing company") << QList<QVariantList>{{u"missing"_s, 501}, a502} << u"999"_s
+                                         << QList<int>{-1}
+                                         << QList<QVariantList>{{u"missing"_s, 501}, a502};
+        QTest::newRow("no company") << QList<QVariantList>{{u"none"_s, 501}} << u""_s << QList<int>{}
+                                    << QList<QVariantList>{{u"none"_s, 501}};
+    }
+    void pickup()
+    {
+        QFETCH(QList<QVariantList>, before);
+        QFETCH(QString, company);
+        QFETCH(QList<int>, pages);
+        QFETCH(QList<QVariantList>, after);
+        invoice(coA, u"1403/01/15"_s);
+        const QHash<int, int> byPage{{501, invoice(coA, u"1399/05/01"_s, 501)},
+                                     {502, invoice(coA, u"1403/01/15"_s, 502)},
+                                     {503, invoice(coA, u"1403/01/15"_s, 503)},
+                                     {601, invoice(coB, u"1403/01/15"_s, 601)}};
+        const auto companyOf = [&](const QString& name) -> QVariant {
+            if (name == u"A"_s)
+                return coA;
+            if (name == u"B"_s)
+                return coB;
+            if (name == u"missing"_s)
+                return 999;
+            return {};
+        };
+        const auto stored = [&](const QList<QVariantList>& rows) {
+            QList<QVariantList> out;
+            for (const auto& r : rows)
+                out << QVariantList{companyOf(r[0].toString()), r[1]};
+            return out;
+        };
+
+        Program prog;
+        prog.start(); // the login's pickup finds nothing yet
+        QVERIFY(prog.ui->errors.isEmpty());
+        prog.table()->setFilterCondition(u"inf_shomare"_s, u"F-1"_s);
+        const QList<int> listBefore = prog.listed();
+        QCOMPARE(listBefore.size(), 3);
+        for (const auto& r : stored(before))
+            request(r[0], r[1].toInt());
+        prog.trigger(u"b_other_db"_s);
+        QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
+
+        const QString wantCompany = company == u"A"_s   ? QString::number(coA)
+                                    : company == u"B"_s ? QString::number(coB)
+                                    : company == u"-"_s ? QString::number(coA) // the login's refresh
+                                                        : company;
+        QCOMPARE(prog.d->sherkat_id, wantCompany);
+        if (pages == QList<int>{-1}) {
+            QCOMPARE(prog.listed(), listBefore);
+        } else {
+            QList<int> want;
+            for (int p : pages)
+                want << byPage.value(p);
+            std::sort(want.begin(), want.end());
+            QCOMPARE(prog.listed(), want);
+            if (!want.isEmpty())
+                QVERIFY(prog.table()->filterText().isEmpty());
+        }
+        QCOMPARE(requests(), stored(after));
+    }
+
+    // A request written by the other program while the pickup runs is kept for the next one.
+    void pickupKeepsARowWrittenMeanwhile()
+    {
+        const int p501 = invoice(coA, u"1403/01/15"_s, 501);
+        const int p502 = invoice(coA, u"1403/01/15"_s, 502);
+        Program prog;
+        prog.start();
+        request(coA, 501);
+        bool written = false;
+        prog.header()->afterOpen = [&](Dataset&) {
+            if (!written) {
+                written = true;
+                PgSession other(db);
+                other.run(u"insert into tbl_request (sherkat_id, db_page_id) values (?, 502)"_s, {coA});
+            }
+        };
+        prog.trigger(u"b_other_db"_s);
+        prog.header()->afterOpen = nullptr;
+        QVERIFY(written);
+        QCOMPARE(prog.listed(), QList<int>{p501});
+        QCOMPARE(requests(), (QList<QVariantList>{{coA, 502}}));
+        prog.trigger(u"b_other_db"_s);
+        QCOMPARE(prog.listed(), QList<int>{p502});
+        QVERIFY(requests().isEmpty());
+    }
+
+    // The login runs the pickup right after the list refresh.
+    void loginPicksUp()
+    {
+        invoice(coA, u"1403/01/15"_s);
+        const int handed = invoice(coB, u"1390/01/01"_s, 777);
+        request(coB, 777);
+        Program prog;
+        prog.start();
+        QVERIFY(prog.ui->errors.isEmpty());
+        QCOMPARE(prog.listed(), QList<int>{handed});
+        QCOMPARE(prog.d->sherkat_id, QString::number(coB));
+        QCOMPARE(prog.find<QLineEdit>(u"e_sherkat"_s)->text(), u"شرکت ب"_s);
+        QVERIFY(requests().isEmpty());
+    }
+
+    // Closing saves the list's layout; the exit command ends at once without saving it; the
+    // layout reset closes the window and leaves no saved layout behind.
+    void exitCloseAndReset()
+    {
+        invoice(coA, u"1403/01/15"_s);
+        const QString grid = main_fixture::layoutFile(db, u"fm_main"_s, u"grid"_s);
+        const QString filter = main_fixture::layoutFile(db, u"fm_main"_s, u"filter"_s);
+        QFile::remove(grid);
+        QFile::remove(filter);
+        {
+            Program prog;
+            prog.start();
+            prog.table()->setColumnVisible(u"tax_id"_s, false);
+            prog.table()->setFilterCondition(u"inno"_s, u"14"_s);
+            prog.trigger(u"b_exit"_s);
+            QVERIFY(prog.exited);
+            QVERIFY(prog.w->isVisible());
+            QVERIFY(!QFile::exists(grid));
+            QVERIFY(!QFile::exists(filter));
+            prog.w->close();
+            QVERIFY(QFile::exists(grid));
+            QVERIFY(QFile::exists(filter));
+        }
+        const QString riz = main_fixture::layoutFile(db, u"fm_riz"_s, u"grid"_s);
+        const QString token = main_fixture::layoutFile(db, u"fm_token"_s, u"grid"_s);
+        const QString tree = main_fixture::layoutFile(db, u"fm_tree"_s, u"tree"_s);
+        for (const QString& f : {riz, token, tree}) {
+            QFile out(f);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+        }
+        {
+            Program prog;
+            prog.start();
+            QVERIFY(!prog.table()->visibleFields().contains(u"tax_id"_s)); // the saved layout
+            prog.trigger(u"dxBarButton9"_s);
+            QVERIFY(!prog.w->isVisible());
+            for (const QString& f : {grid, filter, riz, token, tree})
+                QVERIFY2(!QFile::exists(f), qPrintable(f));
+        }
+        Program prog;
+        prog.start();
+        QVERIFY(prog.table()->visibleFields().contains(u"tax_id"_s)); // the designed layout
+        QVERIFY(prog.table()->filterText().isEmpty());
+    }
+
+    // The commands of windows not built yet are there and disabled; the links open the
+    // configured addresses.
+    void commandsAndLinks()
+    {
+        Program prog;
+        prog.start();
+        for (const QString& name : {u"b_srv_notice"_s, u"b_payams"_s, u"b_ersal"_s, u"b_ester"_s, u"b_sorat"_s,
+                                    u"b_riz"_s, u"b_sher_tok"_s, u"dxBarButton8"_s, u"dxBarButton3"_s})
+            QVERIFY2(prog.action(name) && !prog.action(name)->isEnabled(), qPrintable(name));
+        for (const QString& name : {u"b_refresh"_s, u"b_other_db"_s, u"dxBarButton14"_s, u"b_checker"_s,
+                                    u"dxBarButton6"_s, u"dxBarButton10"_s, u"b_exit"_s})
+            QVERIFY2(prog.action(name) && prog.action(name)->isEnabled(), qPrintable(name));
+        QCOMPARE(prog.w->findChild<QMenu*>(u"m_amaliat"_s)->actions().first(), prog.action(u"b_checker"_s));
+
+        prog.trigger(u"b_tamas"_s);
+        QCOMPARE(prog.find<QTabWidget>(u"page_main"_s)->currentWidget(), prog.find<QWidget>(u"p_lock"_s));
+    }
+};
+
+TAVRIX_TEST_MAIN(TestFmMainList)
+#include "test_fm_main_list.moc"
