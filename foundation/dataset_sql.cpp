@@ -2,6 +2,7 @@
 
 #include "foundation/connection.h"
 #include "foundation/core/errors.h"
+#include "foundation/sql_counter.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -36,6 +37,7 @@ QSqlQuery runQuery(Connection* con, const QString& sql, const QVariantList& para
     QSqlQuery q(con->db());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    ++sql_counter::statements;
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);

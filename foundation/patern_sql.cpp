@@ -6,6 +6,7 @@
 #include "foundation/core/text_rules.h"
 #include "foundation/patern_texts.h"
 #include "foundation/sh_date_edit.h"
+#include "foundation/sql_counter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,6 +47,7 @@ void Tpatern::execsql(const QString& cmt, const QVariantList& params)
     try {
         con.ensureOpen();
         QSqlQuery q(con.db());
+        ++sql_counter::statements;
         bool ok;
         if (params.isEmpty()) {
             ok = q.exec(cmt);

@@ -5,11 +5,16 @@
 //
 // The company's private key is held here for signing and never shown: its memo shows a mask.
 // Tokens never reach a widget, the send log or a notice.
+#include "tax_exchange/core/json_value.h"
+#include "tax_exchange/core/payload_crypto.h"
+#include "tax_exchange/core/result.h"
 #include "tax_exchange/core/secret_bytes.h"
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Tfm_sys;
@@ -49,6 +54,31 @@ public:
     void prepare_signed_request();
     void b_est_tokenClick();
 
+    // --- invoice send ---
+    // Sends the current invoice of tbl_page_header to the enqueue endpoint; on acceptance it
+    // stores status 5 with the reference number and records the send, in one transaction.
+    // An error answer is shown and leaves the invoice's status as it was. set_params_api must
+    // have run for the invoice's mode and company.
+    void senderClick();
+    // The document step: numbers the invoice, re-reads it and puts its document into Memo_data.
+    void b_json_generClick();
+    // Whether the last senderClick was accepted by the authority.
+    bool lastSendAccepted() const { return lastSendAccepted_; }
+
+    // Send state of the current send, overwritten by the next one.
+    QString factor_inno, factor_date, str_memo, str_body_normal, dataSignature;
+
+    // Encrypts the normalised document; tests put a failing one here for the failure path.
+    std::function<exchange::Result<exchange::EncryptedPayload>(const exchange::JsonValue&)> payloadEncryptor;
+
+    // --- inquiries of e_val ---
+    // By reference number and by unique id: with ersal_id the answer is stored on that send
+    // record (and ersal_id emptied), without it the answer's rows are shown in the result grid.
+    void est_refClick();
+    void est_uidClick();
+    // The national-id inquiry; the answer's rows are shown, and stored on header_id when set.
+    void est_shenasemeliClick();
+
     // --- request transport ---
     enum class ApiKind { ServerInfo, Token, Signed, EconomicCode };
     struct Exchange {
@@ -85,6 +115,23 @@ private:
     void fillTemplates();
     void bindInvoiceFields();
     void deleteTokenRow();
+
+    // Steps of the send (u_sys_send.cpp).
+    QString documentText(QString* failure);
+    void normal();
+    void encrypt_xor_aes();
+    QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
+    void storeAccepted(const QString& referenceNumber);
+    void setStatusToSend(const QString& failure);
+    qint64 invoiceId() const;
+    // One signed inquiry (u_sys_inquiry.cpp).
+    void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
+                       const QString& url, const QString& procedure);
+
+    QString documentFailure_; // why the document step gave no document
+    std::optional<exchange::JsonValue> document_;
+    std::optional<exchange::EncryptedPayload> payload_;
+    bool lastSendAccepted_ = false;
 
     exchange::SecretBytes privateKey_;
     QNetworkAccessManager* HTTP1 = nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/dataset.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "tax_exchange/answer_reader.h"
 #include "tax_exchange/core/invoice_time.h"
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/rsa_sign.h"
@@ -14,32 +15,10 @@
 #include "ui_u_sys.h"
 
 using namespace Qt::StringLiterals;
-using exchange::JsonValue;
 
 namespace {
 
 const QString kAttention = u"توجه"_s;
-
-// The members a 2xx answer must have; a missing one ends the command.
-class AnswerReader {
-public:
-    explicit AnswerReader(const QString& answer) : parsed_(JsonValue::parse(answer))
-    {
-        if (!parsed_)
-            throw RuntimeError(u"پاسخ سامانه JSON نیست: "_s + parsed_.error());
-    }
-    // A string's value or a number's digits; with `jsonText`, the member's JSON text.
-    QString member(const QString& path, bool jsonText = false) const
-    {
-        const JsonValue* v = parsed_.value().find(path);
-        if (!v || (!v->isString() && !(v->isNumber() || (jsonText && !v->isNull()))))
-            throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه نیست"_s);
-        return jsonText ? v->toCompact() : v->text();
-    }
-
-private:
-    exchange::Result<JsonValue> parsed_;
-};
 
 } // namespace
 

@@ -1,0 +1,266 @@
+// The invoice send of the exchange window: number the current invoice, build its document,
+// normalise and sign it, encrypt it, wrap the key, sign the packet and enqueue it.
+//
+// Two things differ from a plain run of those steps on purpose: the send's edit guard
+// (Tdm::alow) is closed again on every way out, not only by the header save, and the status-5
+// update and the send record are written in one transaction, so an accepted invoice never
+// stands without its record or the other way round.
+#include "tax_exchange/u_sys.h"
+
+#include "foundation/core/errors.h"
+#include "foundation/core/sql_call.h"
+#include "foundation/core/text_rules.h"
+#include "foundation/dataset.h"
+#include "foundation/sql_counter.h"
+#include "foundation/u_dm.h"
+#include "foundation/upatern.h"
+#include "tax_exchange/answer_reader.h"
+#include "tax_exchange/core/invoice_document.h"
+#include "tax_exchange/core/normaliser.h"
+#include "tax_exchange/core/template_text.h"
+#include "ui_u_sys.h"
+
+#include <QSqlError>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAttention = u"توجه"_s;
+const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
+const QString kXorFailed = u"خطا در xor"_s;
+const QString kPacketLine = u"------------------------- ارسال بسته"_s;
+
+// The send's own header edits pass the edit guard while it lives.
+class SendGuardOpen {
+public:
+    SendGuardOpen() { dm->alow = true; }
+    ~SendGuardOpen() { dm->alow = false; }
+    SendGuardOpen(const SendGuardOpen&) = delete;
+    SendGuardOpen& operator=(const SendGuardOpen&) = delete;
+};
+
+// Runs `work` in one transaction of `con`: committed when it ends normally, rolled back when
+// it throws (the exception goes on).
+void inOneTransaction(Connection& con, const std::function<void()>& work)
+{
+    con.ensureOpen();
+    QSqlDatabase db = con.db();
+    sql_counter::statements += 2;
+    if (!db.transaction())
+        throw RuntimeError(serverMessage(db.lastError()));
+    try {
+        work();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QString error = serverMessage(db.lastError());
+        db.rollback();
+        throw RuntimeError(error);
+    }
+}
+
+// The current row of a dataset as the document builders read it, lookups included.
+QVariantMap rowValues(Dataset& ds, int row)
+{
+    QVariantMap values;
+    for (int f = 0; f < ds.fieldCount(); ++f)
+        values.insert(ds.fieldDef(f).name, ds.valueAt(row, f));
+    return values;
+}
+
+// The message of a failure caught inside a step: the run time's text, or the notice that the
+// failure exit already showed.
+QString failureText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const RuntimeError& r) {
+        return r.message();
+    } catch (const SilentAbort&) {
+        return patern->LAST_EROR;
+    } catch (const std::exception& s) {
+        return QString::fromLocal8Bit(s.what());
+    }
+}
+
+} // namespace
+
+qint64 Tfm_sys::invoiceId() const
+{
+    Dataset& h = *dm->tbl_page_header;
+    return Tpatern::isnull(h.active() ? h.field(u"id"_s).asString() : QString(), u"0"_s).toLongLong();
+}
+
+QString Tfm_sys::documentText(QString* failure)
+{
+    Dataset& h = *dm->tbl_page_header;
+    const int ins = h.field(u"ins_id"_s).isNull() ? -1 : h.field(u"ins_id"_s).asInteger();
+    exchange::Result<QString> built = exchange::Result<QString>::success(QString());
+    if (ins == 1 || ins == 2 || ins == 4) {
+        exchange::InvoiceRows rows;
+        rows.header = exchange::FieldRow::fromVariants(rowValues(h, h.recNo()));
+        Dataset& body = *dm->tbl_page_body;
+        for (int r = 0; body.active() && r < body.recordCount(); ++r)
+            rows.lines << exchange::FieldRow::fromVariants(rowValues(body, r));
+        Dataset& company = *dm->tbl_sherkat;
+        rows.set_opt_jason = company.active() && !company.isEmpty() ? company.field(u"set_opt_jason"_s).asBoolean() : true;
+        built = exchange::say_jason(rows);
+    } else if (ins == 3) {
+        built = exchange::say_jason_ebtal(exchange::FieldRow::fromVariants(rowValues(h, h.recNo())));
+    }
+    if (!built) {
+        *failure = built.error();
+        return {};
+    }
+    return built.value();
+}
+
+void Tfm_sys::b_json_generClick()
+{
+    const qint64 id = invoiceId();
+    patern->execsql(sql_call::proc(u"sp_set_inno"_s, 1), {id});
+    dm->refresh_rec(*dm->tbl_page_header);
+    Dataset& h = *dm->tbl_page_header;
+    factor_date = h.field(u"tarikh"_s).asString();
+    factor_inno = h.field(u"inno"_s).asString();
+    documentFailure_.clear();
+    ui->Memo_data->setPlainText(documentText(&documentFailure_));
+}
+
+void Tfm_sys::setStatusToSend(const QString& failure)
+{
+    patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});
+    patern->raiser(failure);
+    throw SilentAbort(); // a blank message still ends the send
+}
+
+void Tfm_sys::normal()
+{
+    document_.reset();
+    str_body_normal.clear();
+    Dataset& h = *dm->tbl_page_header;
+    exchange::NormalInput in;
+    in.Memo_data = ui->Memo_data->toPlainText();
+    in.factor_inno = factor_inno;
+    in.factor_date = factor_date;
+    in.shenase_yekta = shenase_yekta();
+    const QString taxId = h.field(u"tax_id"_s).asString();
+    in.tax_id = text::isBlank(taxId) ? QString() : taxId;
+
+    const exchange::StoreIds store = [&h](const QString& u_id, const QString& tax_id) {
+        h.edit();
+        try {
+            h.field(u"u_id"_s).setAsString(u_id);
+            if (text::isBlank(h.field(u"tax_id"_s).asString()))
+                h.field(u"tax_id"_s).setAsString(tax_id);
+            h.post();
+        } catch (...) {
+            if (h.editing())
+                h.cancel();
+            throw;
+        }
+        return exchange::Status::success();
+    };
+    exchange::Result<exchange::NormalOutput> out =
+        exchange::Result<exchange::NormalOutput>::failure(documentFailure_);
+    try {
+        if (documentFailure_.isEmpty())
+            out = exchange::normal(in, privateKey_.view(), store);
+    } catch (...) {
+        out = exchange::Result<exchange::NormalOutput>::failure(failureText(std::current_exception()));
+    }
+    if (!out)
+        setStatusToSend(kNormalFailed + out.error());
+
+    exchange::NormalOutput& n = out.value();
+    str_memo = n.str_memo;
+    str_body_normal = n.str_body_normal;
+    dataSignature = n.dataSignature;
+    document_ = std::move(n.document);
+    ui->mem_jas_ersal->setPlainText(str_memo);
+    ui->mem_normal->setPlainText(text::trim(str_body_normal));
+    ui->mem_emza->setPlainText(dataSignature);
+}
+
+void Tfm_sys::encrypt_xor_aes()
+{
+    payload_.reset();
+    exchange::Result<exchange::EncryptedPayload> p = exchange::Result<exchange::EncryptedPayload>::failure(kXorFailed);
+    try {
+        if (document_)
+            p = payloadEncryptor ? payloadEncryptor(*document_) : exchange::encrypt_xor_aes(*document_);
+    } catch (...) {
+        // Reported below with the send's own message, as any other payload failure.
+    }
+    if (!p)
+        setStatusToSend(kXorFailed);
+    payload_ = std::move(p).value();
+}
+
+QString Tfm_sys::rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey)
+{
+    const auto wrapped = exchange::wrap_symmetric_key(secretkey, exchange::publicKeyPemFromBody(pubKey));
+    if (!wrapped) {
+        // The send goes on with an empty key; the authority's answer reports it.
+        patern->traybaloon(wrapped.error(), kAttention);
+        return {};
+    }
+    return wrapped.value();
+}
+
+void Tfm_sys::storeAccepted(const QString& referenceNumber)
+{
+    const qint64 id = invoiceId();
+    inOneTransaction(patern->con, [&] {
+        patern->execsql(u"update tbl_page_header set status_id=5,ref_id=? where id=?"_s, {referenceNumber, id});
+        patern->execsql(sql_call::proc(u"sp_add_send"_s, 1), {id});
+    });
+}
+
+void Tfm_sys::senderClick()
+{
+    const SendGuardOpen guardOpen;
+    lastSendAccepted_ = false;
+    prepare_signed_request();
+    b_json_generClick();
+    normal();
+    encrypt_xor_aes();
+
+    const QString token = tokenRowValue(u"token"_s);
+    const QString keyId = tokenRowValue(u"encryptionKeyId"_s);
+    const QString ts = tokenRowValue(u"timestamp"_s);
+    const QString wrapped = rsa_encrypt_chilkat(payload_->secretkey, tokenRowValue(u"pub_key"_s));
+    addLines(ui->Mem_Respons, kPacketLine);
+    addLines(ui->Memo_error, kPacketLine);
+
+    const QString ivHex = payload_->ivHex();
+    const QString u_id = dm->tbl_page_header->field(u"u_id"_s).asString();
+    const QString data = payload_->str_body_aesgcmencrypt;
+    const QString signature = signText(token + u'#' + data + u'#' + dataSignature + u'#' + keyId + u'#' +
+                                       text::trim(shenase_yekta()) + u'#' + ivHex + u"#INVOICE.V01#false#"_s +
+                                       wrapped + u'#' + u_id + u'#' + ts + u'#' + ts);
+    QString body = exchange::replacerInString(ui->Memo_packet->toPlainText(), u"sine_"_s, signature, true);
+    const std::pair<const char16_t*, QString> values[] = {
+        {u"fiscalId_", shenase_yekta()}, {u"data_", data},   {u"dataSignature_", dataSignature},
+        {u"encryptionKeyId_", keyId},    {u"iv_", ivHex},    {u"symmetricKey_", wrapped},
+        {u"uid_", u_id}};
+    for (const auto& [placeholder, value] : values)
+        body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
+
+    const Exchange x = post_api(ApiKind::Signed, ui->api_sorat->text(), text::trim(body), ts, token);
+    if (!x.ok) {
+        const QString error = masked(x.formatted);
+        addLines(ui->Memo_error, error);
+        patern->traybaloon(error, kAttention);
+        return;
+    }
+    const QString path = u"result[0].referenceNumber"_s;
+    const QString referenceNumber = AnswerReader(x.text).member(path);
+    if (text::isBlank(referenceNumber))
+        throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه خالی است"_s);
+    storeAccepted(referenceNumber);
+    lastSendAccepted_ = true;
+}

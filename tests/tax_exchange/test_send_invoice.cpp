@@ -1,0 +1,357 @@
+// The invoice send of the exchange window, end to end: from the program database through the
+// window to the substitute authority over TLS and back into the database.
+#include "tests/tax_exchange/send_fixture.h"
+
+#include "tax_exchange/core/json_value.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using exchange::JsonValue;
+
+namespace {
+
+const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
+
+QString memo(Tfm_sys& w, const char* name)
+{
+    return w.findChild<QPlainTextEdit*>(QString::fromLatin1(name))->toPlainText();
+}
+
+// A loopback server that drops every connection as soon as the client has said something.
+class DroppingServer : public QTcpServer {
+public:
+    DroppingServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->abort();
+                    s->deleteLater();
+                });
+            }
+        });
+    }
+};
+
+} // namespace
+
+class TestSendInvoice : public QObject {
+    Q_OBJECT
+    SendFixture f;
+
+    struct Before {
+        QString status, ref, uid, taxId;
+        int sends = 0, journal = 0;
+    };
+    Before before(int id)
+    {
+        return {f.header(id, u"status_id"_s), f.header(id, u"ref_id"_s), f.header(id, u"u_id"_s),
+                f.header(id, u"tax_id"_s), f.sends(id), int(f.authority.journal().size())};
+    }
+    // A one-line invoice that stands in `status`.
+    int invoiceInStatus(int status)
+    {
+        const int id = f.addInvoice(1);
+        f.p->execsql(u"update tbl_page_header set status_id=? where id=?"_s, {status, id});
+        return id;
+    }
+    QStringList endpointsSince(int from) const { return f.authority.endpoints().mid(from); }
+
+    // Sends the invoice with a new window; the command's outcome as runCommand gives it.
+    QString send(int id, std::unique_ptr<Tfm_sys>* keep = nullptr)
+    {
+        f.focus(id);
+        auto w = f.window();
+        const QString outcome = runCommand([&] { w->senderClick(); });
+        if (keep)
+            *keep = std::move(w);
+        return outcome;
+    }
+
+    // The accepted packet's journal line checked against the database and the window.
+    void checkAccepted(int id, const Tfm_sys& w, const QJsonObject& line)
+    {
+        QCOMPARE(line.value(u"endpoint"_s).toString(), u"normal-enqueue"_s);
+        QCOMPARE(line.value(u"status"_s).toInt(), 200);
+        QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
+        QCOMPARE(f.header(id, u"ref_id"_s), line.value(u"referenceNumber"_s).toString());
+        QCOMPARE(f.value(u"select u_id||'|'||ref_id||'|'||status_id as str from tbl_header_sendes where "
+                         u"header_id=? order by id desc limit 1"_s,
+                         {id}),
+                 f.header(id, u"u_id"_s) + u'|' + f.header(id, u"ref_id"_s) + u"|5"_s);
+        const auto built = JsonValue::parse(w.str_memo);
+        QVERIFY2(built, qPrintable(built.error()));
+        QCOMPARE(line.value(u"document"_s).toString(), built.value().toCompact());
+        QCOMPARE(built.value().find(u"header.taxid")->text(), f.header(id, u"tax_id"_s));
+        QVERIFY(w.lastSendAccepted());
+        QVERIFY(!f.d->alow);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString err = f.start(u"send"_s);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
+    void cleanupTestCase() { f.stop(); }
+    void init()
+    {
+        f.db.ui->clear();
+        QVERIFY(f.authority.clearFaults().isEmpty());
+    }
+
+    // The first send of a company fetches the key and the token, the next posts only its packet.
+    void sendsInvoiceWithLines()
+    {
+        f.clearTokens();
+        const int id = f.addInvoice(3);
+        f.focus(id);
+        auto w = f.window();
+        const Before b = before(id);
+        QTest::mouseClick(w->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
+        QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
+        QCOMPARE(endpointsSince(b.journal),
+                 (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s, u"normal-enqueue"_s}));
+        checkAccepted(id, *w, f.authority.journal().last());
+        QCOMPARE(f.sends(id), 1);
+        QCOMPARE(f.header(id, u"inno"_s).isEmpty(), false);
+        const auto document = JsonValue::parse(w->str_memo).value();
+        QCOMPARE(document.find(u"body")->elements().size(), 3);
+        QCOMPARE(document.find(u"body[2].sstt")->text(), u"کالای مالیاتی 3"_s);
+        QVERIFY(memo(*w, "Memo_error").contains(u"------------------------- ارسال بسته"_s));
+        QVERIFY(!memo(*w, "mem_normal").isEmpty());
+        QCOMPARE(memo(*w, "mem_emza"), w->dataSignature);
+
+        // The packet as it went out.
+        const auto packet = JsonValue::parse(f.authority.journal().last().value(u"body"_s).toString()).value();
+        QCOMPARE(packet.find(u"packets[0].packetType")->text(), u"INVOICE.V01"_s);
+        QCOMPARE(packet.find(u"packets[0].retry")->toCompact(), u"false"_s);
+        QCOMPARE(packet.find(u"packets[0].uid")->text(), f.header(id, u"u_id"_s));
+        QCOMPARE(packet.find(u"packets[0].fiscalId")->text(), SendFixture::kFiscal);
+        QCOMPARE(packet.find(u"packets[0].iv")->text().size(), 32);
+        QCOMPARE(packet.find(u"packets[0].symmetricKey")->text().size(), 344);
+
+        const int second = f.addInvoice(1);
+        const int mark = int(f.authority.journal().size());
+        QCOMPARE(send(second, &w), QString());
+        QCOMPARE(endpointsSince(mark), QStringList{u"normal-enqueue"_s});
+        checkAccepted(second, *w, f.authority.journal().last());
+    }
+
+    // A re-send gets a new unique id, keeps the tax id and adds a second send record.
+    void resend()
+    {
+        const int id = f.addInvoice(2);
+        QCOMPARE(send(id), QString());
+        const Before first = before(id);
+        std::unique_ptr<Tfm_sys> w;
+        QCOMPARE(send(id, &w), QString());
+        checkAccepted(id, *w, f.authority.journal().last());
+        QVERIFY(f.header(id, u"u_id"_s) != first.uid);
+        QVERIFY(f.header(id, u"ref_id"_s) != first.ref);
+        QCOMPARE(f.header(id, u"tax_id"_s), first.taxId);
+        QCOMPARE(f.sends(id), 2);
+    }
+
+    // Corrections and returns send the invoice document with their subject and reference;
+    // a cancellation sends the cancellation document.
+    void derivedInvoices_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("ins");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("correction") << u"eslah"_s << 2 << 2;
+        QTest::newRow("return") << u"bargasht"_s << 4 << 2;
+        QTest::newRow("cancellation") << u"ebtal"_s << 3 << 0;
+    }
+    void derivedInvoices()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, ins);
+        QFETCH(int, lines);
+        const int source = f.addInvoice(2);
+        QCOMPARE(send(source), QString());
+        const int id = f.value(u"select sp_gen_from(?, ?)::text as str"_s, {kind, source}).toInt();
+        std::unique_ptr<Tfm_sys> w;
+        QCOMPARE(send(id, &w), QString());
+        checkAccepted(id, *w, f.authority.journal().last());
+        const auto document = JsonValue::parse(w->str_memo).value();
+        QCOMPARE(document.find(u"header.ins")->toCompact(), QString::number(ins));
+        QCOMPARE(document.find(u"header.irtaxid")->text(), f.header(source, u"tax_id"_s));
+        QCOMPARE(document.find(u"body")->elements().size(), lines);
+        QCOMPARE(document.find(u"header.tprdis") != nullptr, ins != 3);
+        QVERIFY(f.header(id, u"tax_id"_s) != f.header(source, u"tax_id"_s));
+    }
+
+    // A document that cannot be normalised or encrypted sends nothing and puts the invoice
+    // back to status 0 with the send's message.
+    void documentFailures_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("newUid");
+        QTest::newRow("no document for subject 5") << u"ins_id"_s << u"5"_s << kNormalFailed << true;
+        QTest::newRow("date that does not convert") << u"tarikh"_s << u"14x3/01/15"_s << kNormalFailed << false;
+        QTest::newRow("text in a numeric member") << u"tprdis"_s << u"12 or 1"_s << kNormalFailed << false;
+        QTest::newRow("encryption") << QString() << QString() << u"خطا در xor"_s << true;
+    }
+    void documentFailures()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QFETCH(bool, newUid);
+        const int id = invoiceInStatus(2);
+        f.p->execsql(u"update tbl_page_header set u_id='OLD' where id=?"_s, {id});
+        if (!column.isEmpty())
+            f.p->execsql(u"update tbl_page_header set "_s + column + u"=? where id=?"_s, {value, id});
+        f.focus(id);
+        auto w = f.window();
+        if (column.isEmpty())
+            w->payloadEncryptor = [](const JsonValue&) {
+                return exchange::Result<exchange::EncryptedPayload>::failure(u"no random bytes"_s);
+            };
+        const Before b = before(id);
+        QCOMPARE(runCommand([&] { w->senderClick(); }), u"abort"_s);
+        QVERIFY2(f.db.ui->lastNotice().startsWith(message), qPrintable(f.db.ui->lastNotice()));
+        QCOMPARE(f.db.ui->notices.last().header, u"توجه"_s);
+        QVERIFY(!endpointsSince(b.journal).contains(u"normal-enqueue"_s));
+        QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
+        QCOMPARE(f.header(id, u"u_id"_s) != u"OLD"_s, newUid);
+        QCOMPARE(f.sends(id), 0);
+        QVERIFY(!f.d->alow);
+        QVERIFY(!f.d->tbl_page_header->editing());
+    }
+
+    // An error answer, an answer without its reference number and a packet the authority
+    // refuses leave the status and the send records as they were.
+    void refusedSends_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("badAuthorityKey");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("error answer")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 500}, {u"times"_s, 1},
+                           {u"body"_s, u"{\"error\":\"سرویس در دسترس نیست\"}"_s}}
+            << false << QString() << u"سرویس در دسترس نیست"_s;
+        QTest::newRow("no reference number")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"missing"_s, u"result"_s}, {u"times"_s, 1}} << false
+            << u"عضو result[0].referenceNumber در پاسخ سامانه نیست"_s << QString();
+        QTest::newRow("blank reference number")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1},
+                           {u"body"_s, u"{\"result\":[{\"uid\":\"x\",\"referenceNumber\":\" \"}]}"_s}}
+            << false << u"عضو result[0].referenceNumber در پاسخ سامانه خالی است"_s << QString();
+        QTest::newRow("key that cannot be wrapped") << QJsonObject() << true << QString() << u"symmetricKey"_s;
+    }
+    void refusedSends()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, badAuthorityKey);
+        QFETCH(QString, outcome);
+        QFETCH(QString, shown);
+        const int id = invoiceInStatus(3);
+        if (!fault.isEmpty())
+            QVERIFY(f.authority.fault(fault).isEmpty());
+        f.focus(id);
+        auto w = f.window();
+        if (badAuthorityKey) {
+            w->prepare_signed_request();
+            QVERIFY(f.d->token->locate(u"shenase_yekta"_s, SendFixture::kFiscal));
+            f.d->token->edit();
+            f.d->token->field(u"pub_key"_s).setValue(u"bm90IGEga2V5"_s);
+            f.d->token->post();
+        }
+        const Before b = before(id);
+        QCOMPARE(runCommand([&] { w->senderClick(); }), outcome);
+        if (badAuthorityKey)
+            f.clearTokens();
+        const QJsonObject line = f.authority.journal().last();
+        QCOMPARE(line.value(u"endpoint"_s).toString(), u"normal-enqueue"_s);
+        if (!shown.isEmpty()) {
+            QVERIFY2(f.db.ui->lastNotice().contains(shown), qPrintable(f.db.ui->lastNotice()));
+            QCOMPARE(f.db.ui->notices.last().header, u"توجه"_s);
+            QVERIFY(memo(*w, "Memo_error").contains(shown));
+        }
+        QCOMPARE(f.header(id, u"status_id"_s), u"3"_s);
+        QCOMPARE(f.header(id, u"ref_id"_s), b.ref);
+        QVERIFY(f.header(id, u"u_id"_s) != b.uid); // the unique id of the attempt stays
+        QCOMPARE(f.sends(id), 0);
+        QVERIFY(!w->lastSendAccepted());
+        QVERIFY(!f.d->alow);
+    }
+
+    // The status 5 and the send record are stored together or not at all.
+    void acceptedSendIsStoredWhole()
+    {
+        const int id = invoiceInStatus(3);
+        f.db.exec(u"create function dbo.t_no_send() returns trigger language plpgsql as $$ begin "
+                  u"raise exception 'no send records today'; end $$"_s);
+        f.db.exec(u"create trigger t_no_send before insert on dbo.tbl_header_sendes for each row "
+                  u"when (new.header_id = %1) execute function dbo.t_no_send()"_s.arg(id));
+        const Before b = before(id);
+        QCOMPARE(send(id), u"abort"_s);
+        f.db.exec(u"drop trigger t_no_send on dbo.tbl_header_sendes"_s);
+        QVERIFY2(f.db.ui->lastNotice().contains(u"no send records today"_s), qPrintable(f.db.ui->lastNotice()));
+        QCOMPARE(f.authority.journal().last().value(u"status"_s).toInt(), 200);
+        QCOMPARE(f.header(id, u"status_id"_s), u"3"_s);
+        QCOMPARE(f.header(id, u"ref_id"_s), b.ref);
+        QCOMPARE(f.sends(id), 0);
+        QVERIFY(!f.d->alow);
+
+        // The connection is usable afterwards: the next send goes through.
+        std::unique_ptr<Tfm_sys> w;
+        QCOMPARE(send(id, &w), QString());
+        checkAccepted(id, *w, f.authority.journal().last());
+    }
+
+    // A connection that breaks or times out during the send is reported and records nothing.
+    void brokenConnection_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("dropped") << true;
+        QTest::newRow("time-out") << false;
+    }
+    void brokenConnection()
+    {
+        QFETCH(bool, dropped);
+        const int id = invoiceInStatus(6);
+        f.p->execsql(u"update tbl_sherkat set read_timer=1 where id=?"_s, {f.companyId});
+        f.focus(id);
+        auto w = f.window();
+        f.p->execsql(u"update tbl_sherkat set read_timer=5 where id=?"_s, {f.companyId});
+        QCOMPARE(w->read_time, 1000);
+        w->prepare_signed_request();
+        DroppingServer dropper;
+        if (dropped)
+            w->findChild<QLineEdit*>(u"api_sorat"_s)
+                ->setText(u"https://127.0.0.1:%1/production/req/api/self-tsp/async/normal-enqueue"_s.arg(
+                    dropper.serverPort()));
+        else
+            QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 2500}, {u"times"_s, 1}})
+                        .isEmpty());
+        const Before b = before(id);
+        QTest::mouseClick(w->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
+        QCOMPARE(f.db.ui->errors.size(), 1);
+        QVERIFY(!f.db.ui->errors.first().isEmpty());
+        QCOMPARE(f.header(id, u"status_id"_s), u"6"_s);
+        QCOMPARE(f.header(id, u"ref_id"_s), b.ref);
+        QCOMPARE(f.sends(id), 0);
+        QVERIFY(!f.d->alow);
+        if (!dropped)
+            QTest::qWait(1800); // let the delayed answer pass before the next test
+    }
+};
+
+TAVRIX_TEST_MAIN(TestSendInvoice)
+#include "test_send_invoice.moc"
