@@ -1,0 +1,3 @@
+#include "tax_exchange/fm_token_links.h"
+
+FmTokenLinks fm_token_links;

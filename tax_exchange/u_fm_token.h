@@ -1,0 +1,69 @@
+#pragma once
+// The companies-and-keys window `fm_token`: the taxpayer companies with their national id,
+// fiscal memory ids, private keys, read time-out and switches; the fiscal-information and
+// national-id inquiries of a company, the authority's portals, the token cache, and the
+// choice of the company whose invoices the main list shows.
+//
+// Private keys never reach a widget: the key cells show whether a key is held, and a new key
+// is pasted or read from a file and stored protected at once.
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class Tfm_token;
+}
+class ButtonCellDelegate;
+class GridTableView;
+class QPersistentModelIndex;
+class Tfm_sys;
+
+class Tfm_token final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfm_token(QWidget* parent = nullptr);
+    ~Tfm_token() override;
+
+    GridTableView* table() const;
+
+    // --- event handlers ---
+    void FormShow();
+    void b_act_tokenClick();
+    void dxBarButton4Click();
+    void dxBarButton1Click();
+    void dxBarButton2Click();
+    void tableco_namePropertiesButtonClick();
+    void dxBarButton3Click();
+    void dxBarButton5Click();
+    void dxBarButton6Click();
+    void tableCanFocusRecord();
+
+    // Stores `pem` as the focused company's key in `field` ("co_privatekey" or
+    // "sandbox_privatekey"), protected, and saves the row. A text that is no readable RSA
+    // private key is refused with a notice and the stored key stays.
+    void setCompanyKey(const QString& field, const QString& pem);
+
+    std::unique_ptr<Ui::Tfm_token> ui;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildGrid();
+    void buildTokenPanel();
+    void connectCommands();
+    // Which inquiries can run: the national-id ones need the exchange window's inquiry.
+    void updateCommands();
+    void fiscalInquiry(bool sand);
+    // A new exchange window for the focused company in the mode.
+    std::unique_ptr<Tfm_sys> exchangeWindow(bool sand);
+    // The key cell being edited: its dataset row focused, its field name.
+    QString focusKeyCell(const QPersistentModelIndex& cell);
+
+    ButtonCellDelegate* coNameButton_ = nullptr;
+    bool shown_ = false;
+};
+
+// The window while it is open.
+extern Tfm_token* fm_token;
