@@ -29,7 +29,6 @@ QWidget* ButtonCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     auto* button = new QToolButton(editor);
     button->setObjectName(u"cell_button"_s);
     button->setText(u"…"_s);
-    button->setEnabled(enabled_);
     lay->addWidget(text, 1);
     lay->addWidget(button);
     editor->setFocusProxy(text);

@@ -8,15 +8,10 @@ class ButtonCellDelegate final : public QStyledItemDelegate {
 public:
     ButtonCellDelegate(std::function<void()> command, QObject* parent);
 
-    // Whether the button can be pressed.
-    void setCommandEnabled(bool on) { enabled_ = on; }
-    bool commandEnabled() const { return enabled_; }
-
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
     std::function<void()> command_;
-    bool enabled_ = true;
 };

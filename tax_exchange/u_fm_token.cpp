@@ -75,8 +75,8 @@ void Tfm_token::buildGrid()
         this);
     for (const QString& f : kKeyFields)
         g->cells()->setItemDelegateForColumn(g->sourceColumn(f), keys);
-    coNameButton_ = new ButtonCellDelegate([this] { tableco_namePropertiesButtonClick(); }, this);
-    g->cells()->setItemDelegateForColumn(g->sourceColumn(u"co_name"_s), coNameButton_);
+    g->cells()->setItemDelegateForColumn(
+        g->sourceColumn(u"co_name"_s), new ButtonCellDelegate([this] { tableco_namePropertiesButtonClick(); }, this));
     g->cells()->installEventFilter(this);
 
     connect(dm->tbl_sherkat, &Dataset::currentChanged, this, [this] { guard([this] { tableCanFocusRecord(); }); });

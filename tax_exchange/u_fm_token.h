@@ -12,7 +12,6 @@
 namespace Ui {
 class Tfm_token;
 }
-class ButtonCellDelegate;
 class GridTableView;
 class QPersistentModelIndex;
 class Tfm_sys;
@@ -53,7 +52,7 @@ private:
     void buildGrid();
     void buildTokenPanel();
     void connectCommands();
-    // Which inquiries can run: the national-id ones need the exchange window's inquiry.
+    // The toolbar's national-id inquiry is the main window's: off when it offers none.
     void updateCommands();
     void fiscalInquiry(bool sand);
     // A new exchange window for the focused company in the mode.
@@ -61,7 +60,6 @@ private:
     // The key cell being edited: its dataset row focused, its field name.
     QString focusKeyCell(const QPersistentModelIndex& cell);
 
-    ButtonCellDelegate* coNameButton_ = nullptr;
     bool shown_ = false;
 };
 
