@@ -1,0 +1,211 @@
+#include "tax_exchange/u_header_payams.h"
+
+#include "foundation/core/errors.h"
+#include "foundation/core/sql_call.h"
+#include "foundation/data_grid.h"
+#include "foundation/dataset.h"
+#include "foundation/guard.h"
+#include "foundation/patern_texts.h"
+#include "foundation/u_dm.h"
+#include "foundation/upatern.h"
+#include "tax_exchange/u_sys.h"
+#include "ui_u_header_payams.h"
+#include "ui_u_sys.h"
+
+#include <QCloseEvent>
+
+using namespace Qt::StringLiterals;
+using namespace patern_texts;
+
+namespace {
+const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش کنید"_s;
+const QString kInWorkFolder = u"آیا این شناسه مالیاتی درکاپوشه  موجود است ؟"_s;
+const QString kClearSerial = u"آیا سریال مالیاتی پاگ شود ؟"_s;
+const QString kDeleteSends = u"آیا ارسال ها حذف شوند ؟"_s;
+const QString kDeleteWarning =
+    u" ابنکار تمام رفرنس ها را حذف و در صورت ارسال مجدد ممکن است دوباره در سرور جایگذاری گردد "_s;
+const QString kDone = u"انجام شد"_s;
+
+qlonglong idOf(Dataset* ds, const QString& field)
+{
+    return Tpatern::isnull(ds->field(field).asString(), u"0"_s).toLongLong();
+}
+} // namespace
+
+Tfm_header_payams::Tfm_header_payams(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::Tfm_header_payams>())
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    tbl_ersal_payams = new Dataset(u"tbl_ersal_payams"_s, this);
+    tbl_ersal_payams->setConnection(&patern->con);
+    tbl_ersal_payams->setSql(u"select  * from tbl_ersal_payams"_s);
+    tbl_ersal_payams->setReadOnly(true);
+
+    Dataset* sends = dm->tbl_header_sendes;
+    ui->grid_sendes->setDesignedColumns({u"u_id"_s, u"ref_id"_s, u"tarikh"_s, u"saat"_s, u"status"_s});
+    ui->grid_sendes->setDataset(sends);
+    ui->grid_sendes->setFindPanelVisible(true);
+    ui->grid_sendes->setFilterRowVisible(true);
+    ui->grid_payams->setDesignedColumns({u"param"_s, u"val"_s});
+    ui->grid_payams->setDataset(tbl_ersal_payams);
+
+    onSignal(ui->dxBarButton1, &QAction::triggered, this, &Tfm_header_payams::dxBarButton1Click);
+    onSignal(ui->b_del_erasls, &QAction::triggered, this, &Tfm_header_payams::b_del_eraslsClick);
+    onSignal(ui->b_set_status, &QAction::triggered, this, &Tfm_header_payams::b_set_statusClick);
+    onSignal(ui->b_est_refn, &QAction::triggered, this, &Tfm_header_payams::b_est_refnClick);
+    onSignal(ui->b_est_uid, &QAction::triggered, this, &Tfm_header_payams::b_est_uidClick);
+    onSignal(sends, &Dataset::currentChanged, this, &Tfm_header_payams::cxGridDBTableView1CanSelectRecord);
+    onSignal(ui->e_tax_id, &QLineEdit::editingFinished, this, &Tfm_header_payams::saveTaxId);
+    connect(tbl_ersal_payams, &Dataset::currentChanged, this, [this] {
+        const bool has = tbl_ersal_payams->active() && tbl_ersal_payams->recNo() >= 0;
+        ui->val_memo->setPlainText(has ? tbl_ersal_payams->field(u"val"_s).asString() : QString());
+    });
+    connect(dm->tbl_page_header, &Dataset::rowChanged, this, &Tfm_header_payams::showInvoice);
+    connect(dm->tbl_page_header, &Dataset::currentChanged, this, &Tfm_header_payams::showInvoice);
+    showInvoice();
+}
+
+Tfm_header_payams::~Tfm_header_payams() = default;
+
+GridTableView* Tfm_header_payams::sendGrid() const
+{
+    return ui->grid_sendes;
+}
+
+GridTableView* Tfm_header_payams::messageGrid() const
+{
+    return ui->grid_payams;
+}
+
+void Tfm_header_payams::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    guard([this] { FormShow(); });
+}
+
+void Tfm_header_payams::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void Tfm_header_payams::FormShow()
+{
+    patern->activedataset(tbl_ersal_payams, u"select * from tbl_ersal_payams where ersal_id=0"_s);
+}
+
+// The messages follow the selected send record, but only in a window the user sees.
+void Tfm_header_payams::cxGridDBTableView1CanSelectRecord()
+{
+    if (!isVisible())
+        return;
+    Dataset* sends = dm->tbl_header_sendes;
+    if (!sends->active() || sends->recNo() < 0)
+        return;
+    patern->activedataset(tbl_ersal_payams, u"select * from tbl_ersal_payams where ersal_id=?"_s, false,
+                          {idOf(sends, u"id"_s)});
+}
+
+void Tfm_header_payams::showInvoice()
+{
+    Dataset* h = dm->tbl_page_header;
+    const bool has = h->active() && h->recNo() >= 0;
+    ui->e_tax_id->setText(has ? h->field(u"tax_id"_s).asString() : QString());
+    ui->e_zaman_log->setText(has ? h->field(u"zaman_log"_s).asString() : QString());
+    ui->e_tar_log->setText(has ? h->field(u"tar_log"_s).asString() : QString());
+}
+
+void Tfm_header_payams::saveTaxId()
+{
+    Dataset* h = dm->tbl_page_header;
+    if (!h->active() || h->recNo() < 0 || ui->e_tax_id->text() == h->field(u"tax_id"_s).asString())
+        return;
+    h->edit();
+    h->field(u"tax_id"_s).setAsString(ui->e_tax_id->text());
+    patern->datasetpost(*h);
+}
+
+void Tfm_header_payams::inquireEach(By by)
+{
+    Dataset* sends = dm->tbl_header_sendes;
+    if (!sends->active() || sends->isEmpty())
+        return;
+    auto sys = std::make_unique<Tfm_sys>();
+    sys->setAttribute(Qt::WA_DeleteOnClose, false);
+    sends->first();
+    const int n = sends->recordCount();
+    for (int i = 0; i < n; ++i) {
+        const QString value = sends->field(by == By::ReferenceNumber ? u"ref_id"_s : u"u_id"_s).asString();
+        if (by == By::UniqueId || !value.isEmpty()) {
+            QString failure;
+            try {
+                sys->set_params_api(dm->tbl_page_header->field(u"sand_box"_s).asBoolean());
+                sys->ui->pager->setCurrentWidget(sys->ui->page_estelam);
+                sys->e_val()->setText(value);
+                sys->ersal_id = sends->field(u"id"_s).asString();
+                if (by == By::ReferenceNumber)
+                    sys->est_refClick();
+                else
+                    sys->est_uidClick();
+            } catch (const SilentAbort&) {
+                failure = patern->LAST_EROR;
+            } catch (const std::exception& e) {
+                const auto* r = dynamic_cast<const RuntimeError*>(&e);
+                failure = r ? r->message() : QString::fromUtf8(e.what());
+            }
+            if (!failure.isNull())
+                patern->traybaloon(kServerError + kCR + failure, kAttention);
+        }
+        sends->next();
+    }
+}
+
+void Tfm_header_payams::b_est_refnClick()
+{
+    inquireEach(By::ReferenceNumber);
+}
+
+void Tfm_header_payams::b_est_uidClick()
+{
+    inquireEach(By::UniqueId);
+}
+
+void Tfm_header_payams::reopenSendsAndMessages()
+{
+    patern->activedataset(dm->tbl_header_sendes, QString());
+    patern->activedataset(tbl_ersal_payams, QString());
+}
+
+void Tfm_header_payams::b_set_statusClick()
+{
+    patern->execsql(sql_call::proc(u"sp_set_status"_s, 1), {idOf(dm->tbl_page_header, u"id"_s)});
+    reopenSendsAndMessages();
+}
+
+void Tfm_header_payams::dxBarButton1Click()
+{
+    Dataset* h = dm->tbl_page_header;
+    patern->checkfield_val(h->field(u"tax_id"_s));
+    patern->checkermsg(kInWorkFolder + kCR + h->field(u"tax_id"_s).asString());
+    patern->execsql(sql_call::proc(u"sp_set_web_karposhe"_s, 1), {idOf(h, u"id"_s)});
+    b_set_statusClick();
+    dm->refresh_rec(*h);
+}
+
+void Tfm_header_payams::b_del_eraslsClick()
+{
+    Dataset* sends = dm->tbl_header_sendes;
+    patern->checkfield_val(sends->field(u"id"_s));
+    dm->f_edit_del();
+    int dell_inno = 0;
+    if (dm->dev_key() && patern->chmsg(kClearSerial))
+        dell_inno = 1;
+    patern->checkermsg(kDeleteSends + kCR + kDeleteWarning);
+    patern->execsql(sql_call::proc(u"sp_del_sendes"_s, 2), {idOf(sends, u"header_id"_s), dell_inno});
+    patern->traybaloon(kDone, kAttention);
+    reopenSendsAndMessages();
+    dm->refresh_rec(*dm->tbl_page_header);
+}

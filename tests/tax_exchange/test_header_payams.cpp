@@ -1,0 +1,210 @@
+// The send-records window against the substitute authority: inquiries per send record, the
+// status decision, the work-folder command and the deletion of the send records.
+#include "foundation/main_window_link.h"
+#include "tax_exchange/u_header_payams.h"
+#include "tests/tax_exchange/send_fixture.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Stands for the main window's developer-key field.
+class KeyField final : public MainWindowLink {
+public:
+    QString text;
+    QString developerKeyText() const override { return text; }
+    void setCounterCaption(const QString&, const QString&) override {}
+    QProgressBar* progressBar() override { return nullptr; }
+};
+} // namespace
+
+class TestHeaderPayams : public QObject {
+    Q_OBJECT
+    SendFixture f;
+    KeyField key;
+
+    // A sent invoice, current, with its send records loaded as the main window loads them.
+    int sentInvoice(int times)
+    {
+        const int id = f.addInvoice(2);
+        f.focus(id);
+        for (int i = 0; i < times; ++i) {
+            auto w = f.window(false);
+            w->senderClick();
+            f.focus(id, false);
+        }
+        loadSends(id);
+        return id;
+    }
+
+    void loadSends(int id)
+    {
+        f.p->activedataset(f.d->tbl_header_sendes, u"select * from tbl_header_sendes where header_id=?"_s, false, {id});
+    }
+
+    int requests(const QString& endpoint) const { return int(f.authority.endpoints().count(endpoint)); }
+
+private slots:
+    void initTestCase()
+    {
+        const QString err = f.start(u"payams"_s);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        main_window_link = &key;
+    }
+    void cleanupTestCase()
+    {
+        main_window_link = nullptr;
+        f.stop();
+    }
+    void init()
+    {
+        f.db.ui->clear();
+        key.text.clear();
+    }
+
+    void inquiriesOfEverySendRecord()
+    {
+        const int id = sentInvoice(2);
+        QCOMPARE(f.d->tbl_header_sendes->recordCount(), 2);
+        Tfm_header_payams w;
+        const int byRef = requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), byUid = requests(u"INQUIRY_BY_UID"_s);
+        w.b_est_refnClick();
+        QCOMPARE(requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), byRef + 2);
+        w.b_est_uidClick();
+        QCOMPARE(requests(u"INQUIRY_BY_UID"_s), byUid + 2);
+        QVERIFY2(f.db.ui->notices.isEmpty() || !f.db.ui->lastNotice().startsWith(u"خطای سرور"_s),
+                 qPrintable(f.db.ui->lastNotice()));
+        QCOMPARE(fm_sys, nullptr); // each walk frees its exchange window
+        w.b_set_statusClick();
+        QCOMPARE(f.header(id, u"status_id"_s), u"1"_s);
+        QCOMPARE(f.d->tbl_header_sendes->field(u"status"_s).asString(), u"تایید شده"_s);
+    }
+
+    void recordsWithoutReferenceAreSkippedAndFailuresReported()
+    {
+        const int id = sentInvoice(3);
+        f.p->execsql(u"update tbl_header_sendes set ref_id = '' where id = (select min(id) from tbl_header_sendes "
+                     "where header_id = ?)"_s, {id});
+        loadSends(id);
+        // A read time-out is a failure of the request (an error answer would be shown as such).
+        f.p->execsql(u"update tbl_sherkat set read_timer = 1 where id = ?"_s, {f.companyId});
+        f.focus(id);
+        f.authority.fault({{u"cmd"_s, u"fault"_s}, {u"path"_s, u"INQUIRY_BY_REFERENCE_NUMBER"_s},
+                           {u"delay"_s, 2500}, {u"times"_s, 1}});
+        Tfm_header_payams w;
+        const int before = requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s);
+        w.b_est_refnClick();
+        // The first record has no reference number; the second fails and is reported; the third
+        // is still inquired. (The substitute writes the delayed request once it has answered.)
+        QTRY_COMPARE_WITH_TIMEOUT(requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), before + 2, 5000);
+        bool reported = false;
+        for (const auto& n : f.db.ui->notices)
+            reported = reported || n.msg.startsWith(u"خطای سرور ،، لطفا بعدا تلاش کنید\r"_s);
+        QVERIFY(reported);
+        f.authority.clearFaults();
+        f.p->execsql(u"update tbl_sherkat set read_timer = 5 where id = ?"_s, {f.companyId});
+    }
+
+    void noSendRecordsNoExchange()
+    {
+        const int id = f.addInvoice(1);
+        f.focus(id);
+        loadSends(id);
+        Tfm_header_payams w;
+        const int before = int(f.authority.endpoints().size());
+        w.b_est_refnClick();
+        w.b_est_uidClick();
+        QCOMPARE(int(f.authority.endpoints().size()), before);
+    }
+
+    void messagesFollowTheSelectedSendOnlyWhenShown()
+    {
+        const int id = sentInvoice(1);
+        f.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"FAILED"_s},
+                             {u"error"_s, QJsonArray{QJsonObject{{u"code"_s, u"E1"_s}, {u"message"_s, u"خطای نمونه"_s},
+                                                                  {u"errorType"_s, u"ERROR"_s}}}}});
+        const int failed = sentInvoice(1);
+        Q_UNUSED(id);
+        Tfm_header_payams w;
+        w.b_est_uidClick();
+        QVERIFY(!w.tbl_ersal_payams->active()); // hidden: nothing loaded
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.tbl_ersal_payams->recordCount(), 0);
+        loadSends(failed);
+        f.d->tbl_header_sendes->first();
+        w.cxGridDBTableView1CanSelectRecord();
+        QVERIFY(w.tbl_ersal_payams->recordCount() >= 1);
+        QVERIFY(w.tbl_ersal_payams->locate(u"val"_s, u"خطای نمونه"_s));
+        f.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"SUCCESS"_s}});
+        w.close();
+    }
+
+    void workFolder()
+    {
+        const int id = f.addInvoice(1);
+        f.p->execsql(u"update tbl_page_header set tax_id = 'A1B2C304D6E7F8000001' where id = ?"_s, {id});
+        f.focus(id);
+        loadSends(id);
+        Tfm_header_payams w;
+        f.db.ui->answers = {false};
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, w.dxBarButton1Click());
+        QCOMPARE(f.db.ui->questions.last(), u"آیا این شناسه مالیاتی درکاپوشه  موجود است ؟\rA1B2C304D6E7F8000001"_s);
+        QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
+        f.db.ui->answers = {true};
+        w.dxBarButton1Click();
+        QCOMPARE(f.header(id, u"status_id"_s), u"1"_s);
+        QCOMPARE(f.d->tbl_page_header->field(u"u_id"_s).asString(), u"A1B2C304D6E7F8000001"_s);
+        // Without a tax id the command stops at the required field.
+        const int bare = f.addInvoice(1);
+        f.focus(bare);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, w.dxBarButton1Click());
+        QVERIFY(f.db.ui->lastNotice().contains(u"tax_id"_s));
+    }
+
+    void deletion()
+    {
+        // An accepted invoice is locked: the guard stops before any question.
+        const int locked = sentInvoice(1);
+        f.p->execsql(u"update tbl_page_header set status_id = 1 where id = ?"_s, {locked});
+        f.d->tbl_page_header->refreshRecord();
+        Tfm_header_payams w;
+        f.db.ui->clear();
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, w.b_del_eraslsClick());
+        QVERIFY(f.db.ui->questions.isEmpty());
+        QCOMPARE(f.sends(locked), 1);
+
+        // Without the developer key: no serial question, the serial stays.
+        const int open = sentInvoice(1);
+        const QString inno = f.header(open, u"inno"_s);
+        QVERIFY(!inno.isEmpty());
+        f.p->execsql(u"update tbl_page_header set status_id = 3 where id = ?"_s, {open});
+        f.d->tbl_page_header->refreshRecord();
+        f.db.ui->clear();
+        f.db.ui->answers = {true};
+        w.b_del_eraslsClick();
+        QCOMPARE(f.db.ui->questions,
+                 QStringList{u"آیا ارسال ها حذف شوند ؟\r ابنکار تمام رفرنس ها را حذف و در صورت ارسال مجدد ممکن است "
+                             u"دوباره در سرور جایگذاری گردد "_s});
+        QCOMPARE(f.sends(open), 0);
+        QCOMPARE(f.header(open, u"inno"_s), inno);
+        QCOMPARE(f.db.ui->lastNotice(), u"انجام شد"_s);
+        QCOMPARE(f.d->tbl_header_sendes->recordCount(), 0);
+
+        // With the developer key, even on the locked invoice: asked, and Yes clears the serial.
+        f.focus(locked);
+        loadSends(locked);
+        key.text = f.p->settings.devKey;
+        f.db.ui->clear();
+        f.db.ui->answers = {true, true};
+        w.b_del_eraslsClick();
+        QCOMPARE(f.db.ui->questions.first(), u"آیا سریال مالیاتی پاگ شود ؟"_s);
+        QCOMPARE(f.sends(locked), 0);
+        QCOMPARE(f.header(locked, u"inno"_s), QString());
+    }
+};
+
+TAVRIX_TEST_MAIN(TestHeaderPayams)
+#include "test_header_payams.moc"
