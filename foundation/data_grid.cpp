@@ -4,6 +4,7 @@
 #include "foundation/core/ini_file.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
+#include "foundation/field_value.h"
 #include "foundation/grid_bands.h"
 #include "foundation/grid_cell_view.h"
 #include "foundation/grid_filter_proxy.h"
@@ -666,7 +667,9 @@ QVariant GridTableView::shownValue(int shownRow, const QString& field) const
 {
     if (!ds_)
         return {};
-    return ds_->valueAt(sourceRowOf(shownRow), ds_->fieldIndex(field));
+    const int f = ds_->fieldIndex(field);
+    const QVariant v = ds_->valueAt(sourceRowOf(shownRow), f);
+    return f >= 0 && ds_->fieldDef(f).secret ? QVariant(field_value::secretText(v)) : v;
 }
 
 // ---------------------------------------------------------------- layout files

@@ -65,6 +65,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return {};
     const FieldDef& def = ds_->fieldDef(f);
     const QVariant v = ds_->valueAt(index.row(), f);
+    if (def.secret)
+        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(field_value::secretText(v)) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
         return def.type == FieldType::Boolean ? QVariant() : QVariant(field_value::toText(def, v));
@@ -82,8 +84,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     const int f = fieldOfColumn(index.column());
-    if (!ds_ || f < 0 || (role != Qt::EditRole && role != Qt::CheckStateRole))
-        return false;
+    if (!ds_ || f < 0 || (role != Qt::EditRole && role != Qt::CheckStateRole) || ds_->fieldDef(f).secret)
+        return false; // a secret is entered by its own editor, never as cell text
     bool done = false;
     guard([&] {
         ds_->moveTo(index.row());

@@ -20,6 +20,8 @@ struct FieldDef {
     bool readOnly = false;
     bool autoInc = false;
     bool visible = true;
+    // A secret (a private key): grids, find, filter and export see only whether one is held.
+    bool secret = false;
     FieldKind kind = FieldKind::Data;
 
     // Lookup fields: the value of `lookupResult` in the row of `lookupDataset` whose

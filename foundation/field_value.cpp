@@ -115,6 +115,11 @@ QString toText(const FieldDef& def, const QVariant& v)
     }
 }
 
+QString secretText(const QVariant& v)
+{
+    return (!v.isValid() || v.isNull() || text::isBlank(v.toString())) ? u"ثبت نشده"_s : u"ثبت شده"_s;
+}
+
 FieldType typeOf(const QMetaType& type)
 {
     switch (type.id()) {

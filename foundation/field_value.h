@@ -14,6 +14,9 @@ QVariant convert(const FieldDef& def, const QVariant& v);
 // zeros, floating point with up to 15 significant digits.
 QString toText(const FieldDef& def, const QVariant& v);
 
+// What grids show of a secret field: whether a value is held.
+QString secretText(const QVariant& v);
+
 // A field type for a column the query returned that no definition names.
 FieldType typeOf(const QMetaType& type);
 

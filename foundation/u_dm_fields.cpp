@@ -5,7 +5,7 @@
 
 namespace {
 
-enum Flag { Req = 1, RO = 2, Auto = 4 };
+enum Flag { Req = 1, RO = 2, Auto = 4, Secret = 8 };
 constexpr FieldType Int = FieldType::Integer, WText = FieldType::WideText, Text = FieldType::Text,
                     Bool = FieldType::Boolean, Money = FieldType::Currency, Real = FieldType::Float;
 
@@ -136,9 +136,9 @@ const FieldSpec k_tbl_sherkat[] = {
     {u"co_sehnase_meli", WText, u"شناسه ملی", 50, 0, 0},
     {u"co_shenase_yekta", WText, u"شناسه یکتا", 50, 0, 0},
     {u"co_name", WText, u"نام شرکت", 500, 0, 0},
-    {u"co_privatekey", WText, u"کلید خصوصی", 4000, 0, 0},
+    {u"co_privatekey", WText, u"کلید خصوصی", 4000, 0, Secret},
     {u"sandbox_shenase_yekta", WText, u"شناسه یکتای سند باکس", 50, 0, 0},
-    {u"sandbox_privatekey", WText, u"کلید خصوصی سند باکس", 4000, 0, 0},
+    {u"sandbox_privatekey", WText, u"کلید خصوصی سند باکس", 4000, 0, Secret},
     {u"read_timer", Int, u"زمان انتظار ارسال فرمان", 0, 0, 0},
     {u"set_inno", Bool, u"تولید شماره inno", 0, 0, 0},
     {u"set_opt_jason", Bool, u"بهینه سازی جیسون", 0, 0, 0},
@@ -226,6 +226,7 @@ void define(Tdm& dm, Dataset& ds, const FieldSpec (&specs)[N])
         f.required = s.flags & Req;
         f.readOnly = s.flags & RO;
         f.autoInc = s.flags & Auto;
+        f.secret = s.flags & Secret;
         ds.addField(f);
     }
 }

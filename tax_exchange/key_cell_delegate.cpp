@@ -9,15 +9,11 @@ KeyCellDelegate::KeyCellDelegate(Store store, QObject* parent) : QStyledItemDele
 {
 }
 
-QString KeyCellDelegate::heldText(const QVariant& stored)
-{
-    return stored.toString().trimmed().isEmpty() ? u"ثبت نشده"_s : u"ثبت شده"_s;
-}
-
 QString KeyCellDelegate::displayText(const QVariant& value, const QLocale& locale) const
 {
     Q_UNUSED(locale)
-    return heldText(value);
+    // The model of a secret field already gives only whether a key is held.
+    return value.toString();
 }
 
 QWidget* KeyCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

@@ -13,7 +13,6 @@ public:
     KeyCellDelegate(Store store, QObject* parent);
 
     // What the cell shows for its stored value.
-    static QString heldText(const QVariant& stored);
 
     QString displayText(const QVariant& value, const QLocale& locale) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

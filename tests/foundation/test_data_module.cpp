@@ -1,4 +1,5 @@
 #include "foundation/core/errors.h"
+#include "foundation/dataset_model.h"
 #include "foundation/main_window_link.h"
 #include "foundation/u_dm.h"
 #include "tests/support/db_fixture.h"
@@ -186,6 +187,16 @@ private slots:
         p->execsql(u"insert into tbl_sherkat (co_name, sandbox_privatekey, read_timer) values ('old', ?, 60)"_s, {kPem});
         p->activedataset(&c, QString());
         QVERIFY(c.locate(u"co_name"_s, u"old"_s));
+        QCOMPARE(d->say_val(2, u"pri_key"_s), kPem);
+        // Grids, their find and filter, and exports see only whether a key is held.
+        DatasetModel model(&c);
+        const int col = model.columnOfField(u"sandbox_privatekey"_s);
+        const QModelIndex cell = model.index(c.recNo(), col);
+        for (int role : {int(Qt::DisplayRole), int(Qt::EditRole)})
+            QCOMPARE(model.data(cell, role).toString(), u"ثبت شده"_s);
+        QCOMPARE(model.data(model.index(c.recNo(), model.columnOfField(u"co_privatekey"_s))).toString(),
+                 u"ثبت نشده"_s);
+        QVERIFY(!model.setData(cell, u"-----BEGIN PRIVATE KEY-----"_s));
         QCOMPARE(d->say_val(2, u"pri_key"_s), kPem);
 
         // An invoice of a company that is gone leaves no company current.
