@@ -54,7 +54,7 @@ Tfm_sys::Tfm_sys(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm
 
     onSignal(ui->b_est_token, &QPushButton::clicked, this, &Tfm_sys::b_est_tokenClick);
     onSignal(ui->sender, &QPushButton::clicked, this, &Tfm_sys::senderClick);
-    onSignal(ui->b_json_gener, &QPushButton::clicked, this, &Tfm_sys::b_json_generClick);
+    onSignal(ui->b_json_gener, &QPushButton::clicked, this, &Tfm_sys::showDocument);
     onSignal(ui->est_ref, &QPushButton::clicked, this, &Tfm_sys::est_refClick);
     onSignal(ui->est_uid, &QPushButton::clicked, this, &Tfm_sys::est_uidClick);
     onSignal(ui->est_shenasemeli, &QPushButton::clicked, this, &Tfm_sys::est_shenasemeliClick);

@@ -117,6 +117,7 @@ private:
     void deleteTokenRow();
 
     // Steps of the send (u_sys_send.cpp).
+    void showDocument(); // the json button alone: the document step, its failure shown
     QString documentText(QString* failure);
     void normal();
     void encrypt_xor_aes();

@@ -130,6 +130,12 @@ void Tfm_sys::b_json_generClick()
     ui->Memo_data->setPlainText(documentText(&documentFailure_));
 }
 
+void Tfm_sys::showDocument()
+{
+    b_json_generClick();
+    patern->raiser(documentFailure_);
+}
+
 void Tfm_sys::setStatusToSend(const QString& failure)
 {
     patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});

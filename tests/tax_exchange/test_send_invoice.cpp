@@ -192,6 +192,30 @@ private slots:
         QVERIFY(f.header(id, u"tax_id"_s) != f.header(source, u"tax_id"_s));
     }
 
+    // The json button alone numbers the invoice and shows its document, or why there is none.
+    void documentButton()
+    {
+        const int good = invoiceInStatus(0);
+        const int bad = invoiceInStatus(0);
+        f.p->execsql(u"update tbl_page_header set tdis='1e' where id=?"_s, {bad});
+        for (const int id : {good, bad}) {
+            f.db.ui->clear();
+            f.focus(id);
+            auto w = f.window();
+            QTest::mouseClick(w->findChild<QPushButton*>(u"b_json_gener"_s), Qt::LeftButton);
+            QVERIFY(!f.header(id, u"inno"_s).isEmpty());
+            QCOMPARE(w->factor_inno, f.header(id, u"inno"_s));
+            QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
+            if (id == good) {
+                QVERIFY(f.db.ui->notices.isEmpty());
+                QVERIFY(memo(*w, "Memo_data").contains(u"taxid_"_s));
+            } else {
+                QVERIFY2(f.db.ui->lastNotice().contains(u"tdis"_s), qPrintable(f.db.ui->lastNotice()));
+                QCOMPARE(memo(*w, "Memo_data"), QString());
+            }
+        }
+    }
+
     // A document that cannot be normalised or encrypted sends nothing and puts the invoice
     // back to status 0 with the send's message.
     void documentFailures_data()
