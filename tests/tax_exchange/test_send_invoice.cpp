@@ -147,6 +147,29 @@ private slots:
         checkAccepted(second, *w, f.authority.journal().last());
     }
 
+    // In sandbox mode the sandbox fiscal id signs and sends; stored with a trailing blank, it
+    // goes into the packet as stored and into the signed text and the tax id trimmed.
+    void sandboxFiscalIdWithBlank()
+    {
+        f.p->execsql(u"update tbl_sherkat set sandbox_shenase_yekta=? where id=?"_s,
+                     {QString(SendFixture::kSandboxFiscal + u' '), f.companyId});
+        const int id = invoiceInStatus(0);
+        f.p->execsql(u"update tbl_page_header set sand_box=true where id=?"_s, {id});
+        f.focus(id);
+        auto w = f.window(true);
+        const int mark = int(f.authority.journal().size());
+        QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        f.p->execsql(u"update tbl_sherkat set sandbox_shenase_yekta=? where id=?"_s,
+                     {SendFixture::kSandboxFiscal, f.companyId});
+        const QJsonObject line = f.authority.journal().last();
+        QCOMPARE(line.value(u"base"_s).toString(), u"sandbox"_s);
+        QCOMPARE(endpointsSince(mark).last(), u"normal-enqueue"_s);
+        checkAccepted(id, *w, line);
+        const auto packet = JsonValue::parse(line.value(u"body"_s).toString()).value();
+        QCOMPARE(packet.find(u"packets[0].fiscalId")->text(), SendFixture::kSandboxFiscal + u' ');
+        QVERIFY(f.header(id, u"tax_id"_s).startsWith(SendFixture::kSandboxFiscal + u"0"_s));
+    }
+
     // A re-send gets a new unique id, keeps the tax id and adds a second send record.
     void resend()
     {
