@@ -5,11 +5,13 @@
 #include "foundation/grid_cell_view.h"
 #include "foundation/guard.h"
 #include "foundation/sh_date_edit.h"
+#include "foundation/upatern.h"
 #include "ui_u_fm_tavrixl.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -37,6 +39,11 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     // 1402/01/01 to 1410/12/29; nothing but the user changes them.
     ui->eaz->setDate(QDate(2023, 3, 21));
     ui->eta->setDate(QDate(2032, 3, 19));
+
+    // The engine's timer: off at every start; its period is set when the box changes.
+    ato_timer = new QTimer(this);
+    ato_timer->setObjectName(u"ato_timer"_s);
+    pause = [](int tenths) { patern->sys_sleep(tenths, true); };
 
     exitProcess = [] {
         // At once: no window is closed, so nothing is saved and unposted edits are dropped.

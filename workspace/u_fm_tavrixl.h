@@ -15,6 +15,7 @@ class Tfm_main;
 class GridTableView;
 class QAction;
 class QMenu;
+class QTimer;
 
 class Tfm_main final : public QMainWindow, public MainWindowLink {
     Q_OBJECT
@@ -73,6 +74,33 @@ public:
     void dxBarButton5Click();
     void dxBarButton6Click();
 
+    // send and inquiry batches, queues, results, manual send
+    void b_ersalClick();
+    void b_esterClick();
+    void dxBarButton8Click();
+    void dxBarButton21Click();
+    void dxBarButton19Click();
+    void b_payamsClick();
+    void dxBarButton15Click();
+
+    // national-id inquiries; `header_id` empty: the answer belongs to no invoice and is shown
+    void est_shenase_meli(const QString& shenase, const QString& header_id);
+    void b_est_shenase_tokenClick();
+    void b_est_shenase_soratClick();
+    void b_set_taraf_nameClick();
+    void cxButton7Click();
+
+    // automatic engine
+    void ch_atomatedPropertiesChange();
+    void cxSpinEdit1PropertiesChange();
+    void ato_timerTimer();
+    void b_ato_sendClick();
+    QTimer* ato_timer = nullptr;
+    // Milliseconds of one minute of the engine's period; tests shorten it.
+    qint64 msPerMinute = 60000;
+    // The batches' pauses in tenths of a second; tests and the benchmark may replace it.
+    std::function<void(int tenths)> pause;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -85,6 +113,17 @@ private:
     // Focuses each invoice of a snapshot of the list's selection in turn and runs `step` for
     // it, with a progress step labelled `label` after each.
     void walkSelected(const QString& label, const std::function<void(qint64 id)>& step);
+
+    // The batches behind b_ersal and b_ester, run inside one busy scope. `interactive`: the
+    // selection is checked (and the send asks) as on the invoice page; the engine runs them
+    // without. `keys`: the invoices to walk, a snapshot of the ticked rows.
+    void sendBatch(bool interactive);
+    void inquiryBatch(bool interactive, const QVariantList* keys = nullptr);
+    void runQueue(const QString& sql, bool send);
+    bool invoicePageActive() const;
+    void startEngineTimer();
+
+    qint64 enginePeriodMs_ = 0; // the period taken when the box was last ticked; 0: none
 
     std::unique_ptr<Ui::Tfm_main> ui;
     QMenu* m_amaliat = nullptr;  // the toolbar's submenu "عملیات"

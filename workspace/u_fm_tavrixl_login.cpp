@@ -10,6 +10,7 @@
 #include "ui_u_fm_tavrixl.h"
 
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QPixmap>
 
 using namespace Qt::StringLiterals;
@@ -40,8 +41,11 @@ void Tfm_main::FormShow()
     if (!timer_sec.isEmpty()) {
         bool ok = false;
         const int minutes = timer_sec.trimmed().toInt(&ok);
-        if (ok)
+        if (ok) {
+            // Shown, not stored again.
+            const QSignalBlocker quiet(ui->e_min);
             ui->e_min->setValue(minutes);
+        }
     }
     // The installation's default login is the window's default.
     if (ui->e_user->text().isEmpty())

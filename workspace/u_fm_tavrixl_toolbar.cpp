@@ -7,7 +7,10 @@
 #include "foundation/guard.h"
 #include "ui_u_fm_tavrixl.h"
 
+#include <QCheckBox>
 #include <QMenu>
+#include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +107,16 @@ void Tfm_main::connectCommands()
         {f.b_debugger, &Tfm_main::b_debuggerClick},
         {f.dxBarButton5, &Tfm_main::dxBarButton5Click},
         {f.dxBarButton6, &Tfm_main::dxBarButton6Click},
+        {f.b_ersal, &Tfm_main::b_ersalClick},
+        {f.b_ester, &Tfm_main::b_esterClick},
+        {f.b_payams, &Tfm_main::b_payamsClick},
+        {f.dxBarButton15, &Tfm_main::dxBarButton15Click},
+        {f.dxBarButton8, &Tfm_main::dxBarButton8Click},
+        {f.dxBarButton21, &Tfm_main::dxBarButton21Click},
+        {f.dxBarButton19, &Tfm_main::dxBarButton19Click},
+        {f.b_est_shenase_token, &Tfm_main::b_est_shenase_tokenClick},
+        {f.b_est_shenase_sorat, &Tfm_main::b_est_shenase_soratClick},
+        {f.b_set_taraf_name, &Tfm_main::b_set_taraf_nameClick},
     };
     for (const auto& [action, handler] : actions)
         onSignal(action, &QAction::triggered, this, handler);
@@ -112,10 +125,15 @@ void Tfm_main::connectCommands()
         {f.cxButton5, &Tfm_main::cxButton5Click},   {f.cxButton3, &Tfm_main::cxButton3Click},
         {f.cxButton4, &Tfm_main::cxButton3Click},   {f.cxButton10, &Tfm_main::cxButton10Click},
         {f.cxButton11, &Tfm_main::cxButton11Click}, {f.cxButton12, &Tfm_main::cxButton12Click},
-        {f.cxButton9, &Tfm_main::cxButton9Click},
+        {f.cxButton9, &Tfm_main::cxButton9Click},   {f.cxButton7, &Tfm_main::cxButton7Click},
+        {f.b_ato_send, &Tfm_main::b_ato_sendClick},
     };
     for (const auto& [button, handler] : buttons)
         onSignal(button, &QPushButton::clicked, this, handler);
 
     onSignal(f.table->cells(), &QAbstractItemView::doubleClicked, this, &Tfm_main::tableDblClick);
+
+    onSignal(f.ch_atomated, &QCheckBox::toggled, this, &Tfm_main::ch_atomatedPropertiesChange);
+    onSignal(f.e_min, &QSpinBox::valueChanged, this, &Tfm_main::cxSpinEdit1PropertiesChange);
+    onSignal(ato_timer, &QTimer::timeout, this, &Tfm_main::ato_timerTimer);
 }

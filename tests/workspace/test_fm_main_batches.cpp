@@ -1,0 +1,328 @@
+// The send and inquiry batches of the main window on real windows, against the substitute
+// authority over TLS: a batch across two companies with every skip rule and a failing send,
+// the pause and the inquiry that follow it, the queues by status and date, the results
+// command, the busy guard and the national-id inquiries.
+#include "foundation/sh_date_edit.h"
+#include "tax_exchange/u_header_payams.h"
+#include "tests/workspace/batch_fixture.h"
+
+#include <QApplication>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using batch_fixture::Started;
+
+namespace {
+const QString kSendAsk = u"ارسال انجام شود؟"_s;
+const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش کنید"_s;
+
+Tfm_header_payams* shownResults()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<Tfm_header_payams*>(w); r && r->isVisible())
+            return r;
+    return nullptr;
+}
+} // namespace
+
+class TestFmMainBatches : public QObject {
+    Q_OBJECT
+    batch_fixture::World w;
+
+private slots:
+    void initTestCase()
+    {
+        const QString err = w.start(u"batches"_s);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
+    void cleanupTestCase() { w.stop(); }
+    void init() { w.reset(); }
+    void cleanup()
+    {
+        QList<QPointer<QWidget>> shown;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (qobject_cast<Tfm_header_payams*>(t))
+                shown << t;
+        for (const QPointer<QWidget>& t : shown)
+            delete t.data();
+    }
+
+    // Invoices of two companies in one list: each is signed and sent with its own company's
+    // fiscal id and key; the accepted, the portal-settled and the undated ones are passed over
+    // (the first two with a notice); a send that times out is reported and the batch goes on.
+    // Two seconds after the last send the same invoices are inquired and end accepted.
+    void sendBatchAcrossCompanies()
+    {
+        const int failing = w.invoice(w.a);
+        const int a1 = w.invoice(w.a);
+        const int accepted = w.invoice(w.a, 1);
+        w.s->run(u"update tbl_page_header set tax_id = 'TAXACC0000000000000001' where id = ?"_s, {accepted});
+        const int b1 = w.invoice(w.b);
+        const int portal = w.invoice(w.b, 3);
+        w.s->run(u"update tbl_page_header set tax_id = 'TAXPORTAL000000000001', u_id = 'TAXPORTAL000000000001' where id = ?"_s,
+                 {portal});
+        const int undated = w.invoice(w.b, 0, QString());
+        const int b2 = w.invoice(w.b, 6);
+        // The first enqueue outlasts company A's read time-out of one second.
+        w.s->run(u"update tbl_sherkat set read_timer = 1 where id = ?"_s, {w.a.id});
+        QVERIFY(w.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 2500}, {u"times"_s, 1}}).isEmpty());
+
+        Started run(w);
+        run.listAll();
+        run.prog.ui->answers = {true};
+        run.prog.trigger(u"b_ersal"_s);
+        w.s->run(u"update tbl_sherkat set read_timer = 5"_s);
+
+        QCOMPARE(run.prog.ui->questions, QStringList{kSendAsk + u"\r تعداد رکورد  7"_s});
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        const QHash<int, QString> fiscal = w.acceptedFiscalIds();
+        QCOMPARE(fiscal.value(a1), w.a.fiscal);
+        QCOMPARE(fiscal.value(b1), w.b.fiscal);
+        QCOMPARE(fiscal.value(b2), w.b.fiscal);
+        for (int id : {a1, b1, b2}) {
+            QCOMPARE(w.status(id), 1);
+            QCOMPARE(w.sends(id), 1);
+        }
+        for (int id : {failing, accepted, portal, undated})
+            QCOMPARE(w.sends(id), 0);
+        QCOMPARE(w.status(failing), 0);
+        QCOMPARE(w.status(accepted), 1);
+        QCOMPARE(w.status(portal), 3);
+        QCOMPARE(w.status(undated), 0);
+
+        const QStringList notices = run.noticeTexts();
+        QVERIFY(notices.contains(u"شاخص taxid\rTAXACC0000000000000001\rموفق ثبت شده و امکان ارسال مجدد نیست "_s));
+        QVERIFY(notices.contains(u"بر طبق مقادیر داشبورد تنظیم شده و موفق است uid=taxid\rTAXPORTAL000000000001"_s));
+        const QStringList failures = notices.filter(kServerError + u'\r');
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures.first().size() > kServerError.size() + 1); // the failure's own words follow
+        QCOMPARE(notices.count(u"ازسال انجام شد "_s), 1);
+        QVERIFY(notices.indexOf(u"ازسال انجام شد "_s) < notices.indexOf(u"استعلام انجام شد "_s));
+
+        // The pause of two seconds comes after the last send and before the first inquiry.
+        QCOMPARE(run.pauses.value(0), 20);
+        const QList<QJsonObject> journal = w.authority.journal();
+        const int cut = run.journalAtPause.value(0);
+        QStringList refs;
+        for (int id : {a1, b1, b2})
+            refs << w.header(id, u"ref_id"_s);
+        for (int i = 0; i < journal.size(); ++i) {
+            const QString endpoint = journal[i].value(u"endpoint"_s).toString();
+            if (i < cut)
+                QVERIFY(endpoint != u"INQUIRY_BY_REFERENCE_NUMBER"_s);
+            else
+                QVERIFY(!refs.contains(journal[i].value(u"referenceNumber"_s).toString()));
+        }
+        // One inquiry by reference number per accepted send; accepted at once, none by uid.
+        QCOMPARE(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), 3);
+        QCOMPARE(w.requests(u"INQUIRY_BY_UID"_s), 0);
+        // The list shows what the database decided.
+        QVERIFY(run.prog.table()->focusKey(b1));
+        QCOMPARE(run.prog.header()->field(u"status_id"_s).asInteger(), 1);
+    }
+
+    // The inquiry batch: an invoice without send records is passed over; one that the
+    // reference-number inquiry makes accepted is not asked by uid; one still pending is.
+    void inquiryBatch()
+    {
+        const int done = w.invoice(w.a);
+        const int pending = w.invoice(w.b);
+        w.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"PENDING"_s}});
+        Started run(w);
+        run.listAll();
+        run.prog.ui->answers = {true};
+        run.prog.trigger(u"b_ersal"_s);
+        QCOMPARE(w.status(done), 6);
+        const int unsent = w.invoice(w.a, 5);
+        run.listAll();
+        QVERIFY(w.authority.command({{u"cmd"_s, u"set_outcome"_s},
+                                     {u"referenceNumber"_s, w.header(done, u"ref_id"_s)},
+                                     {u"status"_s, u"SUCCESS"_s}})
+                    .isEmpty());
+        const int refBefore = w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s);
+        const int uidBefore = w.requests(u"INQUIRY_BY_UID"_s);
+        run.pauses.clear();
+
+        run.prog.trigger(u"b_ester"_s);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s) - refBefore, 2);
+        QCOMPARE(w.requests(u"INQUIRY_BY_UID"_s) - uidBefore, 1);
+        QCOMPARE(run.pauses, (QList<int>{2, 2}));
+        QCOMPARE(w.status(done), 1);
+        QCOMPARE(w.status(pending), 6);
+        QCOMPARE(w.status(unsent), 5);
+        // The last invoice stays current, and the counters follow the first one.
+        QCOMPARE(run.prog.currentId(), unsent);
+    }
+
+    // Each queue lists the list company's invoices of its statuses within the date range
+    // (undated, out-of-range and other companies' ones left out) and ticks them all; the send
+    // queues ask with the number of invoices, the inquiry queue asks nothing.
+    void queues_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("send") << u"dxBarButton8"_s << QList<int>{0, 2} << true;
+        QTest::newRow("re-send") << u"dxBarButton21"_s << QList<int>{3, 4, 6} << true;
+        QTest::newRow("inquiry") << u"dxBarButton19"_s << QList<int>{3, 4, 5, 6} << false;
+    }
+    void queues()
+    {
+        QFETCH(QString, command);
+        QFETCH(QList<int>, statuses);
+        QFETCH(bool, asks);
+        QList<int> expected;
+        for (int status = 0; status <= 6; ++status) {
+            const int id = w.invoice(w.a, status);
+            if (statuses.contains(status))
+                expected << id;
+            w.invoice(w.a, status, QString());          // undated
+            w.invoice(w.a, status, u"1404/02/01"_s);    // after the range
+            w.invoice(w.b, status);                     // another company
+        }
+        Started run(w);
+        run.prog.find<ShDateEdit>(u"eaz"_s)->setText(u"1403/01/01"_s);
+        run.prog.find<ShDateEdit>(u"eta"_s)->setText(u"1403/12/29"_s);
+        run.showPage(u"p_robot"_s);
+        run.prog.ui->answers = {false};
+        const int journal = int(w.authority.journal().size());
+
+        run.prog.trigger(command);
+        QCOMPARE(run.pages()->currentWidget()->objectName(), u"p_sorat"_s);
+        QCOMPARE(run.prog.listed(), expected);
+        QCOMPARE(run.prog.table()->selectedCount(), int(expected.size()));
+        QCOMPARE(run.prog.ui->questions,
+                 asks ? QStringList{kSendAsk + u"\r تعداد رکورد  "_s + QString::number(expected.size())}
+                      : QStringList{});
+        // Declined, or inquired without any send record: nothing reaches the authority.
+        QCOMPARE(int(w.authority.journal().size()), journal);
+        QVERIFY(run.prog.ui->errors.isEmpty());
+
+        // An inverted range gives no date condition: every date, the undated ones too (the send
+        // passes those over).
+        run.prog.find<ShDateEdit>(u"eaz"_s)->setText(u"1405/01/01"_s);
+        run.prog.ui->answers = {false};
+        run.prog.trigger(command);
+        QCOMPARE(run.prog.listed().size(), expected.size() * 3);
+    }
+
+    // An empty queue leaves the list empty and runs nothing; the filter of the list stays, so
+    // the queue ticks only the rows it lets through.
+    void emptyQueueAndFilter()
+    {
+        w.invoice(w.a, 1);
+        Started run(w);
+        run.prog.trigger(u"dxBarButton8"_s);
+        QCOMPARE(run.prog.listed(), QList<int>{});
+        QVERIFY(run.prog.ui->questions.isEmpty());
+        QVERIFY(!run.prog.ui->lastNotice().contains(u"حاوي مقدار نيست"_s));
+
+        const int shown = w.invoice(w.a);
+        w.invoice(w.a);
+        w.s->run(u"update tbl_page_header set inf_shomare = 'F-9' where id = ?"_s, {shown});
+        run.prog.table()->setFilterCondition(u"inf_shomare"_s, u"F-9"_s);
+        run.prog.ui->answers = {false};
+        run.prog.trigger(u"dxBarButton8"_s);
+        QCOMPARE(run.prog.table()->selectedKeys(), QVariantList{shown});
+        QCOMPARE(run.prog.ui->questions, QStringList{kSendAsk + u"\r تعداد رکورد  1"_s});
+
+        // No company at all: refused with the field's message, the list untouched.
+        run.prog.d->sherkat_id.clear();
+        run.prog.d->tbl_sherkat->clearCursor();
+        run.prog.trigger(u"dxBarButton8"_s);
+        QVERIFY(run.prog.ui->lastNotice().endsWith(u" حاوي مقدار نيست "_s));
+        QCOMPARE(run.prog.table()->selectedKeys(), QVariantList{shown});
+    }
+
+    // While a batch runs (it processes events) a second send, inquiry, queue, results or
+    // engine command does nothing: every invoice is sent once and asked about once.
+    void secondCommandWhileBusy()
+    {
+        const int a1 = w.invoice(w.a);
+        const int a2 = w.invoice(w.a);
+        Started run(w);
+        run.listAll();
+        run.prog.ui->answers = {true, true};
+        int fired = 0;
+        QTimer::singleShot(0, run.prog.w.get(), [&] {
+            ++fired;
+            QVERIFY(run.prog.w->busy);
+            for (const QString& c : {u"b_ersal"_s, u"b_ester"_s, u"b_payams"_s, u"dxBarButton8"_s})
+                run.prog.trigger(c);
+            run.showPage(u"p_robot"_s);
+            QTest::mouseClick(run.prog.find<QPushButton>(u"b_ato_send"_s), Qt::LeftButton);
+            run.showPage(u"p_sorat"_s);
+        });
+        run.prog.trigger(u"b_ersal"_s);
+        QCOMPARE(fired, 1);
+        QCOMPARE(run.prog.ui->questions.size(), 1);
+        QCOMPARE(w.requests(u"normal-enqueue"_s), 2);
+        QCOMPARE(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), 2);
+        QCOMPARE(w.sends(a1), 1);
+        QCOMPARE(w.sends(a2), 1);
+        QVERIFY(!run.prog.w->busy);
+        QVERIFY(run.prog.ui->errors.isEmpty());
+    }
+
+    // Results: status 0 sends the ticked invoices (with the question) and inquires them, then
+    // shows the current invoice's send records; status 1 or 2 only shows them.
+    void resultsCommand_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("enqueues");
+        QTest::newRow("to send") << 0 << 1;
+        QTest::newRow("accepted") << 1 << 0;
+        QTest::newRow("to send again") << 2 << 0;
+    }
+    void resultsCommand()
+    {
+        QFETCH(int, status);
+        QFETCH(int, enqueues);
+        const int id = w.invoice(w.a, status);
+        if (status != 0)
+            w.s->run(u"update tbl_page_header set tax_id = 'TAXSHOWN00000000000001' where id = ?"_s, {id});
+        Started run(w);
+        QVERIFY(run.prog.table()->focusKey(id));
+        run.prog.ui->answers = {true};
+        run.prog.trigger(u"b_payams"_s);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.requests(u"normal-enqueue"_s), enqueues);
+        QCOMPARE(run.prog.ui->questions.size(), enqueues);
+        Tfm_header_payams* shown = shownResults();
+        QVERIFY(shown);
+        QCOMPARE(shown->windowTitle(), u"  پیامهای TAXID :"_s + w.header(id, u"tax_id"_s));
+        QCOMPARE(w.sends(id), enqueues);
+        QCOMPARE(run.prog.d->tbl_header_sendes->recordCount(), enqueues);
+    }
+
+    // The buyers' inquiry asks the authority (production) for each ticked invoice that has a
+    // buyer's national id and stores the answer on it; an empty national id asks nothing.
+    void nationalIds()
+    {
+        const int one = w.invoice(w.a);
+        const int none = w.invoice(w.a);
+        const int two = w.invoice(w.a);
+        w.s->run(u"update tbl_page_header set tinb = '10861234567' where id = ?"_s, {two});
+        w.s->run(u"update tbl_page_header set tinb = '' where id = ?"_s, {none});
+        Started run(w);
+        run.prog.select({one, none, two});
+        run.prog.trigger(u"b_set_taraf_name"_s);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.requests(u"GET_ECONOMIC_CODE_INFORMATION"_s), 2);
+        for (const QJsonObject& line : w.authority.journal().mid(w.journalMark))
+            QCOMPARE(line.value(u"base"_s).toString(), u"production"_s);
+        QCOMPARE(w.header(one, u"inf_coname"_s), u"مؤدی آزمایشی 14000000001"_s);
+        QCOMPARE(w.header(two, u"inf_coname"_s), u"مؤدی آزمایشی 10861234567"_s);
+        QCOMPARE(w.header(none, u"inf_coname"_s), u"خریدار"_s);
+        QCOMPARE(run.prog.currentId(), one);
+        // The list shows the stored name.
+        QCOMPARE(run.prog.header()->field(u"inf_coname"_s).asString(), u"مؤدی آزمایشی 14000000001"_s);
+
+        run.prog.w->est_shenase_meli(QString(), QString());
+        QCOMPARE(w.requests(u"GET_ECONOMIC_CODE_INFORMATION"_s), 2);
+    }
+};
+
+TAVRIX_TEST_MAIN(TestFmMainBatches)
+#include "test_fm_main_batches.moc"

@@ -1,0 +1,211 @@
+// Tfm_main: the send batch and the inquiry batch over the ticked invoices, the results command
+// of the current invoice and the manual send screen. The exchange window sends; the
+// send-records window inquires each send record and lets the database decide the status.
+//
+// Each batch walks a snapshot of the ticked rows and locates every invoice by its id, so a
+// tick changed or a list re-queried while the batch processes events never makes it send an
+// invoice nobody chose; an invoice that left the list is passed over.
+#include "workspace/u_fm_tavrixl.h"
+
+#include "foundation/core/errors.h"
+#include "foundation/data_grid.h"
+#include "foundation/patern_texts.h"
+#include "foundation/u_dm.h"
+#include "foundation/upatern.h"
+#include "tax_exchange/u_header_payams.h"
+#include "tax_exchange/u_sys.h"
+#include "ui_u_fm_tavrixl.h"
+#include "ui_u_sys.h"
+#include "workspace/busy_scope.h"
+
+using namespace Qt::StringLiterals;
+using patern_texts::kAttention;
+using patern_texts::kCR;
+
+namespace {
+
+const QString kSendAsk = u"ارسال انجام شود؟"_s;
+const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش کنید"_s;
+const QString kTaxIdPrefix = u"شاخص taxid"_s;
+const QString kAlreadyAccepted = u"موفق ثبت شده و امکان ارسال مجدد نیست "_s;
+const QString kSettledOnPortal = u"بر طبق مقادیر داشبورد تنظیم شده و موفق است uid=taxid"_s;
+const QString kSendDone = u"ازسال انجام شد "_s;
+const QString kInquiryDone = u"استعلام انجام شد "_s;
+const QString kResultsCaption = u"  پیامهای TAXID :"_s;
+
+// The message of a failure caught around one invoice: the run time's text, or the notice
+// that the failure exit already showed.
+QString failureText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const SilentAbort&) {
+        return patern->LAST_EROR;
+    } catch (const RuntimeError& r) {
+        return r.message();
+    } catch (const std::exception& s) {
+        return QString::fromLocal8Bit(s.what());
+    }
+}
+
+// A field of the current invoice as text; empty when there is none.
+QString headerText(const QString& field)
+{
+    Dataset* h = dm->tbl_page_header;
+    return h->active() && h->recNo() >= 0 ? h->field(field).asString() : QString();
+}
+
+bool headerSandBox()
+{
+    Dataset* h = dm->tbl_page_header;
+    return h->active() && h->recNo() >= 0 && h->field(u"sand_box"_s).asBoolean();
+}
+
+int headerStatus()
+{
+    return Tpatern::isnull(headerText(u"status_id"_s), u"0"_s).toInt();
+}
+
+void loadSendRecords(qint64 id)
+{
+    patern->activedataset(dm->tbl_header_sendes, u"select * from tbl_header_sendes where  header_id=?"_s, false,
+                          {id});
+}
+
+} // namespace
+
+bool Tfm_main::invoicePageActive() const
+{
+    return ui->page_main->currentWidget() == ui->p_sorat;
+}
+
+// ---------------------------------------------------------------- send
+
+void Tfm_main::b_ersalClick()
+{
+    BusyScope scope(busy);
+    if (!scope.entered())
+        return;
+    sendBatch(invoicePageActive());
+}
+
+void Tfm_main::sendBatch(bool interactive)
+{
+    patern->datasetpost(*dm->tbl_page_header);
+    if (interactive)
+        patern->cxgrid_check_select(ui->table, kSendAsk, false);
+
+    const QVariantList keys = ui->table->selectedKeys();
+    const qint64 n = keys.size();
+    {
+        auto sys = std::make_unique<Tfm_sys>();
+        sys->setAttribute(Qt::WA_DeleteOnClose, false);
+        for (qint64 i = 0; i < n; ++i) {
+            if (!ui->table->focusKey(keys[i]))
+                continue;
+            const QString taxId = headerText(u"tax_id"_s);
+            if (headerStatus() == 1) {
+                patern->traybaloon(kTaxIdPrefix + kCR + taxId + kCR + kAlreadyAccepted, kAttention);
+                continue;
+            }
+            if (!taxId.isEmpty() && taxId == headerText(u"u_id"_s)) {
+                patern->traybaloon(kSettledOnPortal + kCR + taxId, kAttention);
+                continue;
+            }
+            if (headerText(u"tarikh"_s).isEmpty())
+                continue;
+            try {
+                sys->header_id = headerText(u"id"_s);
+                sys->set_params_api(headerSandBox());
+                sys->senderClick();
+            } catch (...) {
+                patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
+            }
+            patern->prog_pos(i, n, true, u" ارسال "_s);
+        }
+    }
+    patern->traybaloon(kSendDone, kAttention);
+    pause(20);
+    // The invoices just sent, whatever the ticks are now.
+    inquiryBatch(false, &keys);
+}
+
+// ---------------------------------------------------------------- inquiry
+
+void Tfm_main::b_esterClick()
+{
+    BusyScope scope(busy);
+    if (!scope.entered())
+        return;
+    inquiryBatch(invoicePageActive());
+}
+
+void Tfm_main::inquiryBatch(bool interactive, const QVariantList* given)
+{
+    if (interactive)
+        patern->cxgrid_check_select(ui->table, QString(), false);
+    const QVariantList keys = given ? *given : ui->table->selectedKeys();
+    const qint64 n = keys.size();
+    {
+        auto payams = std::make_unique<Tfm_header_payams>();
+        payams->setAttribute(Qt::WA_DeleteOnClose, false);
+        for (qint64 i = 0; i < n; ++i) {
+            if (!ui->table->focusKey(keys[i]))
+                continue;
+            const qint64 id = currentInvoiceId();
+            loadSendRecords(id);
+            if (!dm->tbl_header_sendes->isEmpty()) {
+                payams->b_est_refnClick();
+                pause(2);
+                const qint64 status =
+                    patern->datasetretunadad(u"SELECT ISNULL(status_id,0) AS adad FROM tbl_page_header  WHERE id= ?"_s,
+                                             {id});
+                if (status != 1)
+                    payams->b_est_uidClick();
+                payams->b_set_statusClick();
+            }
+            patern->prog_pos(i, n, true, u" استعلام "_s);
+        }
+    }
+    patern->traybaloon(kInquiryDone, kAttention);
+
+    // The list shows the statuses the database left; the last invoice stays current.
+    dm->det_refresh();
+    if (!keys.isEmpty())
+        ui->table->focusKey(keys.first());
+    for (qint64 i = 0; i < n; ++i) {
+        if (ui->table->focusKey(keys[i]))
+            dm->refresh_rec(*dm->tbl_page_header);
+        patern->prog_pos(i, n, true, u" بروز رسانی وظعیت "_s);
+    }
+}
+
+// ---------------------------------------------------------------- results and manual send
+
+void Tfm_main::b_payamsClick()
+{
+    BusyScope scope(busy);
+    if (!scope.entered())
+        return;
+    const bool interactive = invoicePageActive();
+    const int status = headerStatus();
+    if (status == 3 || status == 4 || status == 5 || status == 6)
+        inquiryBatch(interactive);
+    if (headerStatus() == 0)
+        sendBatch(interactive);
+
+    auto* w = new Tfm_header_payams();
+    loadSendRecords(currentInvoiceId());
+    w->setWindowTitle(kResultsCaption + headerText(u"tax_id"_s));
+    w->show();
+}
+
+void Tfm_main::dxBarButton15Click()
+{
+    auto sys = std::make_unique<Tfm_sys>();
+    sys->header_id = QString::number(currentInvoiceId());
+    sys->set_params_api(headerSandBox());
+    sys->ui->pager->setCurrentWidget(sys->ui->page_ersal);
+    // The clerk sends from there; closing it frees it.
+    sys.release()->show();
+}
