@@ -1,0 +1,163 @@
+// The automatic engine of the main window on real windows, with a period of a tenth of a
+// second, against the substitute authority: a pass that inquires and sends across two
+// companies and turns itself back on, the ticks that must do nothing, and the minutes.
+#include "tests/workspace/batch_fixture.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using batch_fixture::Started;
+
+class TestFmMainEngine : public QObject {
+    Q_OBJECT
+    batch_fixture::World w;
+
+    static QTimer* timer(Started& run) { return run.prog.w->ato_timer; }
+    static void arm(Started& run, int minutes)
+    {
+        run.prog.w->msPerMinute = 100;
+        run.prog.find<QSpinBox>(u"e_min"_s)->setValue(minutes);
+        run.prog.find<QCheckBox>(u"ch_atomated"_s)->setChecked(true);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString err = w.start(u"engine"_s);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
+    void cleanupTestCase() { w.stop(); }
+    void init() { w.reset(); }
+
+    // One pass: the invoice awaiting an answer is inquired (and accepted, so not sent again),
+    // then the invoices to send of both companies are sent, each with its own fiscal id after
+    // a fresh token, and inquired; status 4 and undated invoices are left alone. Then the
+    // engine waits for its next tick again.
+    void passAcrossCompanies()
+    {
+        const int pending = w.invoice(w.a);
+        w.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"PENDING"_s}});
+        Started run(w);
+        run.prog.ui->answers = {true};
+        run.listAll();
+        run.prog.trigger(u"b_ersal"_s);
+        QCOMPARE(w.status(pending), 6);
+        QVERIFY(w.authority
+                    .command({{u"cmd"_s, u"set_outcome"_s},
+                              {u"referenceNumber"_s, w.header(pending, u"ref_id"_s)},
+                              {u"status"_s, u"SUCCESS"_s}})
+                    .isEmpty());
+        w.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"SUCCESS"_s}});
+
+        const int a0 = w.invoice(w.a);
+        const int b0 = w.invoice(w.b);
+        const int b3 = w.invoice(w.b, 3);
+        const int a4 = w.invoice(w.a, 4);
+        const int undated = w.invoice(w.b, 0, QString());
+        run.prog.table()->setFilterCondition(u"inf_shomare"_s, u"nothing"_s);
+        run.prog.ui->questions.clear();
+        const int mark = int(w.authority.journal().size());
+
+        run.showPage(u"p_robot"_s);
+        arm(run, 1);
+        QVERIFY(timer(run)->isActive());
+        QCOMPARE(timer(run)->interval(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.status(a0) == 1 && w.status(b0) == 1 && w.status(b3) == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.prog.w->busy && timer(run)->isActive(), 10000);
+        run.prog.find<QCheckBox>(u"ch_atomated"_s)->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.prog.w->busy, 10000);
+        QVERIFY(!timer(run)->isActive());
+
+        QVERIFY(run.prog.ui->questions.isEmpty());
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.status(pending), 1);
+        QCOMPARE(w.sends(pending), 1); // inquired and accepted before the send step
+        const QHash<int, QString> fiscal = w.acceptedFiscalIds();
+        QCOMPARE(fiscal.value(a0), w.a.fiscal);
+        QCOMPARE(fiscal.value(b0), w.b.fiscal);
+        QCOMPARE(fiscal.value(b3), w.b.fiscal);
+        QCOMPARE(w.status(a4), 4);
+        QCOMPARE(w.sends(a4), 0);
+        QCOMPARE(w.status(undated), 0);
+        QCOMPARE(w.sends(undated), 0);
+        // The token cache was emptied: company A, whose token was cached, asked for a new one.
+        QStringList tokens;
+        for (const QJsonObject& line : w.authority.journal().mid(mark))
+            if (line.value(u"endpoint"_s).toString() == u"GET_TOKEN"_s)
+                tokens << line.value(u"fiscalId"_s).toString();
+        QVERIFY2(tokens.contains(w.a.fiscal), qPrintable(tokens.join(u',')));
+        // The filter was cleared; the list holds the send step's rows, all ticked.
+        QCOMPARE(run.prog.table()->filterText(), QString());
+        QCOMPARE(run.prog.table()->selectedCount(), run.prog.table()->shownRowCount());
+    }
+
+    // Ticks that find the invoice page active, the clerk's command running or no connection
+    // do nothing, and the timer stays on for the next one.
+    void ticksThatDoNothing()
+    {
+        w.invoice(w.a);
+        Started run(w);
+        const int mark = int(w.authority.journal().size());
+        arm(run, 1);
+        QTest::qWait(400);
+        run.showPage(u"p_robot"_s);
+        run.prog.w->busy = true;
+        QTest::qWait(400);
+        run.prog.w->busy = false;
+        run.prog.p->con.close();
+        QTest::qWait(400);
+        QCOMPARE(int(w.authority.journal().size()), mark);
+        QVERIFY(timer(run)->isActive());
+        QCOMPARE(timer(run)->interval(), 100);
+        QVERIFY(run.prog.ui->errors.isEmpty());
+    }
+
+    // The minutes: 60 on a first start; each change stored at once as text and taken by the
+    // timer only at the next change of the box; 0 minutes start no timer at all.
+    void minutes()
+    {
+        Started run(w);
+        QSpinBox* e_min = run.prog.find<QSpinBox>(u"e_min"_s);
+        QCheckBox* box = run.prog.find<QCheckBox>(u"ch_atomated"_s);
+        QCOMPARE(e_min->value(), 60);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!timer(run)->isActive());
+        QCOMPARE(run.prog.p->regread(u"software\\belqor"_s, u"timer_sec"_s), QString());
+
+        run.showPage(u"p_sorat"_s);
+        arm(run, 5);
+        QCOMPARE(timer(run)->interval(), 500);
+        e_min->setValue(7);
+        QCOMPARE(run.prog.p->regread(u"software\\belqor"_s, u"timer_sec"_s), u"7"_s);
+        QCOMPARE(timer(run)->interval(), 500);
+        box->setChecked(false);
+        QVERIFY(!timer(run)->isActive());
+        box->setChecked(true);
+        QCOMPARE(timer(run)->interval(), 700);
+
+        box->setChecked(false);
+        e_min->setValue(0);
+        box->setChecked(true);
+        QVERIFY(!timer(run)->isActive());
+        // A pass run by hand with no period leaves the engine off too.
+        run.showPage(u"p_robot"_s);
+        QTest::mouseClick(run.prog.find<QPushButton>(u"b_ato_send"_s), Qt::LeftButton);
+        QVERIFY(!timer(run)->isActive());
+    }
+
+    // The stored minutes are shown at the next start, and showing them stores nothing.
+    void storedMinutesShown()
+    {
+        {
+            Started run(w);
+            run.prog.find<QSpinBox>(u"e_min"_s)->setValue(12);
+        }
+        Started again(w);
+        QCOMPARE(again.prog.find<QSpinBox>(u"e_min"_s)->value(), 12);
+    }
+};
+
+TAVRIX_TEST_MAIN(TestFmMainEngine)
+#include "test_fm_main_engine.moc"
