@@ -55,6 +55,8 @@ int AuthorityServer::bind(const TlsFiles& tls, QString* error)
         return 0;
     }
     server_->set_payload_max_length(16 * 1024 * 1024);
+    // Small answers go out at once; without it every new connection stalls on delayed ACKs.
+    server_->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         try {
             serve(req, res);
