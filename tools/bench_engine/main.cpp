@@ -1,0 +1,181 @@
+// One pass of the automatic engine over many invoices of several companies: the program on
+// offscreen windows, logged in to a throwaway PostgreSQL cluster of its own, each company with
+// its own generated key, against the substitute authority over TLS on loopback. The pass
+// inquires (none is awaiting an answer here), sends every invoice, and inquires each by
+// reference number after the send. Prints the time of the pass, SQL statements per invoice and
+// peak memory. The batches' fixed pauses (2 s after the sends, 0.2 s per inquired invoice) are
+// counted and left out of the time unless --with-pauses is given.
+//
+//   bench_engine [--invoices N] [--companies C] [--with-pauses]
+#include "foundation/guard.h"
+#include "foundation/sql_counter.h"
+#include "tax_exchange/core/rsa_keys.h"
+#include "tests/database/pg_session.h"
+#include "tests/support/fake_authority_process.h"
+#include "tests/workspace/main_window_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "bench_engine: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// The process's peak resident memory so far (VmHWM), in KiB.
+long peakKib()
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+QString pgLocal(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(BENCH_SOURCE_DIR) + u"/scripts/pg-local"_s, args);
+    if (!p.waitForFinished(300000) || p.exitCode() != 0)
+        return QString::fromLocal8Bit(p.readAllStandardError()) + u"pg-local failed"_s;
+    return {};
+}
+
+int argument(const QStringList& args, const QString& name, int fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? qMax(1, args.at(i + 1).toInt()) : fallback;
+}
+
+// `count` companies, each with a fiscal id and a key pair of its own that `authority` trusts.
+QVariantList addCompanies(PgSession& s, FakeAuthorityProcess& authority, int count)
+{
+    QVariantList ids;
+    for (int c = 0; c < count; ++c) {
+        const QString fiscal = u"BENCH"_s + QString::number(c + 1);
+        auto pair = exchange::generateRsaKeyPair(2048);
+        if (!pair)
+            die(pair.error());
+        authority.trust(fiscal, pair.value().publicPem);
+        ids << s.value(u"insert into tbl_sherkat (co_name, co_sehnase_meli, co_shenase_yekta, co_privatekey, "
+                       u"read_timer, set_inno, set_opt_jason, set_opt_vals, token_ver) "
+                       u"values (?, '10101010101', ?, ?, 30, true, true, true, 1) returning id"_s,
+                       {QString(u"شرکت "_s + fiscal), fiscal,
+                        Tdm::protectKey(QString::fromUtf8(pair.value().privatePem.view()))});
+    }
+    return ids;
+}
+
+// `count` invoices to send, spread over the companies in turn, each with two lines whose
+// arithmetic and totals agree.
+void addInvoices(PgSession& s, const QVariantList& companies, int count)
+{
+    QStringList ids;
+    for (const QVariant& id : companies)
+        ids << id.toString();
+    s.run(u"insert into tbl_page_header (sherkat_id, sand_box, tarikh, ins_id, inp_id, inty_id, tob_id, setm_id, "
+          u"tinb, inf_shomare, inf_coname, tprdis, tdis, tadis, tvam, todam, tbill, status_id) "
+          u"select (array["_s + ids.join(u',') +
+          u"])[1 + g % "_s + QString::number(companies.size()) +
+          u"], false, '1403/01/15', 1, 1, 1, 2, 1, '14000000001', 'F-' || g, 'خریدار', '2500', '100', '2400', "
+          u"'240', '0', '2640', 0 from generate_series(1, ?) g"_s,
+          {count});
+    s.run(u"insert into tbl_page_body (header_id, inf_item, sstid, sstt, am, mu_id, fee, prdis, dis, adis, vra, "
+          u"vam, tsstam) select h.id, v.* from tbl_page_header h cross join (values "
+          u"('کالای یک', '2710000138624', 'کالای مالیاتی یک', '2', '1627', '1000', '2000', '0', '2000', '10', "
+          u"'200', '2200'), "
+          u"('خدمت دو', '2710000138625', 'خدمت مالیاتی دو', '1', '1627', '500', '500', '100', '400', '10', "
+          u"'40', '440')) v"_s);
+    s.run(u"select count(sp_set_tree(id)) from tbl_page_header"_s);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("TAVRIX_SOURCE_DIR"))
+        qputenv("TAVRIX_SOURCE_DIR", BENCH_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("TAVRIX_TOOLS_DIR"))
+        qputenv("TAVRIX_TOOLS_DIR", BENCH_TOOLS_DIR);
+    test_env::prepare();
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int invoices = argument(args, u"--invoices"_s, 10000);
+    const int companyCount = argument(args, u"--companies"_s, 5);
+    const bool withPauses = args.contains(u"--with-pauses"_s);
+
+    QTemporaryDir cluster(QDir::tempPath() + u"/bench-engine-pg-XXXXXX"_s);
+    if (const QString err = pgLocal({u"start"_s, cluster.path(), u"--fresh"_s}); !err.isEmpty())
+        die(err);
+    qputenv("TAVRIX_TEST_PG_ENV", QFile::encodeName(cluster.path() + u"/env"_s));
+
+    int exitCode = 0;
+    {
+        FakeAuthorityProcess authority;
+        if (const QString err = authority.start(); !err.isEmpty())
+            die(err);
+        QString err, db;
+        auto s = PgSession::onNewDatabase(u"bench"_s, &err, &db);
+        if (!s)
+            die(err);
+        QDir().mkpath(app_paths::dataDir());
+        const QVariantList companies = addCompanies(*s, authority, companyCount);
+        addInvoices(*s, companies, invoices);
+        main_fixture::storeLogin(db);
+
+        main_fixture::Program prog;
+        authority.pointAt(prog.p->settings);
+        prog.start();
+        if (!prog.ui->errors.isEmpty())
+            die(prog.ui->errors.join(u'\n'));
+        int pauses = 0;
+        qint64 pausedTenths = 0;
+        prog.w->pause = [&](int tenths) {
+            ++pauses;
+            pausedTenths += tenths;
+            if (withPauses)
+                patern->sys_sleep(tenths, true);
+        };
+        prog.find<QTabWidget>(u"page_main"_s)->setCurrentWidget(prog.find<QWidget>(u"p_robot"_s));
+
+        const long memoryBefore = peakKib();
+        const long long statements0 = sql_counter::statements;
+        QElapsedTimer t;
+        t.start();
+        guard([&] { prog.w->b_ato_sendClick(); });
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        const long long statements = sql_counter::statements - statements0;
+
+        const int accepted = s->count(u"select count(*) from tbl_page_header where status_id = 1"_s);
+        const int sends = s->count(u"select count(*) from tbl_header_sendes"_s);
+        int failures = 0;
+        for (const auto& n : prog.ui->notices)
+            failures += n.msg.startsWith(u"خطای سرور"_s) ? 1 : 0;
+
+        std::printf("engine pass over %d invoices of %d companies, substitute authority on loopback (TLS)\n",
+                    invoices, companyCount);
+        std::printf("  sent %d, accepted after the inquiry %d, failures shown %d, errors %lld\n", sends, accepted,
+                    failures, static_cast<long long>(prog.ui->errors.size()));
+        std::printf("  time of the pass        %9.1f s  (%.2f ms per invoice)%s\n", seconds,
+                    1000.0 * seconds / invoices, withPauses ? " with the pauses" : "");
+        std::printf("  fixed pauses            %9d  (%.1f s %s)\n", pauses, double(pausedTenths) / 10.0,
+                    withPauses ? "included" : "not slept, add them for the real pass");
+        std::printf("  SQL statements/invoice  %9.1f  (%lld in all)\n", double(statements) / invoices, statements);
+        std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the pass)\n", peakKib() / 1024.0,
+                    memoryBefore / 1024.0);
+        exitCode = sends == invoices && accepted == invoices ? 0 : 1;
+        authority.stop();
+    }
+    pgLocal({u"remove"_s, cluster.path()});
+    return exitCode;
+}
