@@ -11,7 +11,7 @@
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset.h"
-#include "foundation/sql_counter.h"
+#include "foundation/sql_transaction.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/answer_reader.h"
@@ -20,7 +20,6 @@
 #include "tax_exchange/core/template_text.h"
 #include "ui_u_sys.h"
 
-#include <QSqlError>
 
 using namespace Qt::StringLiterals;
 
@@ -39,28 +38,6 @@ public:
     SendGuardOpen(const SendGuardOpen&) = delete;
     SendGuardOpen& operator=(const SendGuardOpen&) = delete;
 };
-
-// Runs `work` in one transaction of `con`: committed when it ends normally, rolled back when
-// it throws (the exception goes on).
-void inOneTransaction(Connection& con, const std::function<void()>& work)
-{
-    con.ensureOpen();
-    QSqlDatabase db = con.db();
-    sql_counter::statements += 2;
-    if (!db.transaction())
-        throw RuntimeError(serverMessage(db.lastError()));
-    try {
-        work();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit()) {
-        const QString error = serverMessage(db.lastError());
-        db.rollback();
-        throw RuntimeError(error);
-    }
-}
 
 // The current row of a dataset as the document builders read it, lookups included.
 QVariantMap rowValues(Dataset& ds, int row)

@@ -8,43 +8,15 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/data_grid.h"
+#include "foundation/sql_transaction.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "ui_u_fm_tavrixl.h"
 
-#include <QSqlError>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A transaction on the program's connection that rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(Connection& con) : con_(con)
-    {
-        con_.ensureOpen();
-        if (!con_.db().transaction())
-            throw RuntimeError(serverMessage(con_.db().lastError()));
-    }
-    ~Transaction()
-    {
-        if (open_)
-            con_.db().rollback();
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit()
-    {
-        open_ = false;
-        if (!con_.db().commit())
-            throw RuntimeError(serverMessage(con_.db().lastError()));
-    }
-
-private:
-    Connection& con_;
-    bool open_ = true;
-};
 
 // An integer array literal for a bound parameter: "{1,2,3}".
 QString intArray(const QList<qint64>& values)
@@ -59,7 +31,7 @@ QString intArray(const QList<qint64>& values)
 
 void Tfm_main::b_other_dbClick()
 {
-    Transaction tx(patern->con);
+    SqlTransaction tx(patern->con);
 
     // Rows another workstation is picking up right now are left to it.
     Dataset requests(u"tbl_request"_s);
