@@ -9,6 +9,7 @@
 #include "tax_exchange/u_sys.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/fake_authority_process.h"
+#include "tests/support/run_command.h"
 #include "tests/support/test_env.h"
 
 #include <QJsonObject>
@@ -144,17 +145,3 @@ struct SendFixture {
         return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
     }
 };
-
-// Runs a command as a button would: "" when it ended normally, "abort" after the failure exit
-// (its notice is recorded), otherwise the run time's message.
-inline QString runCommand(const std::function<void()>& fn)
-{
-    try {
-        fn();
-        return {};
-    } catch (const SilentAbort&) {
-        return QStringLiteral("abort");
-    } catch (const RuntimeError& e) {
-        return e.message();
-    }
-}

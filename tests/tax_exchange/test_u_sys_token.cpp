@@ -7,6 +7,7 @@
 #include "tax_exchange/u_sys.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/fake_authority_process.h"
+#include "tests/support/run_command.h"
 #include "tests/support/test_env.h"
 
 #include <QAction>
@@ -25,20 +26,6 @@ namespace {
 
 const QString kFiscal = u"A1B2C3"_s;
 const QString kSandboxFiscal = u"S9Y8X7"_s;
-
-// Runs a command as a button would: "" when it ended normally, "abort" after the failure exit
-// (its notice is recorded), otherwise the run time's message.
-QString run(const std::function<void()>& fn)
-{
-    try {
-        fn();
-        return {};
-    } catch (const SilentAbort&) {
-        return u"abort"_s;
-    } catch (const RuntimeError& e) {
-        return e.message();
-    }
-}
 
 QString memo(Tfm_sys& w, const char* name)
 {
@@ -176,7 +163,7 @@ private slots:
     {
         auto w = window();
         const int before = int(authority.journal().size());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         QCOMPARE(endpointsSince(before),
                  (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s, u"GET_FISCAL_INFORMATION"_s}));
         for (const QJsonObject& line : authority.journal().mid(before))
@@ -215,10 +202,10 @@ private slots:
     void sandboxHasItsOwnRow()
     {
         auto w = window(false);
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         auto s = window(true, true);
         const int before = int(authority.journal().size());
-        QCOMPARE(run([&] { s->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { s->b_est_tokenClick(); }), QString());
         QCOMPARE(endpointsSince(before),
                  (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s, u"GET_FISCAL_INFORMATION"_s}));
         QCOMPARE(authority.journal().last().value(u"base"_s).toString(), u"sandbox"_s);
@@ -235,7 +222,7 @@ private slots:
                                  {u"status"_s, 307}, {u"location"_s, target}, {u"times"_s, 1}})
                     .isEmpty());
         const int before = int(authority.journal().size());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         const QList<QJsonObject> lines = authority.journal().mid(before);
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0].value(u"status"_s).toInt(), 307);
@@ -247,7 +234,7 @@ private slots:
                                  {u"location"_s, target}, {u"times"_s, 1}})
                     .isEmpty());
         Tfm_sys::Exchange x;
-        QCOMPARE(run([&] {
+        QCOMPARE(runCommand([&] {
                      x = w->post_api(Tfm_sys::ApiKind::EconomicCode, edit(*w, "api_est_shmeli"), u"{}"_s);
                  }),
                  QString());
@@ -267,7 +254,7 @@ private slots:
         QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, 200},
                                  {u"body"_s, u"OK"_s}, {u"contentType"_s, u"text/plain"_s}, {u"times"_s, 1}})
                     .isEmpty());
-        run([&] { w->b_est_tokenClick(); });
+        runCommand([&] { w->b_est_tokenClick(); });
         QVERIFY2(memo(*w, "Mem_Respons").split(u'\n').last().startsWith(u"error:"_s),
                  qPrintable(memo(*w, "Mem_Respons")));
     }
@@ -279,7 +266,7 @@ private slots:
         setCompany(u"co_shenase_yekta"_s, QString(kFiscal + u' '));
         auto w = window();
         const int before = int(authority.journal().size());
-        const QString outcome = run([&] { w->b_est_tokenClick(); });
+        const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         setCompany(u"co_shenase_yekta"_s, kFiscal);
         QCOMPARE(outcome, QString());
         QVERIFY(d->token->locate(u"shenase_yekta"_s, QString(kFiscal + u' ')));
@@ -294,7 +281,7 @@ private slots:
     void deletedRowIsFetchedAgain()
     {
         auto w = window();
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         auto* grid = w->findChild<QTableView*>(u"grid_tokens"_s);
         QCOMPARE(grid->model()->rowCount(), 1);
         grid->setCurrentIndex(grid->model()->index(0, 0));
@@ -303,7 +290,7 @@ private slots:
         del->trigger();
         QCOMPARE(d->token->recordCount(), 0);
         const int before = int(authority.journal().size());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         QCOMPARE(endpointsSince(before),
                  (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s, u"GET_FISCAL_INFORMATION"_s}));
     }
@@ -317,7 +304,7 @@ private slots:
         QVERIFY(authority.fault({{u"path"_s, u"GET_TOKEN"_s}, {u"status"_s, 401}, {u"body"_s, persian},
                                  {u"times"_s, 1}}).isEmpty());
         const int before = int(authority.journal().size());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), u"abort"_s);
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), u"abort"_s);
         QCOMPARE(endpointsSince(before), (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s}));
         QCOMPARE(db.ui->lastNotice(), u"خطا در گرفتن توکن\r{\r\n  \"message\": \"امضا نامعتبر است\"\r\n}"_s);
         QVERIFY(d->token->locate(u"shenase_yekta"_s, kFiscal));
@@ -326,7 +313,7 @@ private slots:
         QVERIFY(memo(*w, "Memo_error").contains(u"امضا نامعتبر است"_s));
 
         const int retry = int(authority.journal().size());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         QCOMPARE(endpointsSince(retry), (QStringList{u"GET_TOKEN"_s, u"GET_FISCAL_INFORMATION"_s}));
         const QJsonObject token = authority.journal().at(retry);
         QCOMPARE(token.value(u"status"_s).toInt(), 200);
@@ -352,7 +339,7 @@ private slots:
         QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {u"status"_s, 503}, {u"body"_s, body},
                                  {u"contentType"_s, u"text/plain; charset=utf-8"_s}, {u"times"_s, 1}})
                     .isEmpty());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), u"abort"_s);
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), u"abort"_s);
         const ScriptedUi::Notice notice = db.ui->notices.last();
         QCOMPARE(notice.header, u"توجه"_s);
         const QString prefix = u"خطا در گرفتن اطلاعات سرور\r"_s;
@@ -366,10 +353,10 @@ private slots:
     void fiscalErrorIsANotice()
     {
         auto w = window();
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         const int rows = w->jas_nat->recordCount();
         QVERIFY(authority.command({{u"cmd"_s, u"expire_tokens"_s}}).isEmpty());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         QCOMPARE(authority.journal().last().value(u"check"_s).toString(), u"token"_s);
         QCOMPARE(db.ui->notices.last().header, u"توجه"_s);
         QVERIFY(db.ui->lastNotice().contains(u"the token has expired"_s));
@@ -392,7 +379,7 @@ private slots:
         QFETCH(QString, missing);
         auto w = window();
         QVERIFY(authority.fault({{u"path"_s, path}, {u"missing"_s, missing}, {u"times"_s, 1}}).isEmpty());
-        const QString outcome = run([&] { w->b_est_tokenClick(); });
+        const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         QVERIFY2(outcome.contains(missing), qPrintable(outcome));
         if (path == u"GET_TOKEN"_s)
             QVERIFY(tokenValue().isEmpty());
@@ -417,7 +404,7 @@ private slots:
         setCompany(column, QVariant(QMetaType(QMetaType::QString)));
         auto w = window();
         const int before = int(authority.journal().size());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), u"abort"_s);
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), u"abort"_s);
         QCOMPARE(db.ui->lastNotice(), message);
         QCOMPARE(int(authority.journal().size()), before);
         setCompany(column, kept);
@@ -430,7 +417,7 @@ private slots:
         w->read_time = 1000;
         QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {u"delay"_s, 4000}, {u"times"_s, 1}})
                     .isEmpty());
-        const QString outcome = run([&] { w->b_est_tokenClick(); });
+        const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         QVERIFY2(outcome.contains(u"زمان انتظار"_s), qPrintable(outcome));
         QVERIFY(!d->token->locate(u"shenase_yekta"_s, kFiscal));
     }
@@ -456,7 +443,7 @@ private slots:
         if (!trustCa)
             p->settings.extraCaFile.clear();
         auto w = window();
-        const QString outcome = run([&] { w->b_est_tokenClick(); });
+        const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         QVERIFY2(outcome.startsWith(u"ارتباط امن با 127.0.0.1 برقرار نشد"_s), qPrintable(outcome));
         QVERIFY(other.journal().isEmpty());
         QVERIFY(!d->token->locate(u"shenase_yekta"_s, kFiscal));
@@ -466,9 +453,9 @@ private slots:
     void noSecretsShown()
     {
         auto w = window();
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString());
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         QVERIFY(authority.command({{u"cmd"_s, u"expire_tokens"_s}}).isEmpty());
-        QCOMPARE(run([&] { w->b_est_tokenClick(); }), QString()); // an error answer as a notice
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString()); // an error answer as a notice
         const QString token = tokenValue();
         QVERIFY(token.size() > 16);
         const QString keyBody = QString::fromUtf8(keys.privatePem.view()).section(u'\n', 1, 1);
