@@ -4,9 +4,11 @@
 // command, the busy guard and the national-id inquiries.
 #include "foundation/sh_date_edit.h"
 #include "tax_exchange/u_header_payams.h"
+#include "tax_exchange/u_sys.h"
 #include "tests/workspace/batch_fixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -16,12 +18,16 @@ namespace {
 const QString kSendAsk = u"ارسال انجام شود؟"_s;
 const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش کنید"_s;
 
-Tfm_header_payams* shownResults()
+template <typename W> W* shownWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<Tfm_header_payams*>(w); r && r->isVisible())
+        if (auto* r = qobject_cast<W*>(w); r && r->isVisible())
             return r;
     return nullptr;
+}
+Tfm_header_payams* shownResults()
+{
+    return shownWindow<Tfm_header_payams>();
 }
 } // namespace
 
@@ -41,7 +47,7 @@ private slots:
     {
         QList<QPointer<QWidget>> shown;
         for (QWidget* t : QApplication::topLevelWidgets())
-            if (qobject_cast<Tfm_header_payams*>(t))
+            if (qobject_cast<Tfm_header_payams*>(t) || qobject_cast<Tfm_sys*>(t))
                 shown << t;
         for (const QPointer<QWidget>& t : shown)
             delete t.data();
@@ -321,6 +327,37 @@ private slots:
 
         run.prog.w->est_shenase_meli(QString(), QString());
         QCOMPARE(w.requests(u"GET_ECONOMIC_CODE_INFORMATION"_s), 2);
+        QVERIFY(!shownWindow<Tfm_sys>());
+
+        // The sending company's national id: the answer is shown to the clerk, on no invoice.
+        QTest::mouseClick(run.prog.find<QPushButton>(u"cxButton7"_s), Qt::LeftButton);
+        QCOMPARE(w.requests(u"GET_ECONOMIC_CODE_INFORMATION"_s), 3);
+        Tfm_sys* answer = shownWindow<Tfm_sys>();
+        QVERIFY(answer);
+        QCOMPARE(answer->e_val()->text(), u"10101010101"_s);
+        QCOMPARE(answer->header_id, QString());
+        QVERIFY(run.prog.ui->errors.isEmpty());
+    }
+
+    // The manual send screen opens the exchange window on its send page for the current
+    // invoice; the clerk's click there sends it.
+    void manualSend()
+    {
+        const int id = w.invoice(w.b);
+        Started run(w);
+        run.prog.d->sherkat_id = QString::number(w.b.id);
+        run.prog.trigger(u"b_refresh"_s);
+        QVERIFY(run.prog.table()->focusKey(id));
+        run.prog.trigger(u"dxBarButton15"_s);
+        Tfm_sys* sys = shownWindow<Tfm_sys>();
+        QVERIFY(sys);
+        QCOMPARE(sys->header_id, QString::number(id));
+        QCOMPARE(sys->findChild<QTabWidget*>(u"pager"_s)->currentWidget()->objectName(), u"page_ersal"_s);
+        QCOMPARE(sys->shenase_yekta(), w.b.fiscal);
+        QTest::mouseClick(sys->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.status(id), 5);
+        QCOMPARE(w.acceptedFiscalIds().value(id), w.b.fiscal);
     }
 };
 
