@@ -55,11 +55,13 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     for (QLineEdit* e : {ui->econ, ui->e_port, ui->e_db, ui->e_user, ui->e_pass})
         connect(e, &QLineEdit::returnPressed, ui->blogin, &QPushButton::click);
     connectCommands();
+    linkTokenWindow();
     FormCreate();
 }
 
 Tfm_main::~Tfm_main()
 {
+    unlinkTokenWindow();
     if (main_window_link == this)
         main_window_link = nullptr;
     if (fm_main == this)

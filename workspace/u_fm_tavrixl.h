@@ -89,6 +89,8 @@ public:
     void b_est_shenase_soratClick();
     void b_set_taraf_nameClick();
     void cxButton7Click();
+    void b_sher_tokClick();
+    void cxButton6Click();
 
     // automatic engine
     void ch_atomatedPropertiesChange();
@@ -106,6 +108,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The companies-and-keys window reaches the list refresh and the national-id inquiry.
+    void linkTokenWindow();
+    void unlinkTokenWindow();
     void buildToolbars();
     void connectCommands();
     // The current invoice's id as the statements take it: 0 when there is none.

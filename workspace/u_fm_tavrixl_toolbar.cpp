@@ -117,6 +117,7 @@ void Tfm_main::connectCommands()
         {f.b_est_shenase_token, &Tfm_main::b_est_shenase_tokenClick},
         {f.b_est_shenase_sorat, &Tfm_main::b_est_shenase_soratClick},
         {f.b_set_taraf_name, &Tfm_main::b_set_taraf_nameClick},
+        {f.b_sher_tok, &Tfm_main::b_sher_tokClick},
     };
     for (const auto& [action, handler] : actions)
         onSignal(action, &QAction::triggered, this, handler);
@@ -126,6 +127,7 @@ void Tfm_main::connectCommands()
         {f.cxButton4, &Tfm_main::cxButton3Click},   {f.cxButton10, &Tfm_main::cxButton10Click},
         {f.cxButton11, &Tfm_main::cxButton11Click}, {f.cxButton12, &Tfm_main::cxButton12Click},
         {f.cxButton9, &Tfm_main::cxButton9Click},   {f.cxButton7, &Tfm_main::cxButton7Click},
+        {f.cxButton6, &Tfm_main::cxButton6Click},
         {f.b_ato_send, &Tfm_main::b_ato_sendClick},
     };
     for (const auto& [button, handler] : buttons)

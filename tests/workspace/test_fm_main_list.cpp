@@ -3,6 +3,7 @@
 // layout reset do with the saved layouts.
 #include "foundation/sh_date_edit.h"
 #include "tests/database/invoice_fixture.h"
+#include "tax_exchange/u_fm_token.h"
 #include "tests/workspace/main_window_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -289,19 +290,41 @@ private slots:
         QVERIFY(prog.table()->filterText().isEmpty());
     }
 
+    // A company chosen in the companies-and-keys window becomes the list's company.
+    void companyChosenInTheTokenWindow()
+    {
+        const int a = invoice(coA, u"1403/01/15"_s), b = invoice(coB, u"1403/01/16"_s);
+        Program prog;
+        prog.start();
+        QCOMPARE(prog.listed(), QList<int>{a});
+        prog.trigger(u"b_sher_tok"_s);
+        QVERIFY(fm_token);
+        QVERIFY(prog.d->tbl_sherkat->locate(u"id"_s, coB));
+        fm_token->dxBarButton6Click();
+        QTRY_VERIFY(!fm_token);
+        QCOMPARE(prog.d->sherkat_id, QString::number(coB));
+        QCOMPARE(prog.listed(), QList<int>{b});
+        QCOMPARE(prog.find<QLineEdit>(u"e_sherkat"_s)->text(), u"شرکت ب"_s);
+        // "توکن جاری" opens the same window.
+        QTest::mouseClick(prog.find<QPushButton>(u"cxButton6"_s), Qt::LeftButton);
+        QVERIFY(fm_token);
+        fm_token->close();
+        QTRY_VERIFY(!fm_token);
+    }
+
     // The commands of windows not built yet are there and disabled; the links open the
     // configured addresses.
     void commandsAndLinks()
     {
         Program prog;
         prog.start();
-        for (const QString& name : {u"b_srv_notice"_s, u"b_sorat"_s, u"b_riz"_s, u"b_sher_tok"_s, u"dxBarButton3"_s})
+        for (const QString& name : {u"b_srv_notice"_s, u"b_sorat"_s, u"b_riz"_s, u"dxBarButton3"_s})
             QVERIFY2(prog.action(name) && !prog.action(name)->isEnabled(), qPrintable(name));
         for (const QString& name : {u"b_refresh"_s, u"b_other_db"_s, u"dxBarButton14"_s, u"b_checker"_s,
                                     u"dxBarButton6"_s, u"dxBarButton10"_s, u"b_exit"_s, u"b_payams"_s, u"b_ersal"_s,
                                     u"b_ester"_s, u"dxBarButton8"_s, u"dxBarButton21"_s, u"dxBarButton19"_s,
                                     u"dxBarButton15"_s, u"b_est_shenase_token"_s, u"b_est_shenase_sorat"_s,
-                                    u"b_set_taraf_name"_s})
+                                    u"b_set_taraf_name"_s, u"b_sher_tok"_s})
             QVERIFY2(prog.action(name) && prog.action(name)->isEnabled(), qPrintable(name));
         QCOMPARE(prog.w->findChild<QMenu*>(u"m_amaliat"_s)->actions().first(), prog.action(u"b_checker"_s));
 
