@@ -14,6 +14,8 @@
 #include "tests/support/fake_authority_process.h"
 #include "tests/workspace/main_window_fixture.h"
 
+#include "tools/bench_common/bench_util.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,38 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void die(const QString& what)
-{
-    std::fprintf(stderr, "bench_engine: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-// The process's peak resident memory so far (VmHWM), in KiB.
-long peakKib()
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-QString pgLocal(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(BENCH_SOURCE_DIR) + u"/scripts/pg-local"_s, args);
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        return QString::fromLocal8Bit(p.readAllStandardError()) + u"pg-local failed"_s;
-    return {};
-}
-
-int argument(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? qMax(1, args.at(i + 1).toInt()) : fallback;
-}
+using bench::argument;
+using bench::die;
+using bench::peakKib;
+using bench::pgLocal;
 
 // `count` companies, each with a fiscal id and a key pair of its own that `authority` trusts.
 QVariantList addCompanies(PgSession& s, FakeAuthorityProcess& authority, int count)

@@ -12,6 +12,8 @@
 #include "tests/tax_exchange/send_fixture.h"
 #include "ui_u_sys.h"
 
+#include "tools/bench_common/bench_util.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,38 +27,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void die(const QString& what)
-{
-    std::fprintf(stderr, "bench_send: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-// The process's peak resident memory so far (VmHWM), in KiB.
-long peakKib()
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-QString pgLocal(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(BENCH_SOURCE_DIR) + u"/scripts/pg-local"_s, args);
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        return QString::fromLocal8Bit(p.readAllStandardError()) + u"pg-local failed"_s;
-    return {};
-}
-
-int argument(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? qMax(1, args.at(i + 1).toInt()) : fallback;
-}
+using bench::argument;
+using bench::die;
+using bench::peakKib;
+using bench::pgLocal;
 
 // What the send costs without database and network: normalise and sign the document, encrypt
 // it, wrap the key and sign the packet. Median of `runs`, milliseconds.
