@@ -4,8 +4,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include "tests/support/test_env.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,5 +50,41 @@ inline int argument(const QStringList& args, const QString& name, int fallback)
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? qMax(1, args.at(i + 1).toInt()) : fallback;
 }
+
+// Points the test support at this tree's source and tools folders and prepares its private
+// folders; before the QApplication.
+inline void prepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("TAVRIX_SOURCE_DIR"))
+        qputenv("TAVRIX_SOURCE_DIR", BENCH_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("TAVRIX_TOOLS_DIR"))
+        qputenv("TAVRIX_TOOLS_DIR", BENCH_TOOLS_DIR);
+    test_env::prepare();
+}
+
+// A throwaway database cluster that the test support connects to, removed when it goes.
+class Cluster {
+public:
+    explicit Cluster(const QString& name) : dir_(QDir::tempPath() + u'/' + name + QStringLiteral("-pg-XXXXXX"))
+    {
+        if (const QString err = pgLocal({QStringLiteral("start"), dir_.path(), QStringLiteral("--fresh")});
+            !err.isEmpty())
+            die(err);
+        qputenv("TAVRIX_TEST_PG_ENV", QFile::encodeName(dir_.path() + QStringLiteral("/env")));
+    }
+    ~Cluster() { remove(); }
+    Cluster(const Cluster&) = delete;
+    Cluster& operator=(const Cluster&) = delete;
+    void remove()
+    {
+        if (!removed_)
+            pgLocal({QStringLiteral("remove"), dir_.path()});
+        removed_ = true;
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool removed_ = false;
+};
 
 } // namespace bench

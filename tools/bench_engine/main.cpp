@@ -29,7 +29,6 @@ namespace {
 using bench::argument;
 using bench::die;
 using bench::peakKib;
-using bench::pgLocal;
 
 // `count` companies, each with a fiscal id and a key pair of its own that `authority` trusts.
 QVariantList addCompanies(PgSession& s, FakeAuthorityProcess& authority, int count)
@@ -77,21 +76,14 @@ void addInvoices(PgSession& s, const QVariantList& companies, int count)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("TAVRIX_SOURCE_DIR"))
-        qputenv("TAVRIX_SOURCE_DIR", BENCH_SOURCE_DIR);
-    if (qEnvironmentVariableIsEmpty("TAVRIX_TOOLS_DIR"))
-        qputenv("TAVRIX_TOOLS_DIR", BENCH_TOOLS_DIR);
-    test_env::prepare();
+    bench::prepareEnvironment();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int invoices = argument(args, u"--invoices"_s, 10000);
     const int companyCount = argument(args, u"--companies"_s, 5);
     const bool withPauses = args.contains(u"--with-pauses"_s);
 
-    QTemporaryDir cluster(QDir::tempPath() + u"/bench-engine-pg-XXXXXX"_s);
-    if (const QString err = pgLocal({u"start"_s, cluster.path(), u"--fresh"_s}); !err.isEmpty())
-        die(err);
-    qputenv("TAVRIX_TEST_PG_ENV", QFile::encodeName(cluster.path() + u"/env"_s));
+    bench::Cluster cluster(u"bench-engine"_s);
 
     int exitCode = 0;
     {
@@ -150,6 +142,5 @@ int main(int argc, char** argv)
         exitCode = sends == invoices && accepted == invoices ? 0 : 1;
         authority.stop();
     }
-    pgLocal({u"remove"_s, cluster.path()});
     return exitCode;
 }

@@ -30,7 +30,6 @@ namespace {
 using bench::argument;
 using bench::die;
 using bench::peakKib;
-using bench::pgLocal;
 
 // What the send costs without database and network: normalise and sign the document, encrypt
 // it, wrap the key and sign the packet. Median of `runs`, milliseconds.
@@ -62,20 +61,13 @@ double cryptoOnlyMs(const Tfm_sys& w, QByteArrayView privateKey, const QByteArra
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("TAVRIX_SOURCE_DIR"))
-        qputenv("TAVRIX_SOURCE_DIR", BENCH_SOURCE_DIR);
-    if (qEnvironmentVariableIsEmpty("TAVRIX_TOOLS_DIR"))
-        qputenv("TAVRIX_TOOLS_DIR", BENCH_TOOLS_DIR);
-    test_env::prepare();
+    bench::prepareEnvironment();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int invoices = argument(args, u"--invoices"_s, 1000);
     const int lines = argument(args, u"--lines"_s, 10);
 
-    QTemporaryDir cluster(QDir::tempPath() + u"/bench-send-pg-XXXXXX"_s);
-    if (const QString err = pgLocal({u"start"_s, cluster.path(), u"--fresh"_s}); !err.isEmpty())
-        die(err);
-    qputenv("TAVRIX_TEST_PG_ENV", QFile::encodeName(cluster.path() + u"/env"_s));
+    bench::Cluster cluster(u"bench-send"_s);
 
     int exitCode = 0;
     {
@@ -131,7 +123,7 @@ int main(int argc, char** argv)
         exitCode = failed ? 1 : 0;
         f.stop();
     }
-    pgLocal({u"remove"_s, cluster.path()});
+    cluster.remove();
 
     const QString core = QStringLiteral(BENCH_TOOLS_DIR) + u"/bench_exchange/bench_exchange"_s;
     if (QFile::exists(core)) {
