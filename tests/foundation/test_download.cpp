@@ -18,7 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Fixed answers by path; each answer is written as it stands and the connection is closed.
+// Fixed answers by path; each answer is written as it stands and the connection is closed,
+// which every answer announces, so the client never sends its next request on it.
 class LocalHttp final : public QObject {
 public:
     QHash<QByteArray, QByteArray> answers;
@@ -47,7 +48,7 @@ private:
         requests << buf;
         const QByteArray path = buf.split(' ').value(1);
         pending.remove(s);
-        const QByteArray answer = answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        const QByteArray answer = answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         sendPiece(s, answer, 0);
     }
 
@@ -139,10 +140,10 @@ private slots:
         const QByteArray page = "<html>not found here</html>";
         http.answers.insert("/error.html", "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
                                                QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
-        http.answers.insert("/server-error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\noops!");
+        http.answers.insert("/server-error", "HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\nContent-Length: 5\r\n\r\noops!");
         http.answers.insert("/truncated.bin", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" +
                                                   QByteArray(100, 'y'));
-        http.answers.insert("/moved", "HTTP/1.1 302 Found\r\nLocation: /payam.txt\r\nContent-Length: 0\r\n\r\n");
+        http.answers.insert("/moved", "HTTP/1.1 302 Found\r\nLocation: /payam.txt\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     }
     void init() { ui->clear(); }
 
