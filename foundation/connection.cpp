@@ -74,7 +74,7 @@ void Connection::open()
     }
     if (q.value(0).toString() != u"on"_s) {
         d.close();
-        throw RuntimeError(u"The server reads backslashes in quoted text (standard_conforming_strings is off)"_s);
+        throw RuntimeError(db_texts::kBackslashLiterals);
     }
 }
 
@@ -108,39 +108,71 @@ void Connection::dropIfBroken()
         d.close();
 }
 
+namespace {
+
+// Arabic-script letters: the program's own procedures raise their messages in Persian.
+bool hasPersian(const QString& t)
+{
+    for (const QChar c : t)
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
+            return true;
+    return false;
+}
+
+// libpq's report is "SEVERITY:  primary", then labelled fields (DETAIL, HINT, QUERY, CONTEXT,
+// the statement's LINE with its caret, ...). The primary message may itself span lines.
+QString primaryMessage(const QString& report)
+{
+    static const QRegularExpression severity(u"^(ERROR|FATAL|PANIC):\\s*"_s);
+    static const QRegularExpression field(u"^(DETAIL|HINT|QUERY|CONTEXT|LOCATION|STATEMENT|LINE \\d+):"_s);
+    QStringList lines = report.split(u'\n');
+    qsizetype first = 0;
+    while (first < lines.size() && !severity.match(lines[first]).hasMatch())
+        ++first;
+    if (first == lines.size())
+        first = 0; // a client-side report of libpq has no severity
+    QStringList kept;
+    for (qsizetype i = first; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (field.match(line).hasMatch())
+            break;
+        if (i == first)
+            line.remove(severity);
+        if (!text::isBlank(line))
+            kept << text::trim(line);
+    }
+    return kept.join(u'\r');
+}
+
+bool linkLost(const QSqlError& error, const QString& report)
+{
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(u"08"_s) || state == u"57P01"_s || state == u"57P02"_s || state == u"57P03"_s)
+        return true;
+    for (const auto& sign : {u"server closed the connection unexpectedly"_s, u"no connection to the server"_s,
+                             u"terminating connection"_s, u"could not send data to server"_s,
+                             u"could not receive data from server"_s, u"connection not open"_s})
+        if (report.contains(sign, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString serverMessage(const QSqlError& error)
 {
-    // The driver hands over libpq's whole report: "ERROR:  <message>", the LINE and caret of
-    // the statement, DETAIL and HINT lines and the SQLSTATE in brackets. The user sees the
-    // message with its detail and hint.
-    QString t = error.databaseText();
-    if (text::isBlank(t))
-        t = error.driverText();
-    static const QRegularExpression sqlState(u"\\([0-9A-Z]{5}\\)\\s*$"_s);
-    t.remove(sqlState);
-    QStringList kept;
-    bool skipCaret = false;
-    for (QString line : t.split(u'\n')) {
-        if (skipCaret) {
-            skipCaret = false;
-            if (text::trim(line) == u"^"_s)
-                continue;
-        }
-        if (line.startsWith(u"LINE "_s)) {
-            skipCaret = true;
-            continue;
-        }
-        if (line.startsWith(u"CONTEXT:"_s) || line.startsWith(u"QUERY:"_s) || text::isBlank(line))
-            continue;
-        for (const auto& prefix : {u"ERROR:"_s, u"FATAL:"_s, u"PANIC:"_s})
-            if (line.startsWith(prefix))
-                line = line.mid(prefix.size());
-        kept << text::trim(line);
-    }
-    t = kept.join(u'\r');
-    if (text::isBlank(t))
-        t = error.driverText();
-    if (text::isBlank(t))
-        t = u"Unknown database error"_s;
-    return t;
+    QString report = error.databaseText();
+    if (text::isBlank(report))
+        report = error.driverText();
+    // The driver appends the SQLSTATE in brackets on a line of its own.
+    static const QRegularExpression sqlState(u"\\n?\\(([0-9A-Z]{5})?\\)\\s*$"_s);
+    report.remove(sqlState);
+    if (linkLost(error, report))
+        return db_texts::kLinkLost;
+    QString primary = primaryMessage(report);
+    if (text::isBlank(primary))
+        primary = text::trim(error.driverText());
+    if (text::isBlank(primary))
+        return db_texts::kUnknownError;
+    return hasPersian(primary) ? primary : db_texts::kServerSaid + u'\r' + primary;
 }

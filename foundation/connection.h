@@ -47,6 +47,16 @@ private:
     QString options_;
 };
 
-// The server's own words of a failed statement: the primary message without the severity
-// prefix, or the driver's text when the server said nothing.
+// The texts a user sees of a failed statement or connect.
+namespace db_texts {
+inline const QString kServerSaid = QStringLiteral("خطای بانک اطلاعاتی:");
+inline const QString kLinkLost = QStringLiteral("ارتباط با بانک اطلاعاتی قطع شد؛ فرمان را دوباره اجرا کنید");
+inline const QString kUnknownError = QStringLiteral("خطای نامشخص بانک اطلاعاتی");
+inline const QString kBackslashLiterals =
+    QStringLiteral("سرور بانک اطلاعاتی بک اسلش را در متن های داخل کوتیشن تفسیر می کند (standard_conforming_strings خاموش است)");
+} // namespace db_texts
+
+// A failed statement or connect as the user reads it: the server's primary message, never
+// its context lines; in Persian, so a message of our own procedures (Persian already) stands
+// as it is and any other follows a Persian lead line; a lost link is its own Persian text.
 QString serverMessage(const class QSqlError& error);

@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(p->is_debuger(), developer);
         const QString sql = u"select * from nosuch"_s;
         const QString msg = serverSays(sql);
-        QCOMPARE(msg, u"relation \"nosuch\" does not exist"_s);
+        QCOMPARE(msg, db_texts::kServerSaid + u"\rrelation \"nosuch\" does not exist"_s);
         Dataset q(u"q_list"_s);
         q.setConnection(&p->con);
         QVERIFY_THROWS_EXCEPTION(SilentAbort, p->activedataset(&q, sql));
@@ -77,6 +77,49 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SilentAbort, p->execsql(sql));
         QCOMPARE(p->last_cmd_sql, sql);
         QCOMPARE(db.ui->lastNotice(), developer ? QString(msg + u"\r sql exec : \r"_s + sql + u"\r"_s) : QString(msg + u"\r"_s));
+    }
+
+    // A failure inside a procedure shows the server's primary message: our own procedures'
+    // Persian text as it stands, any other after the Persian lead, never the context lines
+    // (the statement inside the function, "PL/pgSQL function ... line N").
+    void failingProcedureNotice_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("our procedure, nested") << u"select t_lock_wrapper(-7)"_s << u"برگه با شاخص -7 یافت نشد"_s;
+        QTest::newRow("our procedure") << u"select dbo.f_edit(-8)"_s << u"برگه با شاخص -8 یافت نشد"_s;
+        QTest::newRow("server's own, nested")
+            << u"select t_divide(0)"_s << QString(db_texts::kServerSaid + u"\rdivision by zero"_s);
+        QTest::newRow("detail and hint dropped")
+            << u"select t_detailed()"_s << QString(db_texts::kServerSaid + u"\rfirst line\rsecond line"_s);
+    }
+    void failingProcedureNotice()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, shown);
+        db.exec(u"create or replace function t_lock_wrapper(a integer) returns void language plpgsql as"
+                " $$ begin perform dbo.f_header_lock(a); end $$"_s);
+        db.exec(u"create or replace function t_divide(a integer) returns integer language plpgsql as"
+                " $$ declare r integer; begin select 1 / a into r; return r; end $$"_s);
+        db.exec(u"create or replace function t_detailed() returns void language plpgsql as $$ begin raise"
+                " exception using message = E'first line\nsecond line', detail = 'the detail', hint = 'a hint';"
+                " end $$"_s);
+        for (const bool developer : {false, true}) {
+            db.ui->clear();
+            p->pass = developer ? p->settings.devModeCode : QString();
+            QVERIFY_THROWS_EXCEPTION(SilentAbort, p->execsql(call));
+            const QString expected = developer ? QString(shown + u"\r sql exec : \r"_s + call + u"\r"_s) : QString(shown + u"\r"_s);
+            QCOMPARE(db.ui->lastNotice(), expected);
+            Dataset q(u"q_call"_s);
+            q.setConnection(&p->con);
+            QVERIFY_THROWS_EXCEPTION(SilentAbort, p->activedataset(&q, call));
+            QCOMPARE(db.ui->lastNotice(),
+                     developer ? QString(shown + u"\rq_call\r sql query : \r"_s + call) : shown);
+            for (const QString& notice : {db.ui->notices.first().msg, db.ui->lastNotice()})
+                for (const auto& raw : {u"CONTEXT"_s, u"PL/pgSQL"_s, u"DETAIL"_s, u"HINT"_s, u"the detail"_s, u"a hint"_s})
+                    QVERIFY2(!notice.contains(raw), qPrintable(notice));
+        }
+        p->pass.clear();
     }
 
     void reopenWithEmptyText()
@@ -179,6 +222,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY_THROWS_EXCEPTION(SilentAbort, p->execsql(u"select 1"_s));
         QCOMPARE(db.ui->notices.size(), 1);
+        QCOMPARE(db.ui->lastNotice(), db_texts::kLinkLost + u"\r"_s);
         // The next statement reconnects and works.
         p->execsql(u"select 1"_s);
         QVERIFY(p->datasetretunstr(u"select pg_backend_pid()::text as str"_s) != pid);
