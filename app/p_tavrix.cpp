@@ -1,6 +1,7 @@
 #include "app/p_tavrix.h"
 
 #include "foundation/app_style.h"
+#include "foundation/core/process_setup.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "workspace/u_fm_tavrixl.h"
@@ -9,8 +10,11 @@
 
 int runProgram(int argc, char* argv[])
 {
+    // Before any file is written or any key is read.
+    process_setup::harden();
     QApplication app(argc, argv);
     app_style::apply(app);
+    const QString dataProblem = process_setup::provideDataFolder(process_setup::shippedDir());
 
     // The main window first, then the shared services and the data module: the window's
     // first show (the login) finds all three.
@@ -18,6 +22,8 @@ int runProgram(int argc, char* argv[])
     Tpatern services;
     Tdm data_module;
     services.loadSettings();
+    if (!dataProblem.isEmpty())
+        services.traybaloon(dataProblem, QStringLiteral("توجه"));
 
     main_window.show();
     return app.exec();

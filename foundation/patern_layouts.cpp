@@ -4,6 +4,7 @@
 #include "foundation/core/app_paths.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/ini_file.h"
+#include "foundation/core/process_setup.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/data_grid.h"
 
@@ -22,6 +23,7 @@ void saveIni(const IniFile& ini, const QString& file)
     QString error;
     if (!ini.save(file, &error))
         throw RuntimeError(error);
+    process_setup::makePrivate(file); // a file of an earlier version keeps its mode otherwise
 }
 
 IniFile loadIni(const QString& file)

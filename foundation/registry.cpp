@@ -1,8 +1,10 @@
 #include "foundation/registry.h"
 
 #include "foundation/core/errors.h"
+#include "foundation/core/process_setup.h"
 #include "foundation/core/secret_box.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <memory>
 
@@ -44,7 +46,13 @@ bool write(const QString& addr, const QString& name, const QString& value)
     const auto s = store();
     s->setValue(keyOf(addr, name), value);
     s->sync();
-    return s->status() == QSettings::NoError && s->isWritable();
+    const bool ok = s->status() == QSettings::NoError && s->isWritable();
+    // The settings hold the login: an older file or folder open to others is closed.
+    if (ok) {
+        process_setup::makePrivate(QFileInfo(s->fileName()).absolutePath());
+        process_setup::makePrivate(s->fileName());
+    }
+    return ok;
 }
 
 QString readProtected(const QString& addr, const QString& name)

@@ -1,9 +1,11 @@
 #include "foundation/core/app_paths.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,9 +28,7 @@ QString appDir()
         QDir().mkpath(home);
         return withSlash(QDir(home).absolutePath());
     }
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable())
-        return withSlash(exeDir);
+    // Never the executable's folder: a build folder is deleted and rebuilt, the invoices are not.
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(user);
     return withSlash(user);
@@ -37,9 +37,12 @@ QString appDir()
 QString tempDir()
 {
     const QString dir = appDir() + u"temp/"_s;
-    QDir d;
-    if (!d.exists(dir) && d.mkdir(dir))
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkdir(dir);
+    // Working files may hold invoices and answers: an older folder open to others is closed too.
+    const QByteArray path = QFile::encodeName(dir);
+    struct stat st {};
+    if (stat(path.constData(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)))
+        chmod(path.constData(), S_IRWXU);
     return dir;
 }
 

@@ -4,10 +4,10 @@
 
 namespace app_paths {
 
-// The program's home: $TAVRIX_HOME when set, else the executable's folder when it is
-// writable, else the per-user data folder.
+// The program's home: $TAVRIX_HOME when set and not empty, else the per-user data folder
+// (QStandardPaths::AppDataLocation).
 QString appDir();
-// appDir() + "temp/", created (mode 0700) when missing.
+// appDir() + "temp/", created when missing; readable by its owner alone (mode 0700).
 QString tempDir();
 // appDir() + "data/".
 QString dataDir();

@@ -1,0 +1,26 @@
+#pragma once
+// What the program does to its process and its data folder before anything else runs.
+#include <QString>
+
+namespace process_setup {
+
+// Files and folders this process creates are its owner's alone (umask 077), and the process
+// leaves no core dump and cannot be read by a debugger of another user: a dump taken while
+// a send window is open would hold a company's private key. False when the kernel refused.
+bool harden();
+
+// Gives the program's data folder what the installation ships in `shippedDir`: the
+// installation settings when the folder has none yet (a copy the user may then edit), the
+// translation file whenever it differs. The data and temp folders and the installation
+// settings are made readable by their owner alone, also when an earlier version left them
+// open. Returns an error text for the user, empty when all is well.
+QString provideDataFolder(const QString& shippedDir);
+
+// The folder beside the executable that holds what the installation ships.
+QString shippedDir();
+
+// Makes an existing file or folder of ours readable by its owner alone (0600 or 0700); a
+// path owned by another user is left as it is. False when the mode could not be set.
+bool makePrivate(const QString& path);
+
+} // namespace process_setup
