@@ -134,10 +134,15 @@ private slots:
     void installSettings()
     {
         QString error;
-        const auto s = InstallSettings::load(InstallSettings::defaultFile(), &error);
+        // The shipped configuration; this installation's copy names the test server's login.
+        const auto s = InstallSettings::load(test_env::sourceDir() + u"/app/data/settings.ini"_s, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(s.defaultUser, u"parvel"_s);
         QCOMPARE(s.defaultPassword, u"parvel"_s);
+        const auto here = InstallSettings::load(InstallSettings::defaultFile(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(here.defaultUser, pg.user);
+        QCOMPARE(here.defaultPassword, pg.password);
         QCOMPARE(s.devModeCode, u"70594"_s);
         QCOMPARE(s.devKey, u"qendox"_s);
         QVERIFY(s.sandbox.endsWith(u'/'));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,6 +30,24 @@ QString quotedIdent(const QString& name)
     return u'"' + q + u'"';
 }
 
+// The shipped installation settings, with the test server's login as the installation's
+// default login: the server's role has a password of its own, as the program's cluster does.
+void installSettings(const QString& target)
+{
+    QFile shipped(sourceDir() + u"/app/data/settings.ini"_s);
+    if (!shipped.open(QIODevice::ReadOnly))
+        return;
+    QString text = QString::fromUtf8(shipped.readAll());
+    const PgServer pg = pgServer();
+    if (!pg.password.isEmpty()) {
+        static const QRegularExpression line(u"^default_password=.*$"_s, QRegularExpression::MultilineOption);
+        text.replace(line, u"default_password="_s + pg.password);
+    }
+    QFile out(target);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(text.toUtf8());
+}
+
 } // namespace
 
 QString sourceDir()
@@ -49,7 +68,7 @@ void prepare()
     qputenv("TAVRIX_HOME", QFile::encodeName(home));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QFile::copy(sourceDir() + u"/app/data/settings.ini"_s, home + u"/data/settings.ini"_s);
+    installSettings(home + u"/data/settings.ini"_s);
 }
 
 PgServer pgServer()

@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(prog.text(u"e_port"_s), u"5432"_s);
         QCOMPARE(prog.text(u"e_db"_s), u"tavrixiyat"_s);
         QCOMPARE(prog.text(u"e_user"_s), u"parvel"_s);
-        QCOMPARE(prog.text(u"e_pass"_s), u"parvel"_s);
+        QCOMPARE(prog.text(u"e_pass"_s), pg.password); // the installation's default password
         QCOMPARE(prog.find<QLineEdit>(u"e_pass"_s)->echoMode(), QLineEdit::Password);
         QCOMPARE(prog.find<QSpinBox>(u"e_min"_s)->value(), 60);
         // It connects at once with these values: this machine, the default port and database.
@@ -194,8 +194,8 @@ private slots:
         QCOMPARE(reg(u"port"_s), u"5432"_s);
         QCOMPARE(reg(u"sql_db"_s), u"tavrixiyat"_s);
         QCOMPARE(reg(u"sql_u"_s), u"parvel"_s);
-        QVERIFY(reg(u"sql_p"_s) != u"parvel"_s && !reg(u"sql_p"_s).contains(u"parvel"_s));
-        QCOMPARE(registry::readProtected(kKey, u"sql_p"_s), u"parvel"_s);
+        QVERIFY(reg(u"sql_p"_s) != pg.password && !reg(u"sql_p"_s).contains(pg.password));
+        QCOMPARE(registry::readProtected(kKey, u"sql_p"_s), pg.password);
         // The invoice page with its list, empty; the Persian texts are loaded.
         QCOMPARE(prog.table()->dataset(), prog.d->tbl_page_header);
         QCOMPARE(prog.table()->shownRowCount(), 0);
