@@ -3,6 +3,7 @@
 //   demo_seed DATABASE TAXPAYER_KEYS_DIR
 // The server is the one PGHOST, PGPORT, PGUSER and PGPASSWORD name; TAVRIX_HOME must be the
 // program's home, whose installation key protects the company's private key.
+#include "foundation/core/process_setup.h"
 #include "foundation/core/solar_hijri.h"
 #include "foundation/u_dm.h"
 #include "tax_exchange/core/rsa_keys.h"
@@ -40,6 +41,7 @@ bool exec(QSqlQuery& q, const QString& sql, const QVariantList& values)
 
 int main(int argc, char* argv[])
 {
+    process_setup::harden(); // it holds the new private key
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3)
