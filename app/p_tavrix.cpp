@@ -11,6 +11,7 @@ int runProgram(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     app_style::apply(app);
+    Tpatern::loadQtTexts();
 
     // The main window first, then the shared services and the data module: the window's
     // first show (the login) finds all three.
