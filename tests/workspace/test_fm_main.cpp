@@ -2,6 +2,7 @@
 // the login sequence and its failures, the Persian texts, and the invoice list's layout that
 // closing the window saves and the next login restores, per database.
 #include "foundation/alert_window.h"
+#include "foundation/app_style.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
@@ -323,6 +324,14 @@ private slots:
     // screen; none is left behind the toolbar's overflow.
     void toolbarsFitTheDesignedWidth()
     {
+        // The program's own font and direction, as the program starts with them.
+        const QFont font = QApplication::font();
+        const Qt::LayoutDirection direction = QApplication::layoutDirection();
+        app_style::apply(*qApp);
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(font);
+            QApplication::setLayoutDirection(direction);
+        });
         storeLogin(other, pg.password);
         Program prog;
         prog.start();
@@ -337,7 +346,7 @@ private slots:
                 QWidget* button = bar->widgetForAction(a);
                 QVERIFY2(button, qPrintable(a->objectName()));
                 QTRY_VERIFY2(button->isVisible(), qPrintable(name + u": "_s + a->objectName()));
-                QVERIFY(bar->rect().contains(button->geometry()));
+                QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(a->objectName()));
             }
             for (auto* b : bar->findChildren<QToolButton*>(u"qt_toolbar_ext_button"_s))
                 QVERIFY2(!b->isVisible(), qPrintable(name));
