@@ -379,8 +379,8 @@ private slots:
         // A key on a read-only cell neither edits nor jumps to a row that starts with it.
         GridCellView* cells = view.cells();
         cells->setFocus();
-        cells->setCurrentIndex(view.proxy()->index(0, view.sourceColumn(u"amount"_s)));
-        QTest::keyClick(cells, Qt::Key_B);
+        cells->setCurrentIndex(view.proxy()->index(0, view.sourceColumn(u"id"_s)));
+        QTest::keyClick(cells, Qt::Key_2);
         QCOMPARE(cells->currentIndex().row(), 0);
         QVERIFY(!ds->editing());
         // A checked flag stays as it is.
