@@ -5,6 +5,7 @@
 #include "foundation/service_texts.h"
 #include "foundation/upatern.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 using namespace Qt::StringLiterals;
@@ -60,7 +61,9 @@ void ShDateEdit::keepValidWithNotice()
 void ShDateEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    keepValidWithNotice();
+    // A context menu or another window taking the focus leaves the typing unfinished.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        keepValidWithNotice();
 }
 
 void ShDateEdit::keyPressEvent(QKeyEvent* event)

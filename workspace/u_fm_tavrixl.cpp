@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPointer>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -112,7 +112,9 @@ void Tfm_main::closeEvent(QCloseEvent* event)
         if (w != this && w->isVisible())
             others << w;
     for (const QPointer<QWidget>& w : std::as_const(others)) {
-        if (w && w->isVisible() && !w->close() && w && w->isVisible()) {
+        if (!w || !w->isVisible())
+            continue;
+        if (!w->close() && w && w->isVisible()) {
             event->ignore();
             return;
         }
