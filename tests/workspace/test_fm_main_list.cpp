@@ -314,6 +314,9 @@ private slots:
         QVERIFY(prog.w->close());
         QVERIFY(!prog.w->isVisible());
         QTRY_VERIFY(!token && !sys && !results && !tree);
+        // No window is left on screen, so the program's event loop ends.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         QCOMPARE(s->value(u"select co_name from tbl_sherkat where id = ?"_s, {coA}).toString(), u"نام تازه"_s);
         QVERIFY(QFile::exists(main_fixture::layoutFile(db, u"fm_main"_s, u"grid"_s)));
     }
