@@ -15,6 +15,7 @@ int runProgram(int argc, char* argv[])
     QApplication app(argc, argv);
     app_style::apply(app);
     const QString dataProblem = process_setup::provideDataFolder(process_setup::shippedDir());
+    Tpatern::loadQtTexts();
 
     // The main window first, then the shared services and the data module: the window's
     // first show (the login) finds all three.

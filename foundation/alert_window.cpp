@@ -1,5 +1,7 @@
 #include "foundation/alert_window.h"
 
+#include "foundation/providers.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-AlertWindow::AlertWindow(const QString& caption, const QString& text, QWidget* parent)
+AlertWindow::AlertWindow(const QString& caption, const QString& text, int displayMs, QWidget* parent)
     : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -27,7 +29,7 @@ AlertWindow::AlertWindow(const QString& caption, const QString& text, QWidget* p
     caption_->setFont(cf);
     caption_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
 
-    text_ = new QLabel(text, this);
+    text_ = new QLabel(displayLines(text), this);
     QFont tf = text_->font();
     tf.setPointSize(10);
     tf.setBold(true);
@@ -35,6 +37,8 @@ AlertWindow::AlertWindow(const QString& caption, const QString& text, QWidget* p
     text_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     text_->setStyleSheet(u"color: black"_s);
     text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(true);
+    text_->setMaximumWidth(kMaxTextWidth);
 
     pin_ = new QToolButton(this);
     pin_->setObjectName(u"pin"_s);
@@ -57,7 +61,7 @@ AlertWindow::AlertWindow(const QString& caption, const QString& text, QWidget* p
 
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
-    timer_->setInterval(kDisplayMs);
+    timer_->setInterval(displayMs);
     connect(timer_, &QTimer::timeout, this, &QWidget::close);
     connect(pin_, &QToolButton::toggled, this, &AlertWindow::setPinned);
     connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
@@ -73,6 +77,11 @@ QString AlertWindow::caption() const
 QString AlertWindow::text() const
 {
     return text_->text();
+}
+
+int AlertWindow::displayMs() const
+{
+    return timer_->interval();
 }
 
 void AlertWindow::setPinned(bool on)
@@ -105,7 +114,7 @@ AlertManager& AlertManager::instance()
 
 AlertWindow* AlertManager::show(const QString& caption, const QString& text)
 {
-    auto* w = new AlertWindow(caption, text);
+    auto* w = new AlertWindow(caption, text, displayMs_);
     windows_.append(w);
     connect(w, &AlertWindow::closed, this, [this] { QTimer::singleShot(0, this, &AlertManager::arrange); });
     w->show();

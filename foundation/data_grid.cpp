@@ -202,15 +202,21 @@ const GridTableView::Column* GridTableView::column(const QString& field) const
     return const_cast<GridTableView*>(this)->column(field);
 }
 
+GridTableView::Column GridTableView::newColumn(const QString& field) const
+{
+    Column c;
+    c.field = field;
+    c.visible = newColumnsVisible_;
+    c.readOnly = newColumnsReadOnly_;
+    c.sorting = c.grouping = c.filterList = !gridMode_;
+    return c;
+}
+
 GridTableView::Column& GridTableView::columnOrAdd(const QString& field)
 {
     if (Column* c = column(field))
         return *c;
-    Column c;
-    c.field = field;
-    c.visible = newColumnsVisible_;
-    c.sorting = c.grouping = c.filterList = !gridMode_;
-    columns_.append(c);
+    columns_.append(newColumn(field));
     return columns_.last();
 }
 
@@ -238,7 +244,7 @@ void GridTableView::setDesignedColumns(const QStringList& shownFields)
 {
     QList<Column> designed;
     for (const QString& f : shownFields) {
-        Column c = column(f) ? *column(f) : Column{};
+        Column c = column(f) ? *column(f) : newColumn(f);
         c.field = f;
         c.visible = true;
         designed.append(c);
@@ -264,6 +270,41 @@ void GridTableView::setColumnVisible(const QString& field, bool visible)
     applyColumns();
 }
 
+void GridTableView::setEditableColumns(const QStringList& fields)
+{
+    newColumnsReadOnly_ = true;
+    if (model_)
+        for (int i = 0; i < model_->columnCount(); ++i)
+            columnOrAdd(ds_->fieldDef(model_->fieldOfColumn(i)).name);
+    for (Column& c : columns_)
+        c.readOnly = !fields.contains(c.field, Qt::CaseInsensitive);
+    for (const QString& f : fields)
+        columnOrAdd(f).readOnly = false;
+    applyReadOnly();
+}
+
+void GridTableView::setColumnReadOnly(const QString& field, bool readOnly)
+{
+    columnOrAdd(field).readOnly = readOnly;
+    applyReadOnly();
+}
+
+bool GridTableView::columnReadOnly(const QString& field) const
+{
+    const Column* c = column(field);
+    return c ? c->readOnly : newColumnsReadOnly_;
+}
+
+void GridTableView::applyReadOnly()
+{
+    QSet<int> readOnly;
+    for (const Column& c : std::as_const(columns_))
+        if (c.readOnly)
+            if (const int src = sourceColumn(c.field); src >= 0)
+                readOnly.insert(src);
+    proxy_->setReadOnlyColumns(readOnly);
+}
+
 void GridTableView::onModelReset()
 {
     QSet<int> numeric;
@@ -277,6 +318,7 @@ void GridTableView::onModelReset()
         }
     }
     proxy_->setNumericColumns(numeric);
+    applyReadOnly();
     applyColumns();
     filterBand_->rebuild();
     applyFilter();
@@ -623,8 +665,19 @@ void GridTableView::clearSorting()
     applySort();
 }
 
+void GridTableView::setDefaultOrder(const QStringList& fields)
+{
+    defaultOrder_ = fields;
+    applySort();
+}
+
 void GridTableView::applySort()
 {
+    QList<int> order;
+    for (const QString& f : std::as_const(defaultOrder_))
+        if (const int src = sourceColumn(f); src >= 0)
+            order << src;
+    proxy_->setOrderColumns(order);
     applying_ = true;
     const int src = sourceColumn(sortField_);
     if (src < 0) {
@@ -705,7 +758,7 @@ void GridTableView::restoreLayout(const IniFile& ini)
         if (!s.startsWith(kColumnPrefix, Qt::CaseInsensitive) || s.size() == kColumnPrefix.size())
             continue;
         const QString field = s.mid(kColumnPrefix.size());
-        Column c = column(field) ? *column(field) : Column{};
+        Column c = column(field) ? *column(field) : newColumn(field);
         c.field = field;
         c.visible = boolOf(ini.value(s, u"visible"_s), c.visible);
         bool ok = false;
@@ -737,6 +790,7 @@ void GridTableView::restoreLayout(const IniFile& ini)
         if (!named.contains(c.field.toLower()))
             next.append(c);
     columns_ = next;
+    applyReadOnly();
     sortField_ = ini.value(u"view"_s, u"sort_field"_s, sortField_);
     sortOrder_ = ini.value(u"view"_s, u"sort_order"_s).compare(u"desc"_s, Qt::CaseInsensitive) == 0
                      ? Qt::DescendingOrder

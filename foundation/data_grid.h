@@ -36,6 +36,7 @@ public:
         int width = 0; // 0: the table's default
         Summary footer, group, groupFooter;
         bool sorting = true, grouping = true, filterList = true;
+        bool readOnly = false; // no edit in this view, whatever the dataset allows
     };
 
     explicit GridTableView(QWidget* parent = nullptr);
@@ -55,6 +56,11 @@ public:
     // The designed layout: these columns shown in this order, every other field hidden.
     void setDesignedColumns(const QStringList& shownFields);
     void setColumnVisible(const QString& field, bool visible);
+    // Only these columns take edits in place; every other column, also one that a later
+    // dataset brings, is read-only in this view.
+    void setEditableColumns(const QStringList& fields);
+    void setColumnReadOnly(const QString& field, bool readOnly);
+    bool columnReadOnly(const QString& field) const;
     QStringList visibleFields() const; // in visual order, only fields the dataset has
     QString columnCaption(const QString& field) const;
     // The table's source column of a field, -1 when the dataset has no such field.
@@ -99,6 +105,10 @@ public:
     // --- sorting and grid mode ---
     void sortBy(const QString& field, Qt::SortOrder order);
     void clearSorting();
+    // The order of the rows when no column is sorted, and of the rows a sorted column finds
+    // equal: these fields, ascending, empty values first.
+    void setDefaultOrder(const QStringList& fields);
+    QStringList defaultOrder() const { return defaultOrder_; }
     QString sortField() const { return sortField_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
     bool gridMode() const { return gridMode_; }
@@ -134,9 +144,11 @@ private:
     void captureHeader();
     void applyFilter();
     void applySort();
+    void applyReadOnly();
     void syncViewToDataset(int row);
     void onViewCurrentChanged(const QModelIndex& current);
     Column& columnOrAdd(const QString& field);
+    Column newColumn(const QString& field) const;
 
     QPointer<Dataset> ds_;
     DatasetModel* model_ = nullptr;
@@ -151,6 +163,8 @@ private:
 
     QList<Column> columns_;
     bool newColumnsVisible_ = true;
+    bool newColumnsReadOnly_ = false;
+    QStringList defaultOrder_;
     QHash<QString, QString> conditions_; // lower-case field -> condition
     QString sortField_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

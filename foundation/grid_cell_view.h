@@ -25,6 +25,8 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // Typing never jumps to another row: a key on a cell either edits it or does nothing.
+    void keyboardSearch(const QString&) override {}
 
 private:
     bool cycleToNextRecord_ = true;

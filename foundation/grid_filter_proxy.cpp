@@ -61,13 +61,54 @@ bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     return false;
 }
 
+void GridFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    userColumn_ = column;
+    // With no sorted column the rows still take the default order, so that a reopened
+    // dataset, whose rows the server hands over in any order, keeps its place on screen.
+    if (column < 0 && !order_.isEmpty())
+        QSortFilterProxyModel::sort(order_.first(), Qt::AscendingOrder);
+    else
+        QSortFilterProxyModel::sort(column, order);
+}
+
+Qt::ItemFlags GridFilterProxy::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags fl = QSortFilterProxyModel::flags(index);
+    if (index.isValid() && readOnly_.contains(mapToSource(index).column()))
+        fl &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    return fl;
+}
+
+int GridFilterProxy::compareCells(int column, int leftRow, int rightRow, const QModelIndex& parent) const
+{
+    const QAbstractItemModel* m = sourceModel();
+    const QVariant a = m->index(leftRow, column, parent).data(Qt::EditRole);
+    const QVariant b = m->index(rightRow, column, parent).data(Qt::EditRole);
+    const auto empty = [](const QVariant& v) {
+        return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    const bool aEmpty = empty(a), bEmpty = empty(b);
+    if (aEmpty || bEmpty)
+        return aEmpty == bEmpty ? 0 : (aEmpty ? -1 : 1);
+    if (numeric_.contains(column)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const QModelIndex l = m->index(leftRow, column, parent), r = m->index(rightRow, column, parent);
+    if (QSortFilterProxyModel::lessThan(l, r))
+        return -1;
+    return QSortFilterProxyModel::lessThan(r, l) ? 1 : 0;
+}
+
 bool GridFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    if (!numeric_.contains(left.column()))
-        return QSortFilterProxyModel::lessThan(left, right);
-    const QVariant a = left.data(Qt::EditRole), b = right.data(Qt::EditRole);
-    const bool aNull = !a.isValid() || a.isNull(), bNull = !b.isValid() || b.isNull();
-    if (aNull || bNull)
-        return aNull && !bNull; // empty cells come first
-    return a.toDouble() < b.toDouble();
+    const QModelIndex parent = left.parent();
+    if (userColumn_ >= 0)
+        if (const int c = compareCells(userColumn_, left.row(), right.row(), parent); c != 0)
+            return c < 0;
+    for (int column : order_)
+        if (const int c = compareCells(column, left.row(), right.row(), parent); c != 0)
+            return c < 0;
+    return false;
 }

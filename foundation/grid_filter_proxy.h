@@ -1,7 +1,9 @@
 #pragma once
 // The rows a grid view shows: the dataset's rows that pass the find panel's text (in any
 // searched column) and every condition of the filter row (each in its column), compared as
-// the cells show them with letter case ignored. Sorting compares the cells' values.
+// the cells show them with letter case ignored. Sorting compares the cells' values; ties, and
+// the rows when no column is sorted, follow the view's default order. Read-only columns take
+// no edit, whatever the dataset would allow.
 #include <QHash>
 #include <QSet>
 #include <QSortFilterProxyModel>
@@ -16,6 +18,14 @@ public:
     void setFind(const QString& text, const QList<int>& columns);
     // Source columns whose values sort as numbers (the database may hand them over as text).
     void setNumericColumns(const QSet<int>& columns) { numeric_ = columns; }
+    // Source columns that refuse edits in this view.
+    void setReadOnlyColumns(const QSet<int>& columns) { readOnly_ = columns; }
+    // Source columns, most significant first, that order the rows after the sorted column.
+    void setOrderColumns(const QList<int>& columns) { order_ = columns; }
+
+    // column -1: no sorted column, the rows in the default order alone.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The text a cell shows: its display text, or "True"/"False" for a check box.
     static QString cellText(const QModelIndex& index);
@@ -25,8 +35,14 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    // -1, 0 or 1 as the cells of one source column compare; empty cells come first.
+    int compareCells(int column, int leftRow, int rightRow, const QModelIndex& parent) const;
+
     QHash<int, QString> conditions_;
     QString find_;
     QList<int> findColumns_;
     QSet<int> numeric_;
+    QSet<int> readOnly_;
+    QList<int> order_;
+    int userColumn_ = -1; // the column the user sorts by
 };

@@ -41,6 +41,11 @@ void Tpatern::prog_pos(qint64 ap, qint64 amax, bool app_pros, const QString& tex
             }
             bar->setFixedHeight(kRunningHeight);
             bar->setTextVisible(true);
+            // Right to left the style paints the text over the empty part of the bar in the
+            // filled part's colour, so it stays unreadable until past half: one colour for all.
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
+            bar->setPalette(pal);
         }
         const qint64 scale = qMax<qint64>(1, bar->property(kScaleProperty).toLongLong());
         bar->setValue(known ? int(qBound(qint64(bar->minimum()), pos / scale, qint64(bar->maximum()))) : bar->minimum());

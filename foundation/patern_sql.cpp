@@ -132,8 +132,11 @@ QString Tpatern::say_rangedate_str(const QString& af, const QString& az, const Q
            u")"_s;
 }
 
-QString Tpatern::say_rangedate_controls(const QString& af, const ShDateEdit* eaz, const ShDateEdit* eta,
-                                        const QString& param)
+QString Tpatern::say_rangedate_controls(const QString& af, ShDateEdit* eaz, ShDateEdit* eta, const QString& param)
 {
+    // A date that is no date would turn into an empty bound and drop the condition: the
+    // editor keeps its last valid date and the command ends with the reason.
+    for (ShDateEdit* e : {eaz, eta})
+        raiser(e->keepValid());
     return say_rangedate_str(af, solar_hijri::format(eaz->date()), solar_hijri::format(eta->date()), param);
 }

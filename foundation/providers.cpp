@@ -8,10 +8,28 @@
 
 using namespace Qt::StringLiterals;
 
+QString displayLines(const QString& text)
+{
+    QString out = text;
+    out.replace(u"\r\n"_s, u"\n"_s);
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
+namespace {
+// Server messages are shown as written: never as markup, whatever they contain.
+void setPlainText(QMessageBox& box, const QString& text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayLines(text));
+}
+} // namespace
+
 bool QtUiProvider::ask(const QString& question)
 {
-    QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    setPlainText(box, question);
     box.setEscapeButton(QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     // Escape and the close button both count as No.
@@ -27,7 +45,9 @@ void QtUiProvider::notify(const QString& header, const QString& msg, bool closeO
 
 void QtUiProvider::showError(const QString& msg)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QString(), msg);
+    QMessageBox box(QMessageBox::Critical, QString(), QString(), QMessageBox::Ok, QApplication::activeWindow());
+    setPlainText(box, msg);
+    box.exec();
 }
 
 QString QtUiProvider::openFile(const QString& pattern, const QString& startDir)

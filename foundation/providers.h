@@ -3,6 +3,10 @@
 // file pickers. Tests put a scripted provider in its place and run headless.
 #include <QString>
 
+// A notice or question as the screen shows it: each carriage return (alone or before a line
+// feed) is a line break.
+QString displayLines(const QString& text);
+
 class UiProvider {
 public:
     virtual ~UiProvider() = default;

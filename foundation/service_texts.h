@@ -10,6 +10,9 @@ inline const QString kDone = QStringLiteral("انجام شد");
 inline const QString kFileMissing = QStringLiteral("فايل موجود نيست");
 inline const QString kLanguageFailed = QStringLiteral("مشکل در فراخواني تنظيمات زبان");
 inline const QString kDownload = QStringLiteral(" دانلود ");
+// A date editor whose text is no Solar Hijri date goes back to its last valid date.
+inline const QString kInvalidDate = QStringLiteral("تاریخ معتبر نیست: ");
+inline const QString kDateKept = QStringLiteral("تاریخ قبلی به جای آن ماند: ");
 
 // Summary captions, English and (with the switch rtl_reading) Persian.
 inline const QString kSum = QStringLiteral(" sum ");

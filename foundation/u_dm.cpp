@@ -31,7 +31,7 @@ Tdm::Tdm(QObject* parent) : QObject(parent)
     dm = this;
     tbl_page_header = make(u"tbl_page_header"_s, u"select  * from tbl_page_header"_s);
     tbl_page_body = make(u"tbl_page_body"_s, u"select  * from tbl_page_body"_s);
-    tbl_sherkat = make(u"tbl_sherkat"_s, u"select   * from tbl_sherkat"_s);
+    tbl_sherkat = make(u"tbl_sherkat"_s, u"select   * from tbl_sherkat order by id"_s);
     tbl_status = make(u"tbl_status"_s, u"select  * from tbl_status"_s);
     tbl_ins = make(u"tbl_ins"_s, u"select   * from tbl_ins"_s);
     tbl_inp = make(u"tbl_inp"_s, u"select   * from tbl_inp"_s);

@@ -73,7 +73,7 @@ public:
     void datasetpost(Dataset& adataset);
     QString serverdate();
     static QString shstr(const QDateTime& tarikh);
-    QString say_rangedate_controls(const QString& af, const ShDateEdit* eaz, const ShDateEdit* eta,
+    QString say_rangedate_controls(const QString& af, ShDateEdit* eaz, ShDateEdit* eta,
                                    const QString& param);
     static QString say_rangedate_str(const QString& af, const QString& az, const QString& ta, const QString& param);
 
@@ -90,6 +90,9 @@ public:
     // --- Persian texts of the components ---
     // Loads appdir/data/farsi.qm; a file that cannot be loaded gives a notice and the caller goes on.
     void langer();
+    // Qt's own Persian texts (standard buttons, file dialogs, context menus), once per run;
+    // a missing file leaves Qt's English texts.
+    static void loadQtTexts();
 
     // --- layout files (per database, user, window and part) ---
     QString f_say_ininame(const QString& afm, const QString& apart, const QString& name = QString());

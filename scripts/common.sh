@@ -6,7 +6,7 @@ BUILD=${TAVRIX_BUILD_DIR:-$TOP/build}
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-psql qt6-tools-dev qt6-tools-dev-tools
-  qt6-l10n-tools linguist-qt6 libgl-dev
+  qt6-l10n-tools linguist-qt6 qt6-translations-l10n libgl-dev
   libssl-dev libpq-dev postgresql-15 postgresql-client-15
   libxlsxwriter-dev libzip-dev libcpp-httplib-dev nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core python3 python3-cryptography

@@ -8,9 +8,10 @@
 #include "foundation/upatern.h"
 #include "ui_u_fm_tavrixl.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -32,6 +33,9 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     t->setDesignedColumns({u"inp_lo"_s, u"ins_lo"_s, u"inf_shomare"_s, u"inno"_s, u"inf_coname"_s, u"tarikh"_s,
                            u"sand_box"_s, u"u_id"_s, u"tax_id"_s, u"ir_taxid"_s, u"setm_lo"_s, u"tbill"_s,
                            u"status_lo"_s});
+    t->setEditableColumns({u"inp_lo"_s, u"inf_shomare"_s, u"inf_coname"_s});
+    // The server hands rows over in no fixed order (an update moves a row); the list keeps one.
+    t->setDefaultOrder({u"tarikh"_s, u"id"_s});
     t->setFindPanelVisible(true);
     t->setFilterRowVisible(true);
     t->cells()->horizontalHeader()->setMinimumHeight(40);
@@ -100,6 +104,21 @@ void Tfm_main::showEvent(QShowEvent* event)
 
 void Tfm_main::closeEvent(QCloseEvent* event)
 {
+    // The program ends with this window: the others close first, each through its own close,
+    // so each asks about or saves its pending edits. One that stays open (its row could not be
+    // saved) keeps the program running, so nothing typed is lost.
+    QList<QPointer<QWidget>> others;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            others << w;
+    for (const QPointer<QWidget>& w : std::as_const(others)) {
+        if (!w || !w->isVisible())
+            continue;
+        if (!w->close() && w && w->isVisible()) {
+            event->ignore();
+            return;
+        }
+    }
     // A layout that cannot be saved is reported, but never keeps the program from ending.
     guard([this] { FormClose(); });
     event->accept();

@@ -85,8 +85,10 @@ void Tfm_main::b_exitClick()
 void Tfm_main::dxBarButton9Click()
 {
     // Closing saves the list's layout like any close; the files are deleted right after, so
-    // the next start shows the designed layouts. The program ends with the closed window.
-    close();
+    // the next start shows the designed layouts. The program ends with the closed window; a
+    // window that stays open (its edits could not be saved) keeps the layouts too.
+    if (!close())
+        return;
     const std::pair<const char16_t*, const char16_t*> parts[] = {
         {u"fm_main", u"filter"}, {u"fm_main", u"grid"}, {u"fm_riz", u"grid"},
         {u"fm_token", u"grid"},  {u"fm_tree", u"tree"},

@@ -38,8 +38,12 @@ void Tfm_main::b_refreshClick()
     ui->e_sherkat->setText(
         patern->datasetretunstr(u"SELECT co_name AS str FROM tbl_sherkat WHERE id= ?"_s, {idValue(dm->sherkat_id)}));
 
-    // The commands over the selected rows act at least on the current invoice.
-    if (header->locate(u"id"_s, id) || !header->isEmpty())
+    // The commands over the selected rows act at least on the current invoice; when it is gone,
+    // on the first invoice the list shows.
+    bool listed = header->locate(u"id"_s, id);
+    if (!listed && ui->table->shownRowCount() > 0)
+        listed = ui->table->focusKey(header->keyAt(ui->table->sourceRowOf(0)));
+    if (listed || !header->isEmpty())
         ui->table->selectFocusedRow();
     // The server-message reload joins here with the server messages.
 }

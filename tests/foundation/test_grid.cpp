@@ -2,6 +2,7 @@
 // summaries, the next-cell move, grid mode, layout and filter files, and the .xlsx export.
 #include "foundation/core/app_paths.h"
 #include "foundation/core/errors.h"
+#include "foundation/core/ini_file.h"
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -348,6 +350,80 @@ private slots:
         const QModelIndex next = cells->nextCell(from, true);
         QCOMPARE(next.row(), 1);
         QCOMPARE(next.column(), grid->sourceColumn(u"amount"_s));
+    }
+
+    // --- columns that take no edit ---
+    // Declared editable columns edit in place; the others refuse every edit, also a column
+    // that a restored layout creates before the dataset brings it.
+    void readOnlyColumns()
+    {
+        GridTableView view(window.get());
+        view.setEditableColumns({u"name"_s});
+        IniFile ini;
+        ini.setValue(u"column.ref"_s, u"visible"_s, u"true"_s);
+        view.restoreLayout(ini);
+        view.setDataset(ds);
+        view.setDesignedColumns({u"id"_s, u"name"_s, u"amount"_s, u"flag"_s, u"ref"_s});
+        view.resize(900, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const auto flagsOf = [&](const QString& field) {
+            return view.proxy()->index(0, view.sourceColumn(field)).flags();
+        };
+        QVERIFY(flagsOf(u"name"_s) & Qt::ItemIsEditable);
+        for (const QString& f : {u"id"_s, u"amount"_s, u"ref"_s})
+            QVERIFY2(!(flagsOf(f) & Qt::ItemIsEditable), qPrintable(f));
+        QVERIFY(!(flagsOf(u"flag"_s) & Qt::ItemIsUserCheckable));
+        QVERIFY(view.columnReadOnly(u"ref"_s) && view.columnReadOnly(u"other"_s));
+
+        // A key on a read-only cell neither edits nor jumps to a row that starts with it.
+        GridCellView* cells = view.cells();
+        cells->setFocus();
+        cells->setCurrentIndex(view.proxy()->index(0, view.sourceColumn(u"id"_s)));
+        QTest::keyClick(cells, Qt::Key_2);
+        QCOMPARE(cells->currentIndex().row(), 0);
+        QVERIFY(!ds->editing());
+        // A checked flag stays as it is.
+        cells->setCurrentIndex(view.proxy()->index(0, view.sourceColumn(u"flag"_s)));
+        QTest::keyClick(cells, Qt::Key_Space);
+        QVERIFY(!ds->editing());
+        QCOMPARE(column(u"flag"_s).first(), u"true"_s);
+        // The switch is per view: the shared grid over the same dataset still edits.
+        QVERIFY(grid->proxy()->index(0, grid->sourceColumn(u"amount"_s)).flags() & Qt::ItemIsEditable);
+        view.setColumnReadOnly(u"amount"_s, false);
+        QVERIFY(flagsOf(u"amount"_s) & Qt::ItemIsEditable);
+    }
+
+    // --- default order ---
+    // With no sorted column the rows follow the default order, empty values first, whatever
+    // order the query gives; a sorted column leaves the ties to it.
+    void defaultOrder()
+    {
+        db.exec(u"update t_grid set ref = 11 where id = 4"_s);
+        ds->setSql(u"select * from t_grid order by id desc"_s);
+        ds->close();
+        ds->open();
+        const auto shown = [&] {
+            QList<int> ids;
+            for (int r = 0; r < grid->shownRowCount(); ++r)
+                ids << grid->shownValue(r, u"id"_s).toInt();
+            return ids;
+        };
+        QCOMPARE(shown(), (QList<int>{5, 4, 3, 2, 1}));
+        grid->setDefaultOrder({u"ref"_s, u"id"_s});
+        const auto restore = qScopeGuard([&] {
+            grid->setDefaultOrder({});
+            ds->setSql(u"select * from t_grid order by id"_s);
+            resetTable();
+        });
+        QCOMPARE(shown(), (QList<int>{3, 1, 4, 2, 5})); // ref null, 11, 11, 12, 15
+        ds->close();
+        ds->open();
+        QCOMPARE(shown(), (QList<int>{3, 1, 4, 2, 5}));
+        grid->sortBy(u"flag"_s, Qt::AscendingOrder);
+        QCOMPARE(shown(), (QList<int>{4, 2, 5, 3, 1})); // false, then true; each by ref, id
+        grid->clearSorting();
+        QCOMPARE(shown(), (QList<int>{3, 1, 4, 2, 5}));
     }
 
     // --- grid mode ---

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -173,13 +174,48 @@ private slots:
         QTRY_COMPARE(AlertManager::instance().windows().size(), 1);
         AlertWindow* alone = AlertManager::instance().windows().first();
         QCOMPARE(alone->text(), u"alone"_s);
+        // The program's notices stay 8 seconds; here a shorter time shows the same behaviour.
+        QCOMPARE(alone->displayMs(), 8000);
         alone->setPinned(true);
+        AlertManager::instance().setDisplayMs(300);
+        const auto restore = qScopeGuard([] { AlertManager::instance().setDisplayMs(AlertWindow::kDisplayMs); });
         real.notify(u"توجه"_s, u"fades"_s, false);
-        // Unpinned notices close themselves after 8 seconds; a pinned one stays.
-        QTRY_COMPARE_WITH_TIMEOUT(AlertManager::instance().windows().size(), 1, AlertWindow::kDisplayMs + 3000);
+        QCOMPARE(AlertManager::instance().windows().last()->displayMs(), 300);
+        // Unpinned notices close themselves when their time is up; a pinned one stays.
+        QTRY_COMPARE(AlertManager::instance().windows().size(), 1);
         QCOMPARE(AlertManager::instance().windows().first()->text(), u"alone"_s);
         AlertManager::instance().closeAll();
         QTRY_VERIFY(AlertManager::instance().windows().isEmpty());
+    }
+
+    // Questions and error boxes show each carriage return as a line break, and a server's
+    // text as plain text, never as markup.
+    void messageBoxesKeepLines_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("question") << true;
+        QTest::newRow("error") << false;
+    }
+    void messageBoxesKeepLines()
+    {
+        QFETCH(bool, question);
+        QtUiProvider real;
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(100, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                format = box->textFormat();
+                box->close();
+            }
+        });
+        const QString msg = u"server says <b>no</b>\rsecond line\r\nthird"_s;
+        if (question)
+            QVERIFY(!real.ask(msg));
+        else
+            real.showError(msg);
+        QCOMPARE(shown, u"server says <b>no</b>\nsecond line\nthird"_s);
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void pausesKeepEventsFlowing()

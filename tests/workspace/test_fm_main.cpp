@@ -1,6 +1,8 @@
 // The program's start on real windows: the connection page with the settings of the registry,
 // the login sequence and its failures, the Persian texts, and the invoice list's layout that
 // closing the window saves and the next login restores, per database.
+#include "foundation/alert_window.h"
+#include "foundation/app_style.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
@@ -13,12 +15,18 @@
 #include "workspace/u_fm_tavrixl.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -28,6 +36,20 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// True for a text with letters, none of them Persian: a text left in English.
+bool english(const QString& text)
+{
+    bool letters = false;
+    for (QChar c : text) {
+        if (!c.isLetter())
+            continue;
+        if (c.script() == QChar::Script_Arabic)
+            return false;
+        letters = true;
+    }
+    return letters;
+}
 
 const QString kKey = u"software\\belqor"_s;
 const QString kConnectFailed = u":مشکل در ارتباط با بانک اطلاعاتي"_s;
@@ -272,6 +294,126 @@ private slots:
         QTest::keyClick(prog.find<QLineEdit>(u"e_pass"_s), Qt::Key_Return);
         prog.verifyLoggedIn();
         QCOMPARE(registry::readProtected(kKey, u"sql_p"_s), pg.password);
+    }
+
+    // A notice of several lines shows each on a line of its own and wraps long ones: the
+    // server's message of a wrong password stands above the program's own line.
+    void wrongPasswordNoticeKeepsItsLines()
+    {
+        storeLogin(other, u"wrong"_s);
+        AlertManager::instance().closeAll();
+        Program prog;
+        prog.p->setUi(std::make_unique<QtUiProvider>());
+        prog.start();
+        QTRY_VERIFY(!AlertManager::instance().windows().isEmpty());
+        AlertWindow* alert = AlertManager::instance().windows().last();
+        const QString shown = alert->text();
+        QVERIFY2(shown.endsWith(u'\n' + kConnectFailed + other), qPrintable(shown));
+        QVERIFY(!shown.contains(u'\r'));
+        QVERIFY2(alert->width() <= AlertWindow::kMaxTextWidth + 100, qPrintable(QString::number(alert->width())));
+        auto* label = alert->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QLabel* l : alert->findChildren<QLabel*>())
+            if (l->text() == shown)
+                label = l;
+        QVERIFY(label && label->text() == shown);
+        QVERIFY(label->height() >= 2 * label->fontMetrics().height());
+        AlertManager::instance().closeAll();
+        QTRY_VERIFY(AlertManager::instance().windows().isEmpty());
+    }
+
+    // At the window's designed width every command of both toolbars has its own button on
+    // screen; none is left behind the toolbar's overflow.
+    void toolbarsFitTheDesignedWidth()
+    {
+        // The program's own font and direction, as the program starts with them.
+        const QFont font = QApplication::font();
+        const Qt::LayoutDirection direction = QApplication::layoutDirection();
+        app_style::apply(*qApp);
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(font);
+            QApplication::setLayoutDirection(direction);
+        });
+        storeLogin(other, pg.password);
+        Program prog;
+        prog.start();
+        prog.verifyLoggedIn();
+        QVERIFY(QTest::qWaitForWindowExposed(prog.w.get()));
+        QCOMPARE(prog.w->width(), 1100);
+        for (const QString& name : {u"toll_saf"_s, u"menu_main"_s}) {
+            auto* bar = prog.find<QToolBar>(name);
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QWidget* button = bar->widgetForAction(a);
+                QVERIFY2(button, qPrintable(a->objectName()));
+                QTRY_VERIFY2(button->isVisible(), qPrintable(name + u": "_s + a->objectName()));
+                QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(a->objectName()));
+            }
+            for (auto* b : bar->findChildren<QToolButton*>(u"qt_toolbar_ext_button"_s))
+                QVERIFY2(!b->isVisible(), qPrintable(name));
+        }
+        QTest::mouseClick(prog.find<QToolBar>(u"toll_saf"_s)->widgetForAction(prog.w->findChild<QAction*>(u"dxBarButton19"_s)),
+                          Qt::LeftButton);
+        QVERIFY(prog.ui->errors.isEmpty());
+    }
+
+    // The progress text can be read from the first step of a run: over the empty part of
+    // the bar it is drawn dark, not in the filled part's light colour.
+    void progressTextFromTheFirstStep()
+    {
+        Program prog;
+        prog.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(prog.w.get()));
+        QProgressBar* bar = prog.find<QProgressBar>(u"e_level"_s);
+        prog.p->prog_pos(0, 5, true, u" ارسال "_s);
+        QCOMPARE(bar->maximumHeight(), 30);
+        QVERIFY(bar->isTextVisible());
+        QTRY_COMPARE(bar->height(), 30);
+        const QImage img = bar->grab().toImage();
+        // The text sits in the middle; right to left the filled fifth is at the right end.
+        int dark = 0;
+        for (int y = img.height() / 4; y < img.height() * 3 / 4; ++y)
+            for (int x = img.width() / 4; x < img.width() * 3 / 4; ++x)
+                if (QColor(img.pixel(x, y)).lightness() < 110)
+                    ++dark;
+        QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+        prog.p->prog_pos(4, 5, true, QString());
+        QCOMPARE(bar->maximumHeight(), 10);
+    }
+
+    // After login Qt's own texts are Persian: a file dialog, the standard buttons of a
+    // question and the context menu of a memo.
+    void qtOwnTextsArePersian()
+    {
+        storeLogin(other, pg.password);
+        Program prog;
+        prog.start();
+        prog.verifyLoggedIn();
+
+        QFileDialog dialog(prog.w.get(), u"*.xlsx"_s, QString(), u"*.xlsx"_s);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QStringList left;
+        for (QLabel* l : dialog.findChildren<QLabel*>())
+            if (l->isVisible() && english(l->text()))
+                left << l->text();
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+            if (b->isVisible() && (english(b->text()) || english(b->toolTip())))
+                left << b->text() + u'/' + b->toolTip();
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
+        dialog.close();
+
+        QMessageBox box(QMessageBox::Question, QString(), u"؟"_s, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(!english(box.button(QMessageBox::Yes)->text()));
+        QVERIFY(!english(box.button(QMessageBox::No)->text()));
+
+        auto* memo = prog.find<QPlainTextEdit>(u"log"_s);
+        memo->setPlainText(u"x"_s);
+        std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
+        for (QAction* a : menu->actions())
+            QVERIFY2(!english(a->text()), qPrintable(a->text()));
     }
 
     void legacyPlainPassword()

@@ -1,10 +1,17 @@
 // The invoice list of the main window on real windows: its refresh over the list's company
 // and date range, the pickup of handed-over invoices, and what closing, the exit and the
 // layout reset do with the saved layouts.
+#include "foundation/grid_cell_view.h"
+#include "foundation/grid_filter_proxy.h"
 #include "foundation/sh_date_edit.h"
+#include "tax_exchange/u_header_payams.h"
+#include "tax_exchange/u_sys.h"
+#include "workspace/u_tree.h"
 #include "tests/database/invoice_fixture.h"
 #include "tax_exchange/u_fm_token.h"
 #include "tests/workspace/main_window_fixture.h"
+
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 using main_fixture::Program;
@@ -28,6 +35,14 @@ class TestFmMainList : public QObject {
     {
         s->run(u"insert into tbl_request (sherkat_id, db_page_id) values (?, ?)"_s,
                {company.isValid() ? company : QVariant(QMetaType(QMetaType::Int)), page});
+    }
+    // An editor of a cell is a widget on the table's viewport.
+    static bool editorOpen(QAbstractItemView* cells)
+    {
+        for (QWidget* w : cells->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                return true;
+        return false;
     }
     QList<QVariantList> requests() { return s->rows(u"select sherkat_id, db_page_id from tbl_request order by id"_s); }
 
@@ -125,6 +140,208 @@ private slots:
         const int first = prog.table()->shownValue(0, u"id"_s).toInt();
         QCOMPARE(prog.currentId(), first);
         QCOMPARE(prog.table()->selectedKeys(), QVariantList{first});
+    }
+
+    // Only inp_lo, inf_shomare and inf_coname edit in place; on any other column a key press
+    // starts no edit, changes nothing and moves to no other row.
+    void listEditsOnlyItsColumns_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("inf_shomare") << u"inf_shomare"_s << int(Qt::Key_7) << true;
+        QTest::newRow("inf_coname") << u"inf_coname"_s << int(Qt::Key_7) << true;
+        QTest::newRow("inno") << u"inno"_s << int(Qt::Key_7) << false;
+        QTest::newRow("tarikh") << u"tarikh"_s << int(Qt::Key_1) << false;
+        QTest::newRow("u_id") << u"u_id"_s << int(Qt::Key_A) << false;
+        QTest::newRow("tax_id") << u"tax_id"_s << int(Qt::Key_A) << false;
+        QTest::newRow("tbill") << u"tbill"_s << int(Qt::Key_9) << false;
+        QTest::newRow("sand_box by space") << u"sand_box"_s << int(Qt::Key_Space) << false;
+        QTest::newRow("status_lo") << u"status_lo"_s << int(Qt::Key_A) << false;
+        QTest::newRow("ins_lo") << u"ins_lo"_s << int(Qt::Key_A) << false;
+    }
+    void listEditsOnlyItsColumns()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(bool, edits);
+        const int a = invoice(coA, u"1403/01/15"_s);
+        invoice(coA, u"1403/02/15"_s);
+        s->run(u"update tbl_page_header set u_id = 'A1', tax_id = 'A2' where id = ?"_s, {a});
+        Program prog;
+        prog.start();
+        QVERIFY(QTest::qWaitForWindowExposed(prog.w.get()));
+        GridCellView* cells = prog.table()->cells();
+        QVERIFY(prog.table()->focusKey(a));
+        const int row = cells->currentIndex().row();
+        const QModelIndex cell = prog.table()->proxy()->index(row, prog.table()->sourceColumn(field));
+        QVERIFY(cell.isValid());
+        const QVariant before = prog.header()->field(field).value();
+        cells->setFocus();
+        cells->setCurrentIndex(cell);
+        QTest::keyClick(cells, Qt::Key(key));
+        QCOMPARE(editorOpen(cells), edits);
+        QCOMPARE(bool(cell.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)), edits);
+        if (edits)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : cells, Qt::Key_Escape);
+        QCOMPARE(editorOpen(cells), false);
+        QCOMPARE(prog.currentId(), a);
+        QVERIFY(!prog.header()->editing());
+        QCOMPARE(prog.header()->field(field).value(), before);
+        // A double click on a read-only cell opens no editor either.
+        if (!edits) {
+            const QRect r = cells->visualRect(cell);
+            QTest::mouseDClick(cells->viewport(), Qt::LeftButton, {}, r.center());
+            QCOMPARE(editorOpen(cells), false);
+        }
+    }
+
+    // The list shows its invoices by date, then id (undated first), whatever order the server
+    // hands them over in, and keeps that order after a refresh, a queue and a sort cleared.
+    void listKeepsItsOrder()
+    {
+        const int late = invoice(coA, u"1403/05/01"_s);
+        const int early1 = invoice(coA, u"1403/01/01"_s);
+        const int undated = invoice(coA, QString());
+        const int early2 = invoice(coA, u"1403/01/01"_s);
+        const int mid = invoice(coA, u"1403/03/01"_s);
+        s->run(u"update tbl_page_header set status_id = 6"_s);
+        const QList<int> want{undated, early1, early2, mid, late};
+        Program prog;
+        prog.start();
+        const auto shown = [&] {
+            QList<int> ids;
+            for (int r = 0; r < prog.table()->shownRowCount(); ++r)
+                ids << prog.table()->shownValue(r, u"id"_s).toInt();
+            return ids;
+        };
+        QCOMPARE(shown(), want);
+        // An update moves a row to the end of the server's order; the list does not follow.
+        s->run(u"update tbl_page_header set inf_shomare = inf_shomare where id in (?, ?)"_s, {early1, undated});
+        prog.trigger(u"b_refresh"_s);
+        QCOMPARE(shown(), want);
+        // The inquiry queue reopens the list with its own text and walks it in this order.
+        prog.trigger(u"dxBarButton19"_s);
+        QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
+        QCOMPARE(shown(), (QList<int>{early1, early2, mid, late}));
+        // A column the user sorts by comes first; the date and id order its ties and come
+        // back when the sort is cleared.
+        prog.trigger(u"b_refresh"_s);
+        prog.table()->sortBy(u"sand_box"_s, Qt::AscendingOrder);
+        QCOMPARE(shown(), want);
+        QHeaderView* h = prog.table()->cells()->horizontalHeader();
+        h->setSortIndicator(prog.table()->sourceColumn(u"tbill"_s), Qt::AscendingOrder);
+        QCOMPARE(shown(), want);
+        h->setSortIndicator(-1, Qt::AscendingOrder);
+        QCOMPARE(shown(), want);
+    }
+
+    // A range date that is no Solar Hijri date is refused with a notice and the date before
+    // it is kept; the list never loses its lower bound.
+    void invalidRangeDate()
+    {
+        const int old = invoice(coA, u"1390/01/01"_s);
+        const int inRange = invoice(coA, u"1403/01/15"_s);
+        Program prog;
+        prog.start();
+        QCOMPARE(prog.listed(), QList<int>{inRange});
+        auto* eaz = prog.find<ShDateEdit>(u"eaz"_s);
+        eaz->setText(u"1405/13/40"_s);
+        QTest::mouseClick(prog.find<QPushButton>(u"cxButton5"_s), Qt::LeftButton);
+        QCOMPARE(eaz->text(), u"1402/01/01"_s);
+        QCOMPARE(prog.ui->lastNotice(), u"تاریخ معتبر نیست: 1405/13/40\rتاریخ قبلی به جای آن ماند: 1402/01/01"_s);
+        QCOMPARE(prog.listed(), QList<int>{inRange});
+        prog.trigger(u"b_refresh"_s);
+        QCOMPARE(prog.listed(), QList<int>{inRange});
+        Q_UNUSED(old);
+
+        // Typed and left: the editor takes its last valid date back at once.
+        QApplication::setActiveWindow(prog.w.get());
+        QTRY_VERIFY(prog.w->isActiveWindow());
+        eaz->setFocus();
+        QTRY_VERIFY(eaz->hasFocus());
+        eaz->selectAll();
+        QTest::keyClicks(eaz, u"13900230"_s);
+        QCOMPARE(eaz->text(), u"1390/02/30"_s); // Ordibehesht has 31 days: a valid date
+        prog.ui->clear();
+        QTest::keyClick(eaz, Qt::Key_Tab);
+        QVERIFY(prog.ui->notices.isEmpty());
+        QCOMPARE(eaz->lastValidText(), u"1390/02/30"_s);
+        eaz->setFocus();
+        QTRY_VERIFY(eaz->hasFocus());
+        eaz->selectAll();
+        QTest::keyClicks(eaz, u"13901299"_s);
+        QTest::keyClick(eaz, Qt::Key_Tab);
+        QCOMPARE(eaz->text(), u"1390/02/30"_s);
+        QCOMPARE(prog.ui->lastNotice(), u"تاریخ معتبر نیست: 1390/12/99\rتاریخ قبلی به جای آن ماند: 1390/02/30"_s);
+    }
+
+    // Closing the main window closes the other windows with it, each through its own close:
+    // the companies window saves its pending edit first.
+    void closingEndsTheProgram()
+    {
+        const int a = invoice(coA, u"1403/01/15"_s);
+        s->run(u"update tbl_page_header set status_id = 2 where id = ?"_s, {a});
+        Program prog;
+        prog.start();
+        QVERIFY(prog.table()->focusKey(a));
+        prog.trigger(u"b_sher_tok"_s);
+        QPointer<QWidget> token = fm_token;
+        QVERIFY(token);
+        // An exchange window as the manual send screen leaves it (its company's key is of
+        // no concern here).
+        (new Tfm_sys)->show();
+        QPointer<QWidget> sys;
+        QPointer<QWidget> results;
+        QPointer<QWidget> tree;
+        prog.trigger(u"b_payams"_s);
+        prog.trigger(u"dxBarButton14"_s);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (qobject_cast<Tfm_sys*>(w))
+                sys = w;
+            else if (qobject_cast<Tfm_header_payams*>(w))
+                results = w;
+            else if (qobject_cast<Tfm_tree*>(w))
+                tree = w;
+        }
+        QVERIFY(sys && results && tree);
+        QVERIFY(prog.d->tbl_sherkat->locate(u"id"_s, coA));
+        prog.d->tbl_sherkat->edit();
+        prog.d->tbl_sherkat->field(u"co_name"_s).setAsString(u"نام تازه"_s);
+
+        QVERIFY(prog.w->close());
+        QVERIFY(!prog.w->isVisible());
+        QTRY_VERIFY(!token && !sys && !results && !tree);
+        // No window is left on screen, so the program's event loop ends.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        QCOMPARE(s->value(u"select co_name from tbl_sherkat where id = ?"_s, {coA}).toString(), u"نام تازه"_s);
+        QVERIFY(QFile::exists(main_fixture::layoutFile(db, u"fm_main"_s, u"grid"_s)));
+    }
+
+    // A window that cannot save its pending edit stays open and keeps the program running.
+    void closingStopsAtARefusedSave()
+    {
+        s->run(u"alter table tbl_sherkat drop constraint if exists t_refused"_s);
+        s->run(u"alter table tbl_sherkat add constraint t_refused check (co_name is distinct from 'refused')"_s);
+        Program prog;
+        prog.start();
+        prog.trigger(u"b_sher_tok"_s);
+        QPointer<QWidget> token = fm_token;
+        QVERIFY(token);
+        QVERIFY(prog.d->tbl_sherkat->locate(u"id"_s, coA));
+        prog.d->tbl_sherkat->edit();
+        prog.d->tbl_sherkat->field(u"co_name"_s).setAsString(u"refused"_s);
+        QVERIFY(!prog.w->close());
+        QVERIFY(prog.w->isVisible());
+        QVERIFY(token && token->isVisible());
+        QVERIFY(prog.d->tbl_sherkat->editing());
+        prog.d->tbl_sherkat->cancel();
+        QVERIFY(prog.w->close());
+        QTRY_VERIFY(!token);
+        s->run(u"alter table tbl_sherkat drop constraint t_refused"_s);
     }
 
     // The pickup shows the handed-over invoices of the first request's company, of every date,
