@@ -2,6 +2,8 @@
 
 #include "tax_exchange/core/hex_text.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace exchange {
@@ -236,7 +238,7 @@ QString JsonValue::toCompact(Strings strings) const
     return out;
 }
 
-void JsonValue::writeIndented(QString& out, int level) const
+bool JsonValue::writeIndented(QString& out, int level, qsizetype maxChars) const
 {
     const auto newline = [&out](int depth) {
         out += u"\r\n";
@@ -248,7 +250,8 @@ void JsonValue::writeIndented(QString& out, int level) const
             if (i)
                 out += u',';
             newline(level + 1);
-            elements_[i].writeIndented(out, level + 1);
+            if (!elements_[i].writeIndented(out, level + 1, maxChars))
+                return false;
         }
         newline(level);
         out += u']';
@@ -260,29 +263,37 @@ void JsonValue::writeIndented(QString& out, int level) const
             newline(level + 1);
             writeString(out, members_[i].name, Strings::Escaped);
             out += u": ";
-            members_[i].value.writeIndented(out, level + 1);
+            if (!members_[i].value.writeIndented(out, level + 1, maxChars))
+                return false;
         }
         newline(level);
         out += u'}';
     } else {
         writeCompact(out, Strings::Escaped);
     }
+    return out.size() <= maxChars;
 }
 
 QString JsonValue::toIndented() const
 {
     QString out;
-    writeIndented(out, 0);
+    writeIndented(out, 0, std::numeric_limits<qsizetype>::max());
+    return out;
+}
+
+std::optional<QString> JsonValue::toIndented(qsizetype maxChars) const
+{
+    QString out;
+    if (!writeIndented(out, 0, maxChars))
+        return std::nullopt;
     return out;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parser: recursive descent with a depth bound, so hostile input fails instead of exhausting the
-// stack.
+// Parser: recursive descent with a depth bound, so hostile input fails at once instead of
+// exhausting the stack or, through the indented text and the database's rows, time and memory.
 
 namespace {
-
-constexpr int kMaxDepth = 512;
 
 class Parser
 {
@@ -344,11 +355,11 @@ private:
 
     bool value(JsonValue& out, int depth)
     {
-        if (depth > kMaxDepth)
-            return fail(u"nested too deeply"_s);
         if (pos_ >= n_)
             return fail(u"a value is missing"_s);
         const QChar c = d_[pos_];
+        if ((c == u'{' || c == u'[') && depth >= kMaxJsonDepth)
+            return fail(u"nested more than %1 levels deep"_s.arg(kMaxJsonDepth));
         if (c == u'{')
             return object(out, depth);
         if (c == u'[')

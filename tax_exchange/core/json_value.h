@@ -6,11 +6,17 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 namespace exchange {
 
 struct JsonMember;
+
+// The deepest nesting of objects and arrays that parse accepts. The documents and answers of
+// the exchange nest a few levels; every level adds its indentation to each line of an indented
+// text and a step to each row the database makes of it.
+inline constexpr int kMaxJsonDepth = 16;
 
 class JsonValue
 {
@@ -40,7 +46,8 @@ public:
     static JsonValue array();
     static JsonValue object();
 
-    // Parses one JSON text (RFC 8259); whitespace may surround the value.
+    // Parses one JSON text (RFC 8259); whitespace may surround the value. Objects and arrays
+    // nested more than kMaxJsonDepth deep are refused.
     static Result<JsonValue> parse(QStringView text);
 
     Kind kind() const noexcept { return kind_; }
@@ -68,10 +75,13 @@ public:
     QString toCompact(Strings strings = Strings::Escaped) const;
     // Two blanks per level, CR LF line breaks, "name": value.
     QString toIndented() const;
+    // The same, or nothing once the text grows past `maxChars`: the indentation multiplies a
+    // deep text's size, and the writing stops before it is held whole.
+    std::optional<QString> toIndented(qsizetype maxChars) const;
 
 private:
     void writeCompact(QString& out, Strings strings) const;
-    void writeIndented(QString& out, int level) const;
+    bool writeIndented(QString& out, int level, qsizetype maxChars) const;
 
     Kind kind_ = Kind::Null;
     bool bool_ = false;

@@ -81,12 +81,34 @@ private slots:
         QVERIFY2(parsed.error().contains(where), qPrintable(parsed.error()));
     }
 
-    // Deep nesting fails with a message instead of exhausting the stack.
+    // Nesting is bounded: the cap itself parses, one level more fails with a message naming the
+    // bound, and a hostile depth fails the same way instead of exhausting the stack.
+    void deepNesting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        const int cap = exchange::kMaxJsonDepth;
+        const auto arrays = [](int n) -> QString { return QString(n, u'[') + QString(n, u']'); };
+        const auto objects = [](int n) -> QString {
+            return QString(u"{\"a\":"_s).repeated(n - 1) + u"{}"_s + QString(n - 1, u'}');
+        };
+        QTest::newRow("arrays at the cap") << arrays(cap) << true;
+        QTest::newRow("arrays past the cap") << arrays(cap + 1) << false;
+        QTest::newRow("objects at the cap") << objects(cap) << true;
+        QTest::newRow("objects past the cap") << objects(cap + 1) << false;
+        QTest::newRow("mixed past the cap")
+            << QString(u"{\"a\":["_s).repeated(cap / 2) + u"{}"_s + QString(u"]}"_s).repeated(cap / 2) << false;
+        QTest::newRow("hostile") << QString(100000, u'[') << false;
+    }
     void deepNesting()
     {
-        const auto parsed = JsonValue::parse(QString(100000, u'['));
-        QVERIFY(!parsed);
-        QVERIFY(parsed.error().contains(u"nested too deeply"));
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const auto parsed = JsonValue::parse(text);
+        QCOMPARE(bool(parsed), accepted);
+        if (!accepted)
+            QVERIFY2(parsed.error().contains(u"nested more than %1 levels deep"_s.arg(exchange::kMaxJsonDepth)),
+                     qPrintable(parsed.error()));
     }
 
     void numberGrammar_data()
