@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -61,8 +62,8 @@ public:
     // The number as written, or the string's value.
     const QString& text() const noexcept { return text_; }
 
-    const std::vector<JsonValue>& elements() const noexcept { return elements_; }
-    const std::vector<JsonMember>& members() const noexcept { return members_; }
+    const std::vector<JsonValue>& elements() const noexcept;
+    const std::vector<JsonMember>& members() const noexcept;
     // The first member of that name, or nullptr.
     const JsonValue* member(QStringView name) const;
     // A nested value by a path of member names and array indexes: "result[0].referenceNumber".
@@ -86,8 +87,11 @@ private:
     Kind kind_ = Kind::Null;
     bool bool_ = false;
     QString text_;
-    std::vector<JsonValue> elements_;
-    std::vector<JsonMember> members_;
+    // The elements and members of an array or object that has any; a scalar, the bulk of a
+    // large answer, carries no empty containers.
+    struct Children;
+    std::unique_ptr<Children> children_;
+    Children& children();
 };
 
 struct JsonMember {

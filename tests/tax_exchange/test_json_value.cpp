@@ -55,6 +55,21 @@ private slots:
         QVERIFY(!v.find(u"data.publicKeys.key")); // an array is not an object
     }
 
+    // A copy owns its own elements and members: changing one side leaves the other as it was.
+    void copiesAreDeep()
+    {
+        JsonValue original = JsonValue::parse(u"{\"a\":[1,{\"b\":2}]}").value();
+        JsonValue copy = original;
+        copy.addMember(u"c"_s, JsonValue::number(u"3"_s));
+        JsonValue assigned;
+        assigned = original;
+        original.addMember(u"d"_s, JsonValue::array());
+        QCOMPARE(copy.toCompact(), u"{\"a\":[1,{\"b\":2}],\"c\":3}"_s);
+        QCOMPARE(assigned.toCompact(), u"{\"a\":[1,{\"b\":2}]}"_s);
+        QCOMPARE(original.toCompact(), u"{\"a\":[1,{\"b\":2}],\"d\":[]}"_s);
+        QVERIFY(JsonValue::number(u"1"_s).elements().empty() && JsonValue::object().members().empty());
+    }
+
     void rejects_data()
     {
         QTest::addColumn<QString>("text");

@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         {"inquiry, 2000 errors", inquiryAnswer(2000)},
         {"9 KB at the depth bound", nested(depth, 9 * 1024)},
         {"size bound, flat", nested(1, cap)},
-        {"indented bound, at the depth bound", nested(depth, 230 * 1024)},
+        {"indented bound, at the depth bound", nested(depth, 200 * 1024)},
         {"size bound, at the depth bound", nested(depth, cap)},
     };
     std::printf("%-34s %9s %12s %10s %9s %10s\n", "answer", "bytes", "indented", "format ms", "db ms",
