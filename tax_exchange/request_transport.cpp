@@ -2,6 +2,7 @@
 
 #include "foundation/core/errors.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +11,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +20,9 @@ namespace {
 
 // A read time-out of 0 or below would wait without limit; it gets the default bound.
 constexpr int kDefaultTimeoutMs = 60000;
+constexpr int kMaxRedirects = 5;
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 QSslConfiguration tlsConfiguration(const QString& extraCaFile)
 {
@@ -45,9 +50,10 @@ QString sevenBit(const QByteArray& bytes)
     return s;
 }
 
-QString sentText(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body)
+QString sentText(const QByteArray& verb, const QUrl& url, const Headers& headers, const QByteArray& body)
 {
-    QString log = u"POST "_s + url.path(QUrl::FullyEncoded) + u" HTTP/1.1\r\nHost: "_s + url.authority() + u"\r\n"_s;
+    QString log = QString::fromLatin1(verb) + u' ' + url.path(QUrl::FullyEncoded) + u" HTTP/1.1\r\nHost: "_s +
+                  url.authority() + u"\r\n"_s;
     for (const auto& [name, value] : headers) {
         const bool secret = name.compare("Authorization", Qt::CaseInsensitive) == 0;
         log += sevenBit(name) + u": "_s + (secret ? u"Bearer "_s + secretMask() : sevenBit(value)) + u"\r\n"_s;
@@ -56,12 +62,17 @@ QString sentText(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& he
     return log;
 }
 
+QString timeoutText(const QUrl& url, int timeoutMs)
+{
+    return u"پاسخ سامانه از "_s + url.host() + u" در زمان انتظار ("_s + QString::number(timeoutMs / 1000.0) +
+           u" ثانیه) نرسید"_s;
+}
+
 QString failureText(QNetworkReply& reply, const QUrl& url, const QList<QSslError>& tlsErrors, int timeoutMs)
 {
     const QString host = url.host();
     if (reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
-        return u"پاسخ سامانه از "_s + host + u" در زمان انتظار ("_s + QString::number(timeoutMs / 1000.0) +
-               u" ثانیه) نرسید"_s;
+        return timeoutText(url, timeoutMs);
     if (!tlsErrors.isEmpty()) {
         QStringList texts;
         for (const QSslError& e : tlsErrors)
@@ -69,6 +80,109 @@ QString failureText(QNetworkReply& reply, const QUrl& url, const QList<QSslError
         return u"ارتباط امن با "_s + host + u" برقرار نشد: "_s + texts.join(u"; "_s);
     }
     return u"خطا در ارتباط با "_s + host + u": "_s + reply.errorString();
+}
+
+QString statusLineOf(int status, const QByteArray& reason)
+{
+    return u"HTTP/1.1 "_s + QString::number(status) + u' ' + QString::fromLatin1(reason);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(443) == b.port(443);
+}
+
+struct Hop {
+    ApiAnswer answer;
+    QUrl location; // of a 3xx answer, resolved against the request's address; empty when none
+};
+
+// One request and its answer, read as it arrives so that an oversized body is refused before
+// it is held; the wait ends at `deadline`.
+Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& verb, const Headers& headers,
+             const QByteArray& body, const QSslConfiguration& tls, const QDeadlineTimer& deadline, int timeoutMs)
+{
+    QNetworkRequest req(url);
+    req.setSslConfiguration(tls);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Redirects are followed by postRequest itself, which knows where the credentials may go.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : headers)
+        req.setRawHeader(name, value);
+    if (deadline.hasExpired())
+        throw RuntimeError(timeoutText(url, timeoutMs));
+
+    QPointer<QNetworkReply> reply = verb == "GET" ? client.get(req) : client.post(req, body);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
+        r->deleteLater();
+    });
+    QList<QSslError> tlsErrors;
+    QByteArray received;
+    bool tooLarge = false;
+    bool timedOut = false;
+    // TLS errors are collected for the message only: the request fails on them, never ignored.
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [&tlsErrors](const QList<QSslError>& errors) { tlsErrors += errors; });
+    const auto refuseLarge = [&reply, &tooLarge] {
+        tooLarge = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&reply, refuseLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxAnswerBytes)
+            refuseLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&reply, &received, refuseLarge] {
+        received += reply->read(kMaxAnswerBytes + 1 - received.size());
+        if (received.size() > kMaxAnswerBytes)
+            refuseLarge();
+    });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&reply, &timedOut] {
+        timedOut = true;
+        reply->abort();
+    });
+    timer.start(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+    if (!reply)
+        throw RuntimeError(u"درخواست به سامانه ناتمام ماند"_s);
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    if (timedOut)
+        throw RuntimeError(timeoutText(url, timeoutMs));
+    if (tooLarge)
+        throw RuntimeError(u"پاسخ سامانه از "_s + url.host() + u" بزرگ‌تر از حد مجاز ("_s +
+                           QString::number(kMaxAnswerBytes / 1024) + u" کیلوبایت) است"_s +
+                           (status.isValid() ? u" ("_s + statusLineOf(status.toInt(), reason) + u')' : QString()));
+    // Errors below 200 are of the connection (and the proxy): any status that came with them
+    // belongs to an answer that did not arrive whole.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!status.isValid() || (error != QNetworkReply::NoError && int(error) < 200))
+        throw RuntimeError(failureText(*reply, url, tlsErrors, timeoutMs));
+
+    Hop hop;
+    hop.answer.status = status.toInt();
+    hop.answer.statusLine = statusLineOf(hop.answer.status, reason);
+    received += reply->read(kMaxAnswerBytes + 1 - received.size());
+    if (received.size() > kMaxAnswerBytes)
+        throw RuntimeError(u"پاسخ سامانه از "_s + url.host() + u" بزرگ‌تر از حد مجاز است"_s);
+    hop.answer.body = received;
+    const QByteArray location = reply->rawHeader("Location");
+    if (!location.isEmpty())
+        hop.location = url.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
+    return hop;
 }
 
 } // namespace
@@ -81,20 +195,16 @@ QString secretMask()
 ApiAnswer postRequest(QNetworkAccessManager& client, const ApiRequest& request, const QString& extraCaFile,
                       const std::function<void(const QString&)>& sendLog)
 {
-    const QUrl url(request.url, QUrl::StrictMode);
+    QUrl url(request.url, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty())
         throw RuntimeError(u"نشانی سامانه معتبر نیست: "_s + request.url);
     const int timeoutMs = request.readTimeoutMs > 0 ? request.readTimeoutMs : kDefaultTimeoutMs;
+    // One bound for the whole request: a server that trickles its answer, or redirects again
+    // and again, cannot hold the program past it.
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    const QSslConfiguration tls = tlsConfiguration(extraCaFile);
 
-    QNetworkRequest req(url);
-    req.setSslConfiguration(tlsConfiguration(extraCaFile));
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                             : QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(timeoutMs);
-
-    QList<QPair<QByteArray, QByteArray>> headers;
+    Headers headers;
     if (!request.accept.isEmpty())
         headers.append({QByteArray("Accept"), request.accept.toLatin1()});
     headers.append({QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")});
@@ -105,37 +215,27 @@ ApiAnswer postRequest(QNetworkAccessManager& client, const ApiRequest& request, 
     if (!request.bearer.isEmpty())
         headers.append({QByteArray("Authorization"), QByteArray("Bearer " + request.bearer.toUtf8())});
     headers.append({QByteArray("User-Agent"), QByteArray("tavrix")});
-    for (const auto& [name, value] : headers)
-        req.setRawHeader(name, value);
-    if (sendLog)
-        sendLog(sentText(url, headers, request.body));
 
-    QList<QSslError> tlsErrors;
-    QPointer<QNetworkReply> reply = client.post(req, request.body);
-    // TLS errors are collected for the message only: the request fails on them, never ignored.
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [&tlsErrors](const QList<QSslError>& errors) { tlsErrors += errors; });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!reply)
-        throw RuntimeError(u"درخواست به سامانه ناتمام ماند"_s);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
-        r->deleteLater();
-    });
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    // Errors below 200 are of the connection (and the proxy): any status that came with them
-    // belongs to an answer that did not arrive whole.
-    if (!status.isValid() || (error != QNetworkReply::NoError && int(error) < 200))
-        throw RuntimeError(failureText(*reply, url, tlsErrors, timeoutMs));
-
-    ApiAnswer answer;
-    answer.status = status.toInt();
-    answer.statusLine = u"HTTP/1.1 "_s + QString::number(answer.status) + u' ' +
-                        QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-    answer.body = reply->readAll();
-    return answer;
+    QByteArray verb = "POST";
+    QByteArray body = request.body;
+    for (int redirects = 0;; ++redirects) {
+        if (sendLog)
+            sendLog(sentText(verb, url, headers, body));
+        Hop hop = sendOnce(client, url, verb, headers, body, tls, deadline, timeoutMs);
+        if (!request.followRedirects || !isRedirect(hop.answer.status) || !hop.location.isValid())
+            return std::move(hop.answer);
+        if (!sameOrigin(url, hop.location))
+            throw RuntimeError(u"سامانه با پاسخ "_s + hop.answer.statusLine + u" درخواست را به نشانی دیگری فرستاد ("_s +
+                               hop.location.toDisplayString() + u")؛ درخواست به آن نشانی فرستاده نشد"_s);
+        if (redirects == kMaxRedirects)
+            throw RuntimeError(u"سامانه درخواست را بیش از "_s + QString::number(kMaxRedirects) +
+                               u" بار به نشانی دیگری فرستاد"_s);
+        // As browsers do: 307 and 308 repeat the request, the others fetch the new address.
+        if (hop.answer.status != 307 && hop.answer.status != 308 && verb != "GET") {
+            verb = "GET";
+            body.clear();
+            headers.removeIf([](const auto& h) { return h.first == "Content-Type"; });
+        }
+        url = hop.location;
+    }
 }

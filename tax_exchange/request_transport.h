@@ -2,7 +2,8 @@
 // The one blocking HTTPS request of the exchange: a JSON body posted to one address over
 // HTTP/1.1, TLS 1.2 or later with the server's certificate and host name checked against the
 // system's roots and the installation's extra CA file (TLS errors are never ignored). The
-// request waits in a local event loop that takes no user input, bounded by the read time-out.
+// request waits in a local event loop that takes no user input, bounded as a whole by the read
+// time-out, redirects included.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -16,6 +17,9 @@ struct ApiRequest {
     QString timestamp;       // the requestTraceId and timestamp headers; none when empty
     QString bearer;          // the token of the Authorization header; none when empty
     int readTimeoutMs = 60000;
+    // Follows redirects within the address's own scheme, host and port; one that leads
+    // elsewhere ends the request, so the token and the signed body never go there. Without it
+    // a 3xx status is an answer like any other.
     bool followRedirects = true;
 };
 
@@ -26,10 +30,14 @@ struct ApiAnswer {
     QByteArray body;
 };
 
+// The largest answer body read; a larger one ends the request with a message.
+inline constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
 // Posts the request with `client`. The send log gets the request line, the headers (the
-// Authorization value masked) and the body, as 7-bit text. Every status is an answer (the body
-// read whatever the status); no status at all (no connection, TLS failure, time-out) throws a
-// RuntimeError with a message for the user.
+// Authorization value masked) and the body, as 7-bit text, for every request sent (a followed
+// redirect too). Every status is an answer (the body read whatever the status); no status at
+// all (no connection, TLS failure, time-out), a body over kMaxAnswerBytes and a redirect that
+// is not followed throw a RuntimeError with a message for the user.
 ApiAnswer postRequest(QNetworkAccessManager& client, const ApiRequest& request, const QString& extraCaFile,
                       const std::function<void(const QString&)>& sendLog);
 

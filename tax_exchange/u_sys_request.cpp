@@ -1,6 +1,7 @@
 // The exchange window's request helper: every exchange posts through post_api.
 #include "tax_exchange/u_sys.h"
 
+#include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/core/json_edit.h"
@@ -74,9 +75,18 @@ Tfm_sys::Exchange Tfm_sys::post_api(ApiKind kind, const QString& url, const QStr
     x.statusLine = answer.statusLine;
     x.text = QString::fromUtf8(answer.body);
     x.formatted = exchange::SetFormat(u"JSON"_s, x.text);
-    if (x.ok)
+    // A formatted JSON text never starts so: it is the parser's message.
+    const bool unreadable = x.formatted.startsWith(u"error:"_s);
+    if (x.ok) {
         addLines(ui->Mem_Respons,
                  masked(kind == ApiKind::Token ? withTokenMasked(x.text, x.formatted) : x.formatted));
+        // The exchange cannot read it, and the authority may have acted on the request: the
+        // request fails, naming the status that came with it.
+        if (unreadable)
+            throw RuntimeError(u"پاسخ سامانه ("_s + x.statusLine + u") خوانده نشد:\r"_s + masked(x.formatted));
+    } else if (unreadable) {
+        x.formatted += u"\r"_s + x.statusLine;
+    }
     return x;
 }
 

@@ -2,16 +2,54 @@
 
 #include "tax_exchange/core/hex_text.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace exchange {
 
+struct JsonValue::Children {
+    std::vector<JsonValue> elements;
+    std::vector<JsonMember> members;
+};
+
+namespace {
+const std::vector<JsonValue> kNoElements;
+const std::vector<JsonMember> kNoMembers;
+} // namespace
+
 JsonValue::JsonValue() = default;
 JsonValue::~JsonValue() = default;
-JsonValue::JsonValue(const JsonValue&) = default;
+JsonValue::JsonValue(const JsonValue& other)
+    : kind_(other.kind_), bool_(other.bool_), text_(other.text_),
+      children_(other.children_ ? std::make_unique<Children>(*other.children_) : nullptr)
+{
+}
 JsonValue::JsonValue(JsonValue&&) noexcept = default;
-JsonValue& JsonValue::operator=(const JsonValue&) = default;
+JsonValue& JsonValue::operator=(const JsonValue& other)
+{
+    if (this != &other)
+        *this = JsonValue(other);
+    return *this;
+}
 JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
+
+const std::vector<JsonValue>& JsonValue::elements() const noexcept
+{
+    return children_ ? children_->elements : kNoElements;
+}
+
+const std::vector<JsonMember>& JsonValue::members() const noexcept
+{
+    return children_ ? children_->members : kNoMembers;
+}
+
+JsonValue::Children& JsonValue::children()
+{
+    if (!children_)
+        children_ = std::make_unique<Children>();
+    return *children_;
+}
 
 JsonValue JsonValue::boolean(bool b)
 {
@@ -53,17 +91,17 @@ JsonValue JsonValue::object()
 
 void JsonValue::append(JsonValue element)
 {
-    elements_.push_back(std::move(element));
+    children().elements.push_back(std::move(element));
 }
 
 void JsonValue::addMember(QString name, JsonValue value)
 {
-    members_.push_back(JsonMember{std::move(name), std::move(value)});
+    children().members.push_back(JsonMember{std::move(name), std::move(value)});
 }
 
 const JsonValue* JsonValue::member(QStringView name) const
 {
-    for (const JsonMember& m : members_)
+    for (const JsonMember& m : members())
         if (m.name == name)
             return &m.value;
     return nullptr;
@@ -87,9 +125,9 @@ const JsonValue* JsonValue::find(QStringView path) const
                 return nullptr;
             bool ok = false;
             const qsizetype index = path.mid(i + 1, close - i - 1).toLongLong(&ok);
-            if (!ok || !at->isArray() || index < 0 || index >= qsizetype(at->elements_.size()))
+            if (!ok || !at->isArray() || index < 0 || index >= qsizetype(at->elements().size()))
                 return nullptr;
-            at = &at->elements_[size_t(index)];
+            at = &at->elements()[size_t(index)];
             i = close + 1;
         }
         if (i >= n)
@@ -201,6 +239,8 @@ void writeString(QString& out, const QString& s, JsonValue::Strings strings)
 
 void JsonValue::writeCompact(QString& out, Strings strings) const
 {
+    const std::vector<JsonValue>& elems = elements();
+    const std::vector<JsonMember>& mems = members();
     switch (kind_) {
     case Kind::Null: out += u"null"; break;
     case Kind::Bool: out += bool_ ? u"true"_s : u"false"_s; break;
@@ -208,21 +248,21 @@ void JsonValue::writeCompact(QString& out, Strings strings) const
     case Kind::String: writeString(out, text_, strings); break;
     case Kind::Array:
         out += u'[';
-        for (size_t i = 0; i < elements_.size(); ++i) {
+        for (size_t i = 0; i < elems.size(); ++i) {
             if (i)
                 out += u',';
-            elements_[i].writeCompact(out, strings);
+            elems[i].writeCompact(out, strings);
         }
         out += u']';
         break;
     case Kind::Object:
         out += u'{';
-        for (size_t i = 0; i < members_.size(); ++i) {
+        for (size_t i = 0; i < mems.size(); ++i) {
             if (i)
                 out += u',';
-            writeString(out, members_[i].name, strings);
+            writeString(out, mems[i].name, strings);
             out += u':';
-            members_[i].value.writeCompact(out, strings);
+            mems[i].value.writeCompact(out, strings);
         }
         out += u'}';
         break;
@@ -236,53 +276,64 @@ QString JsonValue::toCompact(Strings strings) const
     return out;
 }
 
-void JsonValue::writeIndented(QString& out, int level) const
+bool JsonValue::writeIndented(QString& out, int level, qsizetype maxChars) const
 {
+    const std::vector<JsonValue>& elems = elements();
+    const std::vector<JsonMember>& mems = members();
     const auto newline = [&out](int depth) {
         out += u"\r\n";
         out += QString(depth * 2, u' ');
     };
-    if (kind_ == Kind::Array && !elements_.empty()) {
+    if (kind_ == Kind::Array && !elems.empty()) {
         out += u'[';
-        for (size_t i = 0; i < elements_.size(); ++i) {
+        for (size_t i = 0; i < elems.size(); ++i) {
             if (i)
                 out += u',';
             newline(level + 1);
-            elements_[i].writeIndented(out, level + 1);
+            if (!elems[i].writeIndented(out, level + 1, maxChars))
+                return false;
         }
         newline(level);
         out += u']';
-    } else if (kind_ == Kind::Object && !members_.empty()) {
+    } else if (kind_ == Kind::Object && !mems.empty()) {
         out += u'{';
-        for (size_t i = 0; i < members_.size(); ++i) {
+        for (size_t i = 0; i < mems.size(); ++i) {
             if (i)
                 out += u',';
             newline(level + 1);
-            writeString(out, members_[i].name, Strings::Escaped);
+            writeString(out, mems[i].name, Strings::Escaped);
             out += u": ";
-            members_[i].value.writeIndented(out, level + 1);
+            if (!mems[i].value.writeIndented(out, level + 1, maxChars))
+                return false;
         }
         newline(level);
         out += u'}';
     } else {
         writeCompact(out, Strings::Escaped);
     }
+    return out.size() <= maxChars;
 }
 
 QString JsonValue::toIndented() const
 {
     QString out;
-    writeIndented(out, 0);
+    writeIndented(out, 0, std::numeric_limits<qsizetype>::max());
+    return out;
+}
+
+std::optional<QString> JsonValue::toIndented(qsizetype maxChars) const
+{
+    QString out;
+    if (!writeIndented(out, 0, maxChars))
+        return std::nullopt;
     return out;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parser: recursive descent with a depth bound, so hostile input fails instead of exhausting the
-// stack.
+// Parser: recursive descent with a depth bound, so hostile input fails at once instead of
+// exhausting the stack or, through the indented text and the database's rows, time and memory.
 
 namespace {
-
-constexpr int kMaxDepth = 512;
 
 class Parser
 {
@@ -344,11 +395,11 @@ private:
 
     bool value(JsonValue& out, int depth)
     {
-        if (depth > kMaxDepth)
-            return fail(u"nested too deeply"_s);
         if (pos_ >= n_)
             return fail(u"a value is missing"_s);
         const QChar c = d_[pos_];
+        if ((c == u'{' || c == u'[') && depth >= kMaxJsonDepth)
+            return fail(u"nested more than %1 levels deep"_s.arg(kMaxJsonDepth));
         if (c == u'{')
             return object(out, depth);
         if (c == u'[')

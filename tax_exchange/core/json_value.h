@@ -6,11 +6,18 @@
 
 #include <QString>
 #include <QStringView>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace exchange {
 
 struct JsonMember;
+
+// The deepest nesting of objects and arrays that parse accepts. The documents and answers of
+// the exchange nest a few levels; every level adds its indentation to each line of an indented
+// text and a step to each row the database makes of it.
+inline constexpr int kMaxJsonDepth = 16;
 
 class JsonValue
 {
@@ -40,7 +47,8 @@ public:
     static JsonValue array();
     static JsonValue object();
 
-    // Parses one JSON text (RFC 8259); whitespace may surround the value.
+    // Parses one JSON text (RFC 8259); whitespace may surround the value. Objects and arrays
+    // nested more than kMaxJsonDepth deep are refused.
     static Result<JsonValue> parse(QStringView text);
 
     Kind kind() const noexcept { return kind_; }
@@ -54,8 +62,8 @@ public:
     // The number as written, or the string's value.
     const QString& text() const noexcept { return text_; }
 
-    const std::vector<JsonValue>& elements() const noexcept { return elements_; }
-    const std::vector<JsonMember>& members() const noexcept { return members_; }
+    const std::vector<JsonValue>& elements() const noexcept;
+    const std::vector<JsonMember>& members() const noexcept;
     // The first member of that name, or nullptr.
     const JsonValue* member(QStringView name) const;
     // A nested value by a path of member names and array indexes: "result[0].referenceNumber".
@@ -68,16 +76,22 @@ public:
     QString toCompact(Strings strings = Strings::Escaped) const;
     // Two blanks per level, CR LF line breaks, "name": value.
     QString toIndented() const;
+    // The same, or nothing once the text grows past `maxChars`: the indentation multiplies a
+    // deep text's size, and the writing stops before it is held whole.
+    std::optional<QString> toIndented(qsizetype maxChars) const;
 
 private:
     void writeCompact(QString& out, Strings strings) const;
-    void writeIndented(QString& out, int level) const;
+    bool writeIndented(QString& out, int level, qsizetype maxChars) const;
 
     Kind kind_ = Kind::Null;
     bool bool_ = false;
     QString text_;
-    std::vector<JsonValue> elements_;
-    std::vector<JsonMember> members_;
+    // The elements and members of an array or object that has any; a scalar, the bulk of a
+    // large answer, carries no empty containers.
+    struct Children;
+    std::unique_ptr<Children> children_;
+    Children& children();
 };
 
 struct JsonMember {

@@ -41,7 +41,11 @@ QString SetFormat(const QString& Format, const QString& aStr)
     }
     if (Format.compare(u"JSON"_s, Qt::CaseInsensitive) == 0) {
         const Result<JsonValue> parsed = JsonValue::parse(aStr);
-        return parsed ? parsed.value().toIndented() : u"error:"_s + parsed.error();
+        if (!parsed)
+            return u"error:"_s + parsed.error();
+        const std::optional<QString> indented = parsed.value().toIndented(kMaxFormattedChars);
+        return indented ? *indented
+                        : u"error:the indented text is longer than %1 characters"_s.arg(kMaxFormattedChars);
     }
     return aStr;
 }

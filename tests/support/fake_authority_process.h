@@ -55,7 +55,8 @@ public:
     // Sends one control command and waits for its answer. Returns an error text, empty on
     // success. See tools/fake_authority/control_channel.h for the commands.
     QString command(const QJsonObject& cmd);
-    // {"cmd":"fault", ...fault}: path, base, status, body, contentType, delay (ms), missing, times.
+    // {"cmd":"fault", ...fault}: path, base, status, body, contentType, delay (ms), missing, times,
+    // trickle (ms per byte), nest and size (a generated body).
     QString fault(const QJsonObject& fault);
     QString clearFaults();
 

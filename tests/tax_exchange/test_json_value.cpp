@@ -55,6 +55,21 @@ private slots:
         QVERIFY(!v.find(u"data.publicKeys.key")); // an array is not an object
     }
 
+    // A copy owns its own elements and members: changing one side leaves the other as it was.
+    void copiesAreDeep()
+    {
+        JsonValue original = JsonValue::parse(u"{\"a\":[1,{\"b\":2}]}").value();
+        JsonValue copy = original;
+        copy.addMember(u"c"_s, JsonValue::number(u"3"_s));
+        JsonValue assigned;
+        assigned = original;
+        original.addMember(u"d"_s, JsonValue::array());
+        QCOMPARE(copy.toCompact(), u"{\"a\":[1,{\"b\":2}],\"c\":3}"_s);
+        QCOMPARE(assigned.toCompact(), u"{\"a\":[1,{\"b\":2}]}"_s);
+        QCOMPARE(original.toCompact(), u"{\"a\":[1,{\"b\":2}],\"d\":[]}"_s);
+        QVERIFY(JsonValue::number(u"1"_s).elements().empty() && JsonValue::object().members().empty());
+    }
+
     void rejects_data()
     {
         QTest::addColumn<QString>("text");
@@ -81,12 +96,34 @@ private slots:
         QVERIFY2(parsed.error().contains(where), qPrintable(parsed.error()));
     }
 
-    // Deep nesting fails with a message instead of exhausting the stack.
+    // Nesting is bounded: the cap itself parses, one level more fails with a message naming the
+    // bound, and a hostile depth fails the same way instead of exhausting the stack.
+    void deepNesting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        const int cap = exchange::kMaxJsonDepth;
+        const auto arrays = [](int n) -> QString { return QString(n, u'[') + QString(n, u']'); };
+        const auto objects = [](int n) -> QString {
+            return QString(u"{\"a\":"_s).repeated(n - 1) + u"{}"_s + QString(n - 1, u'}');
+        };
+        QTest::newRow("arrays at the cap") << arrays(cap) << true;
+        QTest::newRow("arrays past the cap") << arrays(cap + 1) << false;
+        QTest::newRow("objects at the cap") << objects(cap) << true;
+        QTest::newRow("objects past the cap") << objects(cap + 1) << false;
+        QTest::newRow("mixed past the cap")
+            << QString(u"{\"a\":["_s).repeated(cap / 2) + u"{}"_s + QString(u"]}"_s).repeated(cap / 2) << false;
+        QTest::newRow("hostile") << QString(100000, u'[') << false;
+    }
     void deepNesting()
     {
-        const auto parsed = JsonValue::parse(QString(100000, u'['));
-        QVERIFY(!parsed);
-        QVERIFY(parsed.error().contains(u"nested too deeply"));
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const auto parsed = JsonValue::parse(text);
+        QCOMPARE(bool(parsed), accepted);
+        if (!accepted)
+            QVERIFY2(parsed.error().contains(u"nested more than %1 levels deep"_s.arg(exchange::kMaxJsonDepth)),
+                     qPrintable(parsed.error()));
     }
 
     void numberGrammar_data()

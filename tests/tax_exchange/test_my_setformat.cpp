@@ -1,5 +1,7 @@
 #include "tax_exchange/core/my_setformat.h"
 
+#include "tax_exchange/core/json_value.h"
+
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +45,22 @@ private slots:
         QFETCH(QString, text);
         const QString out = SetFormat(format, text);
         QVERIFY2(out.startsWith(u"error:"_s) && out.size() > 6, qPrintable(out));
+    }
+
+    // The indentation multiplies a deep text's size: past the bound the result is a failure,
+    // while the same values one level deep are formatted.
+    void longIndentedTextIsAFailure()
+    {
+        QString zeros = u"0"_s;
+        zeros += QString(u",0"_s).repeated(150000);
+        const int depth = exchange::kMaxJsonDepth;
+        const QString deep = SetFormat(u"JSON"_s, QString(depth, u'[') + zeros + QString(depth, u']'));
+        QVERIFY2(deep.startsWith(u"error:the indented text is longer than %1 characters"_s.arg(
+                     exchange::kMaxFormattedChars)),
+                 qPrintable(deep.left(200)));
+        const QString flat = SetFormat(u"JSON"_s, u'[' + zeros + u']');
+        QVERIFY(flat.startsWith(u"[\r\n  0,\r\n  0,"_s));
+        QVERIFY(flat.size() < exchange::kMaxFormattedChars);
     }
 
     void decodesBytesAsUtf8()

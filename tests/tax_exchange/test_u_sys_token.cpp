@@ -3,7 +3,9 @@
 #include "foundation/core/errors.h"
 #include "foundation/dataset.h"
 #include "foundation/u_dm.h"
+#include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/rsa_keys.h"
+#include "tax_exchange/request_transport.h"
 #include "tax_exchange/u_sys.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/fake_authority_process.h"
@@ -247,16 +249,100 @@ private slots:
         QVERIFY(!headers.contains(u"timestamp"_s) && !headers.contains(u"Authorization"_s));
     }
 
-    // A 2xx answer that is not JSON is shown as the parser's message.
+    // A redirect to another host, scheme or port is not followed: the token and the signed body
+    // never reach it, and the command ends naming where it was sent.
+    void redirectElsewhereIsRefused_data()
+    {
+        QTest::addColumn<QString>("where"); // "localhost", "http" or "other"
+        QTest::newRow("another host") << u"localhost"_s;
+        QTest::newRow("another scheme") << u"http"_s;
+        QTest::newRow("another server") << u"other"_s;
+    }
+    void redirectElsewhereIsRefused()
+    {
+        QFETCH(QString, where);
+        FakeAuthorityProcess other;
+        const QString path = u"req/api/self-tsp/sync/GET_FISCAL_INFORMATION"_s;
+        QString target = authority.productionBase() + path;
+        if (where == u"localhost"_s) {
+            target.replace(u"//127.0.0.1:"_s, u"//localhost:"_s);
+        } else if (where == u"http"_s) {
+            target.replace(u"https://"_s, u"http://"_s);
+        } else {
+            const QString started = other.start();
+            QVERIFY2(started.isEmpty(), qPrintable(started));
+            other.trust(kFiscal, keys.publicPem);
+            target = other.productionBase() + path;
+        }
+        auto w = window();
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString()); // key and token in the cache
+        QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, 307},
+                                 {u"location"_s, target}, {u"times"_s, 1}})
+                    .isEmpty());
+        const int before = int(authority.journal().size());
+        const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
+        QVERIFY2(outcome.contains(u"HTTP/1.1 307"_s) && outcome.contains(target) &&
+                     outcome.contains(u"فرستاده نشد"_s),
+                 qPrintable(outcome));
+        const QList<QJsonObject> lines = authority.journal().mid(before);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].value(u"status"_s).toInt(), 307);
+        if (where == u"other"_s)
+            QCOMPARE(other.journal().size(), 0);
+    }
+
+    // Answers past the size or depth bound end the command with a message naming the bound and
+    // the status; an answer at the depth bound is read and reaches the database.
+    void boundedAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("nest");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("message"); // empty: the inquiry succeeds
+        const int depth = exchange::kMaxJsonDepth;
+        const int bytes = int(kMaxAnswerBytes);
+        const QString tooDeep = u"nested more than %1 levels deep"_s.arg(depth);
+        QTest::newRow("at the depth bound") << 200 << depth << 2000 << QString();
+        QTest::newRow("past the depth bound") << 200 << depth + 1 << 2000 << tooDeep;
+        QTest::newRow("deep and small") << 200 << 5000 << 0 << tooDeep;
+        QTest::newRow("indented past its bound") << 200 << depth << 300000 << u"the indented text is longer"_s;
+        QTest::newRow("past the size bound") << 200 << 1 << bytes + 100 << u"حد مجاز"_s;
+        QTest::newRow("error answer past the size bound") << 500 << 1 << bytes + 100 << u"حد مجاز"_s;
+    }
+    void boundedAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(int, nest);
+        QFETCH(int, size);
+        QFETCH(QString, message);
+        auto w = window();
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
+        QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, status}, {u"nest"_s, nest},
+                                 {u"size"_s, size}, {u"times"_s, 1}})
+                    .isEmpty());
+        w->jas_nat->close();
+        const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
+        if (message.isEmpty()) {
+            QCOMPARE(outcome, QString());
+            QVERIFY(w->jas_nat->recordCount() > 0);
+            return;
+        }
+        QVERIFY2(outcome.contains(message) && outcome.contains(u"HTTP/1.1 %1"_s.arg(status)), qPrintable(outcome));
+        QVERIFY(!w->jas_nat->active());
+    }
+
+    // A 2xx answer that is not JSON is shown as the parser's message, and the command ends
+    // with it and the status.
     void nonJsonAnswerIsShown()
     {
         auto w = window();
         QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, 200},
                                  {u"body"_s, u"OK"_s}, {u"contentType"_s, u"text/plain"_s}, {u"times"_s, 1}})
                     .isEmpty());
-        runCommand([&] { w->b_est_tokenClick(); });
+        const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         QVERIFY2(memo(*w, "Mem_Respons").split(u'\n').last().startsWith(u"error:"_s),
                  qPrintable(memo(*w, "Mem_Respons")));
+        QVERIFY2(outcome.startsWith(u"پاسخ سامانه (HTTP/1.1 200 OK) خوانده نشد:\rerror:"_s), qPrintable(outcome));
     }
 
     // A fiscal id stored with a trailing blank keys the cache and names the user untrimmed, and
@@ -344,8 +430,11 @@ private slots:
         QCOMPARE(notice.header, u"توجه"_s);
         const QString prefix = u"خطا در گرفتن اطلاعات سرور\r"_s;
         QVERIFY2(notice.msg.startsWith(prefix + shown), qPrintable(notice.msg));
-        if (shown == u"error:"_s)
-            QVERIFY(notice.msg.size() > prefix.size() + shown.size()); // the parser's message follows
+        if (shown == u"error:"_s) {
+            // The parser's message follows, then the status that came with the body.
+            QVERIFY(notice.msg.size() > prefix.size() + shown.size());
+            QVERIFY2(notice.msg.endsWith(u"\rHTTP/1.1 503 Service Unavailable"_s), qPrintable(notice.msg));
+        }
         QVERIFY(!d->token->locate(u"shenase_yekta"_s, kFiscal));
     }
 
@@ -410,15 +499,26 @@ private slots:
         setCompany(column, kept);
     }
 
-    // A server that does not answer within the read time-out fails the request.
+    // A server that does not answer within the read time-out fails the request, and so does
+    // one that trickles its answer: the time-out bounds the whole request, however steadily
+    // the bytes come.
+    void readTimeOutEndsTheRequest_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("value");
+        QTest::newRow("silent") << u"delay"_s << 4000;
+        QTest::newRow("a byte every 100 ms") << u"trickle"_s << 100;
+    }
     void readTimeOutEndsTheRequest()
     {
+        QFETCH(QString, fault);
+        QFETCH(int, value);
         auto w = window();
-        w->read_time = 1000;
-        QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {u"delay"_s, 4000}, {u"times"_s, 1}})
+        w->read_time = 1500;
+        QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {fault, value}, {u"times"_s, 1}})
                     .isEmpty());
         const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
-        QVERIFY2(outcome.contains(u"زمان انتظار"_s), qPrintable(outcome));
+        QVERIFY2(outcome.contains(u"زمان انتظار (1.5 ثانیه)"_s), qPrintable(outcome));
         QVERIFY(!d->token->locate(u"shenase_yekta"_s, kFiscal));
     }
 

@@ -33,6 +33,18 @@ bool isServerHeader(const std::string& name)
 
 } // namespace
 
+void AuthorityServer::trickle(httplib::Response& res, std::string text, const std::string& type, int everyMs)
+{
+    // The length is announced in full; the bytes follow one by one until the client gives up.
+    const size_t length = text.size();
+    res.set_content_provider(length, type,
+                             [this, text = std::move(text), everyMs](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (!sink.write(text.data() + offset, 1))
+                                     return false;
+                                 return !stopper_.waitFor(everyMs);
+                             });
+}
+
 AuthorityServer::AuthorityServer(const AuthorityConfig& config, AuthorityService& service, FaultScript& faults,
                                  Journal& journal, Stopper& stopper)
     : config_(config), service_(service), faults_(faults), journal_(journal), stopper_(stopper)
@@ -126,12 +138,14 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
         stopper_.waitFor(fault->delayMs);
 
     Answer a;
+    const std::optional<QString> generated = fault ? fault->generatedBody() : std::nullopt;
     if (fault && fault->replacesAnswer()) {
         a.status = fault->status ? fault->status : 200;
-        a.raw = fault->body ? *fault->body
-                            : obj({{u"timestamp"_s, num(in.nowMs)}, {u"check"_s, str(u"scripted"_s)},
-                                   {u"message"_s, str(u"scripted failure"_s)}})
-                                  .toCompact();
+        a.raw = fault->body        ? *fault->body
+                : generated        ? *generated
+                                   : obj({{u"timestamp"_s, num(in.nowMs)}, {u"check"_s, str(u"scripted"_s)},
+                                          {u"message"_s, str(u"scripted failure"_s)}})
+                                         .toCompact();
         a.contentType = fault->contentType;
         a.location = fault->location;
     } else {
@@ -143,7 +157,10 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
     const QString answerText = a.raw ? *a.raw : a.json.toCompact();
     res.status = a.status;
     const QString type = a.contentType.isEmpty() ? u"application/json; charset=utf-8"_s : a.contentType;
-    res.set_content(answerText.toStdString(), type.toStdString());
+    if (fault && fault->trickleMs > 0)
+        trickle(res, answerText.toStdString(), type.toStdString(), fault->trickleMs);
+    else
+        res.set_content(answerText.toStdString(), type.toStdString());
     if (!a.location.isEmpty())
         res.set_header("Location", a.location.toStdString());
 
@@ -153,7 +170,10 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
                                             value.startsWith(u"Bearer "_s)
                                         ? u"Bearer "_s + kMask
                                         : value));
-    QString journalAnswer = answerText;
+    // A generated body is noted by its size: the journal stays small enough to read back.
+    QString journalAnswer = generated && !fault->body
+                                ? u"<generated: "_s + QString::number(answerText.size()) + u" bytes>"_s
+                                : answerText;
     if (!a.secret.isEmpty())
         journalAnswer.replace(a.secret, kMask);
     journal_.write(obj({{u"seq"_s, num(++sequence_)},

@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <string>
 
 struct AuthorityConfig;
 class AuthorityService;
@@ -34,6 +35,7 @@ public:
 
 private:
     void serve(const httplib::Request& req, httplib::Response& res);
+    void trickle(httplib::Response& res, std::string text, const std::string& type, int everyMs);
 
     const AuthorityConfig& config_;
     AuthorityService& service_;

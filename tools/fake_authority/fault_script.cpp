@@ -1,5 +1,7 @@
 #include "tools/fake_authority/fault_script.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using exchange::JsonValue;
 using exchange::Result;
@@ -54,6 +56,12 @@ Result<Fault> Fault::fromJson(const JsonValue& v)
             f.missing = m.value.text();
         } else if (n == u"times"_s) {
             ok = wholeNumber(&m.value, f.times) && f.times >= 1;
+        } else if (n == u"trickle"_s) {
+            ok = wholeNumber(&m.value, f.trickleMs) && f.trickleMs >= 1 && f.trickleMs <= 60000;
+        } else if (n == u"nest"_s) {
+            ok = wholeNumber(&m.value, f.nest) && f.nest >= 0 && f.nest <= 1000000;
+        } else if (n == u"size"_s) {
+            ok = wholeNumber(&m.value, f.size) && f.size >= 0 && f.size <= 256 * 1024 * 1024;
         } else {
             return Result<Fault>::failure(u"unknown fault member \""_s + n + u'"');
         }
@@ -77,7 +85,28 @@ JsonValue Fault::toJson() const
         v.addMember(u"delay"_s, JsonValue::number(QString::number(delayMs)));
     if (!missing.isEmpty())
         v.addMember(u"missing"_s, JsonValue::string(missing));
+    if (trickleMs)
+        v.addMember(u"trickle"_s, JsonValue::number(QString::number(trickleMs)));
+    if (nest)
+        v.addMember(u"nest"_s, JsonValue::number(QString::number(nest)));
+    if (size)
+        v.addMember(u"size"_s, JsonValue::number(QString::number(size)));
     return v;
+}
+
+std::optional<QString> Fault::generatedBody() const
+{
+    if (nest <= 0 && size <= 0)
+        return std::nullopt;
+    const int levels = std::max(nest, 1);
+    QString text;
+    text.reserve(std::max(size, 2 * levels) + 2);
+    text += QString(levels, u'[');
+    const qsizetype zeros = (qsizetype(size) - 2 * levels + 1) / 2;
+    for (qsizetype i = 0; i < zeros; ++i)
+        text += i ? u",0"_s : u"0"_s;
+    text += QString(levels, u']');
+    return text;
 }
 
 void FaultScript::add(const Fault& f)

@@ -19,12 +19,19 @@ struct Fault {
     int delayMs = 0;             // wait this long before answering
     QString missing;             // leave this member out of the real answer ("result.data.token")
     int times = -1;              // how many requests it applies to; -1 every request
+    int trickleMs = 0;           // send the answer one byte at a time, this long after each
+    int nest = 0;                // answer a generated body: this many nested arrays ...
+    int size = 0;                // ... around zeros that make it about this many bytes
+
+    // The generated body, when nest or size asks for one.
+    std::optional<QString> generatedBody() const;
 
     // The JSON form: {"path":..., "base":..., "status":..., "body":..., "contentType":...,
-    // "location":..., "delay":ms, "missing":..., "times":n}.
+    // "location":..., "delay":ms, "missing":..., "times":n, "trickle":ms, "nest":levels,
+    // "size":bytes}.
     static exchange::Result<Fault> fromJson(const exchange::JsonValue& v);
     exchange::JsonValue toJson() const;
-    bool replacesAnswer() const { return status != 0 || body.has_value(); }
+    bool replacesAnswer() const { return status != 0 || body.has_value() || nest > 0 || size > 0; }
 };
 
 class FaultScript
