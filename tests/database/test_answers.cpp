@@ -130,7 +130,8 @@ private slots:
             // The invoice follows at once: the batch reads it before the status command.
             QCOMPARE(headerStatus(id), expected);
             QCOMPARE(messages(send), stored);
-            QCOMPARE(s->value(u"select dbo.f_edit(?)"_s, {id}).toInt(), expected == 1 ? 0 : 1);
+            // Accepted, or still at the authority: locked.
+            QCOMPARE(s->value(u"select dbo.f_edit(?)"_s, {id}).toInt(), expected == 1 || expected == 6 ? 0 : 1);
         }
     }
 

@@ -19,9 +19,10 @@ struct Fault {
     int delayMs = 0;             // wait this long before answering
     QString missing;             // leave this member out of the real answer ("result.data.token")
     int times = -1;              // how many requests it applies to; -1 every request
+    bool hangUp = false;         // handle the request, then close the connection without a whole answer
 
     // The JSON form: {"path":..., "base":..., "status":..., "body":..., "contentType":...,
-    // "location":..., "delay":ms, "missing":..., "times":n}.
+    // "location":..., "delay":ms, "missing":..., "times":n, "hangUp":true}.
     static exchange::Result<Fault> fromJson(const exchange::JsonValue& v);
     exchange::JsonValue toJson() const;
     bool replacesAnswer() const { return status != 0 || body.has_value(); }
