@@ -89,9 +89,15 @@ private slots:
             QCOMPARE(w.status(id), 1);
             QCOMPARE(w.sends(id), 1);
         }
-        for (int id : {failing, accepted, portal, undated})
+        for (int id : {accepted, portal, undated})
             QCOMPARE(w.sends(id), 0);
-        QCOMPARE(w.status(failing), 0);
+        // The send that timed out keeps its record: the authority may hold it. The inquiry by
+        // unique id that follows settles it once the authority has it.
+        QCOMPARE(w.sends(failing), 1);
+        const bool stillUnknown =
+            w.s->count(u"select count(*) from tbl_header_sendes where header_id = ? and send_state = 'unknown'"_s,
+                       {failing}) == 1;
+        QCOMPARE(w.status(failing), stillUnknown ? 0 : 1);
         QCOMPARE(w.status(accepted), 1);
         QCOMPARE(w.status(portal), 3);
         QCOMPARE(w.status(undated), 0);
@@ -101,7 +107,8 @@ private slots:
         QVERIFY(notices.contains(u"بر طبق مقادیر داشبورد تنظیم شده و موفق است uid=taxid\rTAXPORTAL000000000001"_s));
         const QStringList failures = notices.filter(kServerError + u'\r');
         QCOMPARE(failures.size(), 1);
-        QVERIFY(failures.first().size() > kServerError.size() + 1); // the failure's own words follow
+        QVERIFY2(failures.first().startsWith(kServerError + u'\r' + u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد"_s),
+                 qPrintable(failures.first()));
         QCOMPARE(notices.count(u"ازسال انجام شد "_s), 1);
         QVERIFY(notices.indexOf(u"ازسال انجام شد "_s) < notices.indexOf(u"استعلام انجام شد "_s));
 
@@ -119,9 +126,10 @@ private slots:
             else
                 QVERIFY(!refs.contains(journal[i].value(u"referenceNumber"_s).toString()));
         }
-        // One inquiry by reference number per accepted send; accepted at once, none by uid.
+        // One inquiry by reference number per accepted send, accepted at once; by uid only the
+        // send whose outcome was not known.
         QCOMPARE(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), 3);
-        QCOMPARE(w.requests(u"INQUIRY_BY_UID"_s), 0);
+        QCOMPARE(w.requests(u"INQUIRY_BY_UID"_s), 1);
         // The list shows what the database decided.
         QVERIFY(run.prog.table()->focusKey(b1));
         QCOMPARE(run.prog.header()->field(u"status_id"_s).asInteger(), 1);
@@ -357,6 +365,28 @@ private slots:
         QTest::mouseClick(sys->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QCOMPARE(w.status(id), 5);
+        QCOMPARE(w.acceptedFiscalIds().value(id), w.b.fiscal);
+    }
+
+    // The manual send screen sends the invoice it was opened for, with that invoice's company,
+    // even after the list moved to another company's invoice.
+    void manualSendAfterTheListMoved()
+    {
+        const int id = w.invoice(w.b);
+        const int other = w.invoice(w.a);
+        Started run(w);
+        run.listAll();
+        QVERIFY(run.prog.table()->focusKey(id));
+        run.prog.trigger(u"dxBarButton15"_s);
+        Tfm_sys* sys = shownWindow<Tfm_sys>();
+        QVERIFY(sys);
+        QVERIFY(run.prog.table()->focusKey(other));
+        QCOMPARE(run.prog.d->tbl_sherkat->field(u"id"_s).asInteger(), w.a.id);
+        QTest::mouseClick(sys->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.status(id), 5);
+        QCOMPARE(w.status(other), 0);
+        QCOMPARE(w.sends(other), 0);
         QCOMPARE(w.acceptedFiscalIds().value(id), w.b.fiscal);
     }
 };
