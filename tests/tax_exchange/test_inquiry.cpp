@@ -142,6 +142,25 @@ private slots:
         QCOMPARE(statusOfSend(s.sendId), u"5"_s);
     }
 
+    // An inquiry of a send record is signed with the fiscal id of that invoice's company, not
+    // of the row the company dataset shows.
+    void inquiryOfASendUsesItsInvoicesCompany()
+    {
+        const Sent s = sendOne();
+        f.authority.trust(u"Z5X6C7"_s, f.keys.publicPem);
+        const int other = f.addCompany(u"Z5X6C7"_s, Tdm::protectKey(QString::fromUtf8(f.keys.privatePem.view())),
+                                       QString(), QString());
+        f.p->activedataset(f.d->tbl_sherkat, QString());
+        QVERIFY(f.d->tbl_sherkat->locate(u"id"_s, other));
+        auto w = window(s.uid, s.sendId);
+        QTest::mouseClick(w->findChild<QPushButton*>(u"est_uid"_s), Qt::LeftButton);
+        QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
+        QCOMPARE(f.authority.journal().last().value(u"fiscalId"_s).toString(), SendFixture::kFiscal);
+        QCOMPARE(w->shenase_yekta(), SendFixture::kFiscal);
+        QCOMPARE(w->ersal_id, QString());
+        QCOMPARE(statusOfSend(s.sendId), u"1"_s);
+    }
+
     // An error answer replaces Memo_error, is shown, stores nothing and keeps ersal_id.
     void errorAnswerKeepsSendRecord()
     {

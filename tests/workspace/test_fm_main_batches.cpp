@@ -371,6 +371,45 @@ private slots:
         QCOMPARE(w.acceptedFiscalIds().value(id), w.b.fiscal);
     }
 
+    // Every session of the program's database ends while the first invoice of a batch is on
+    // its way (as in a restart of the server): the batch goes on with the next invoice, and
+    // neither this batch's inquiries nor the next pass enqueue the first one again.
+    void databaseLostDuringBatch()
+    {
+        const int first = w.invoice(w.a);
+        const int second = w.invoice(w.b);
+        QVERIFY(w.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 1500}, {u"times"_s, 1}}).isEmpty());
+        Started run(w);
+        run.listAll();
+        run.prog.ui->answers = {true, true};
+        int ended = 0;
+        QTimer::singleShot(500, [&] {
+            ended = w.s->value(u"select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                               u"where datname = current_database() and pid <> pg_backend_pid()"_s)
+                        .toInt();
+        });
+        run.prog.trigger(u"b_ersal"_s);
+        QVERIFY(ended >= 1);
+        QVERIFY(run.noticeTexts().filter(u"نتیجه ارسال روشن نیست"_s).size() == 1);
+        QCOMPARE(w.status(second), 1);
+
+        // The next pass over the same invoices.
+        run.listAll();
+        run.prog.trigger(u"b_ersal"_s);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        for (const int id : {first, second}) {
+            const QString taxId = w.header(id, u"tax_id"_s);
+            int accepted = 0;
+            for (const QJsonObject& line : w.authority.journal().mid(w.journalMark))
+                if (!line.value(u"referenceNumber"_s).toString().isEmpty() &&
+                    line.value(u"document"_s).toString().contains(taxId))
+                    ++accepted;
+            QCOMPARE(accepted, 1);
+            QCOMPARE(w.status(id), 1);
+            QCOMPARE(w.sends(id), 1);
+        }
+    }
+
     // The manual send screen sends the invoice it was opened for, with that invoice's company,
     // even after the list moved to another company's invoice.
     void manualSendAfterTheListMoved()
