@@ -161,6 +161,29 @@ private slots:
         QCOMPARE(statusOfSend(s.sendId), u"1"_s);
     }
 
+    // A FAILED answer that comes after SUCCESS for the same send is kept as a message; the
+    // send and the invoice stay accepted.
+    void acceptedIsNeverLowered()
+    {
+        const Sent s = sendOne();
+        auto w = window(s.ref, s.sendId);
+        w->est_refClick();
+        QCOMPARE(statusOfSend(s.sendId), u"1"_s);
+        QVERIFY(f.authority
+                    .command({{u"cmd"_s, u"set_outcome"_s}, {u"referenceNumber"_s, s.ref}, {u"status"_s, u"FAILED"_s},
+                              {u"error"_s, QJsonArray{QJsonObject{{u"code"_s, u"E9"_s}, {u"message"_s, u"دیر رسید"_s},
+                                                                  {u"errorType"_s, u"ERROR"_s}}}}})
+                    .isEmpty());
+        w->e_val()->setText(s.uid);
+        w->ersal_id = s.sendId;
+        QTest::mouseClick(w->findChild<QPushButton*>(u"est_uid"_s), Qt::LeftButton);
+        QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
+        QCOMPARE(statusOfSend(s.sendId), u"1"_s);
+        QCOMPARE(f.header(s.id, u"status_id"_s), u"1"_s);
+        QVERIFY2(payams(s.sendId).contains(u"وضعیت=FAILED"_s) && payams(s.sendId).contains(u"دیر رسید"_s),
+                 qPrintable(payams(s.sendId)));
+    }
+
     // An error answer replaces Memo_error, is shown, stores nothing and keeps ersal_id.
     void errorAnswerKeepsSendRecord()
     {

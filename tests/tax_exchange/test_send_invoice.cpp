@@ -219,6 +219,32 @@ private slots:
         QCOMPARE(f.sends(id), 0);
     }
 
+    // An invoice enqueued or pending at the authority can be neither edited nor its lines
+    // changed; a rejected one can.
+    void lockedWhileAtTheAuthority_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("enqueued") << 5 << true;
+        QTest::newRow("pending") << 6 << true;
+        QTest::newRow("rejected") << 3 << false;
+    }
+    void lockedWhileAtTheAuthority()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, locked);
+        const int id = invoiceInStatus(status);
+        f.focus(id);
+        const QString outcome = runCommand([&] { f.d->tbl_page_header->edit(); });
+        QCOMPARE(outcome, locked ? u"abort"_s : QString());
+        if (locked) {
+            QCOMPARE(f.db.ui->lastNotice(), u"این برگه قابلیت حذف و ویرایش ندارد"_s);
+            QCOMPARE(runCommand([&] { f.d->tbl_page_body->edit(); }), u"abort"_s);
+        } else {
+            f.d->tbl_page_header->cancel();
+        }
+    }
+
     // Corrections and returns send the invoice document with their subject and reference;
     // a cancellation sends the cancellation document.
     void derivedInvoices_data()
