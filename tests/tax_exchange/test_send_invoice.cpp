@@ -51,6 +51,19 @@ class TestSendInvoice : public QObject {
         return id;
     }
     QStringList endpointsSince(int from) const { return f.authority.endpoints().mid(from); }
+    // Runs `action` once, from inside the send's wait for its answer, as soon as another
+    // session sees the invoice claimed.
+    static void whenClaimed(QTimer& poll, PgSession& other, int id, const std::function<void()>& action)
+    {
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, &other, id, action] {
+            if (other.count(u"select count(*) from tbl_header_sendes where header_id=? and send_state='unknown'"_s, {id}) > 0) {
+                poll.stop();
+                action();
+            }
+        });
+        poll.start();
+    }
     int unknownSends(int id)
     {
         return f.value(u"select count(*)::text as str from tbl_header_sendes where header_id=? and send_state='unknown'"_s,
@@ -485,7 +498,8 @@ private slots:
         const QVariant pid = f.value(u"select pg_backend_pid()::text as str"_s);
         QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 1500}, {u"times"_s, 1}}).isEmpty());
         bool killed = false;
-        QTimer::singleShot(500, [&] { killed = other.value(u"select pg_terminate_backend(?)"_s, {pid}).toBool(); });
+        QTimer poll;
+        whenClaimed(poll, other, id, [&] { killed = other.value(u"select pg_terminate_backend(?)"_s, {pid}).toBool(); });
         const QString outcome = send(id);
         QVERIFY(killed);
         QVERIFY2(outcome.startsWith(kMaybeSent), qPrintable(outcome));
@@ -507,7 +521,8 @@ private slots:
         PgSession other(f.db.database);
         QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 1500}, {u"times"_s, 1}}).isEmpty());
         PgSession::Failure during;
-        QTimer::singleShot(500, [&] { during = other.failure(u"select sp_claim_send(?, 'OTHER-UID')"_s, {id}); });
+        QTimer poll;
+        whenClaimed(poll, other, id, [&] { during = other.failure(u"select sp_claim_send(?, 'OTHER-UID')"_s, {id}); });
         QCOMPARE(send(id), QString());
         QCOMPARE(during.state, u"55P03"_s);
         QVERIFY2(during.message.contains(u"در حال ارسال"_s), qPrintable(during.message));

@@ -382,12 +382,19 @@ private slots:
         Started run(w);
         run.listAll();
         run.prog.ui->answers = {true, true};
+        // As soon as the first invoice is claimed, while its packet waits for its answer.
         int ended = 0;
-        QTimer::singleShot(500, [&] {
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (w.s->count(u"select count(*) from tbl_header_sendes where header_id = ?"_s, {first}) == 0)
+                return;
+            poll.stop();
             ended = w.s->value(u"select count(pg_terminate_backend(pid)) from pg_stat_activity "
                                u"where datname = current_database() and pid <> pg_backend_pid()"_s)
                         .toInt();
         });
+        poll.start();
         run.prog.trigger(u"b_ersal"_s);
         QVERIFY(ended >= 1);
         QVERIFY(run.noticeTexts().filter(u"نتیجه ارسال روشن نیست"_s).size() == 1);
