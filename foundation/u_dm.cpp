@@ -165,10 +165,14 @@ bool Tdm::dev_key()
 
 void Tdm::f_edit_del()
 {
+    f_edit_del(headerId().toLongLong());
+}
+
+void Tdm::f_edit_del(qint64 id)
+{
     if (dev_key() || alow)
         return;
-    const qint64 allowed =
-        patern->datasetretunadad(u"select dbo.f_edit(?) as adad"_s, {headerId().toLongLong()});
+    const qint64 allowed = patern->datasetretunadad(u"select dbo.f_edit(?) as adad"_s, {id});
     if (allowed == 0)
         patern->raiser(kLocked);
 }
@@ -238,6 +242,22 @@ QString Tdm::say_val(int typer, const QString& param)
             return s.sandbox;
     }
     return {};
+}
+
+Tdm::CompanyApi Tdm::say_company(qint64 companyId, int typer)
+{
+    CompanyApi c;
+    if (companyId <= 0 || (typer != 1 && typer != 2))
+        return c;
+    const QVariantList id{companyId};
+    const QString prefix = typer == 1 ? u"co_"_s : u"sandbox_"_s;
+    // Column names are fixed here; the company id is bound.
+    c.shenase = patern->datasetretunstr(u"select "_s + prefix + u"shenase_yekta as str from tbl_sherkat where id=?"_s, id);
+    c.priKey = revealKey(patern->datasetretunstr(u"select "_s + prefix + u"privatekey as str from tbl_sherkat where id=?"_s, id));
+    const QString timer = patern->datasetretunstr(u"select read_timer::text as str from tbl_sherkat where id=?"_s, id);
+    if (!timer.isEmpty())
+        c.readTimer = timer.toInt();
+    return c;
 }
 
 void Tdm::del_requset()

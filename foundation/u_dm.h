@@ -39,10 +39,22 @@ public:
 
     bool dev_key();
     void f_edit_del();
+    // The same guard for the invoice with that id, whichever invoice is current.
+    void f_edit_del(qint64 id);
     void det_refresh();
     void refresh_rec(Dataset& adata);
     // 1 production, 2 sandbox; "shenase", "pri_key" (decrypted, in memory only), "dash", "api".
     QString say_val(int typer, const QString& param);
+    // What a request about an invoice needs of the invoice's own company, read from the
+    // database when it is asked for (never from the row the company dataset shows): the fiscal
+    // id and private key (decrypted, in memory only) of production (1) or sandbox (2), and the
+    // read time-out in seconds (null when not set). All empty when there is no such company.
+    struct CompanyApi {
+        QString shenase;
+        QString priKey;
+        QVariant readTimer;
+    };
+    CompanyApi say_company(qint64 companyId, int typer);
     void del_requset();
     void set_log_tar_time();
 

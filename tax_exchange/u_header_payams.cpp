@@ -2,6 +2,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/core/sql_call.h"
+#include "foundation/core/text_rules.h"
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
 #include "foundation/guard.h"
@@ -45,6 +46,11 @@ Tfm_header_payams::Tfm_header_payams(QWidget* parent)
     tbl_ersal_payams->setReadOnly(true);
 
     Dataset* sends = dm->tbl_header_sendes;
+    // Send records are written by the database only.
+    sends->setReadOnly(true);
+    Dataset* h = dm->tbl_page_header;
+    if (h->active() && h->recNo() >= 0)
+        invoiceId_ = idOf(h, u"id"_s);
     ui->grid_sendes->setDesignedColumns({u"u_id"_s, u"ref_id"_s, u"tarikh"_s, u"saat"_s, u"status"_s});
     ui->grid_sendes->setDataset(sends);
     ui->grid_sendes->setFindPanelVisible(true);
@@ -109,30 +115,76 @@ void Tfm_header_payams::cxGridDBTableView1CanSelectRecord()
                           {idOf(sends, u"id"_s)});
 }
 
+void Tfm_header_payams::showSendsOf(qint64 invoice)
+{
+    invoiceId_ = invoice;
+    patern->activedataset(dm->tbl_header_sendes, u"select * from tbl_header_sendes where  header_id=?"_s, false,
+                          {invoice});
+    showInvoice();
+}
+
+void Tfm_header_payams::ensureOwnSends()
+{
+    Dataset* sends = dm->tbl_header_sendes;
+    bool own = sends->active();
+    const int f = own ? sends->fieldIndex(u"header_id"_s) : -1;
+    for (int r = 0; own && r < sends->recordCount(); ++r)
+        own = sends->valueAt(r, f).toLongLong() == invoiceId_;
+    if (!own)
+        patern->activedataset(sends, u"select * from tbl_header_sendes where  header_id=?"_s, false, {invoiceId_});
+}
+
+QString Tfm_header_payams::invoiceText(const QString& column) const
+{
+    // The column name is one of the window's own.
+    return patern->datasetretunstr(u"select "_s + column + u"::text as str from tbl_page_header where id=?"_s,
+                                   {invoiceId_});
+}
+
+void Tfm_header_payams::refreshInvoiceRow()
+{
+    Dataset* h = dm->tbl_page_header;
+    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId_)
+        dm->refresh_rec(*h);
+    showInvoice();
+}
+
 void Tfm_header_payams::showInvoice()
 {
     Dataset* h = dm->tbl_page_header;
-    const bool has = h->active() && h->recNo() >= 0;
-    ui->e_tax_id->setText(has ? h->field(u"tax_id"_s).asString() : QString());
-    ui->e_zaman_log->setText(has ? h->field(u"zaman_log"_s).asString() : QString());
-    ui->e_tar_log->setText(has ? h->field(u"tar_log"_s).asString() : QString());
+    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId_) {
+        ui->e_tax_id->setText(h->field(u"tax_id"_s).asString());
+        ui->e_zaman_log->setText(h->field(u"zaman_log"_s).asString());
+        ui->e_tar_log->setText(h->field(u"tar_log"_s).asString());
+    }
 }
 
 void Tfm_header_payams::saveTaxId()
 {
-    Dataset* h = dm->tbl_page_header;
-    if (!h->active() || h->recNo() < 0 || ui->e_tax_id->text() == h->field(u"tax_id"_s).asString())
+    if (invoiceId_ <= 0 || ui->e_tax_id->text() == invoiceText(u"tax_id"_s))
         return;
-    h->edit();
-    h->field(u"tax_id"_s).setAsString(ui->e_tax_id->text());
-    patern->datasetpost(*h);
+    Dataset* h = dm->tbl_page_header;
+    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId_) {
+        h->edit();
+        h->field(u"tax_id"_s).setAsString(ui->e_tax_id->text());
+        patern->datasetpost(*h);
+        return;
+    }
+    // The list has moved on: the window's own invoice, under the same edit guard.
+    dm->f_edit_del(invoiceId_);
+    patern->execsql(u"update tbl_page_header set tax_id=? where id=?"_s,
+                    {text::isBlank(ui->e_tax_id->text()) ? QVariant(QMetaType(QMetaType::QString))
+                                                         : QVariant(ui->e_tax_id->text()),
+                     invoiceId_});
 }
 
 void Tfm_header_payams::inquireEach(By by)
 {
+    ensureOwnSends();
     Dataset* sends = dm->tbl_header_sendes;
-    if (!sends->active() || sends->isEmpty())
+    if (sends->isEmpty())
         return;
+    const bool sand = invoiceText(u"sand_box"_s) == u"true"_s;
     auto sys = std::make_unique<Tfm_sys>();
     sys->setAttribute(Qt::WA_DeleteOnClose, false);
     sends->first();
@@ -142,7 +194,8 @@ void Tfm_header_payams::inquireEach(By by)
         if (by == By::UniqueId || !value.isEmpty()) {
             QString failure;
             try {
-                sys->set_params_api(dm->tbl_page_header->field(u"sand_box"_s).asBoolean());
+                sys->header_id = QString::number(invoiceId_);
+                sys->set_params_api(sand);
                 sys->ui->pager->setCurrentWidget(sys->ui->page_estelam);
                 sys->e_val()->setText(value);
                 sys->ersal_id = sends->field(u"id"_s).asString();
@@ -175,37 +228,42 @@ void Tfm_header_payams::b_est_uidClick()
 
 void Tfm_header_payams::reopenSendsAndMessages()
 {
-    patern->activedataset(dm->tbl_header_sendes, QString());
+    patern->activedataset(dm->tbl_header_sendes, u"select * from tbl_header_sendes where  header_id=?"_s, false,
+                          {invoiceId_});
     patern->activedataset(tbl_ersal_payams, QString());
 }
 
 void Tfm_header_payams::b_set_statusClick()
 {
-    patern->execsql(sql_call::proc(u"sp_set_status"_s, 1), {idOf(dm->tbl_page_header, u"id"_s)});
+    patern->execsql(sql_call::proc(u"sp_set_status"_s, 1), {invoiceId_});
     reopenSendsAndMessages();
 }
 
 void Tfm_header_payams::dxBarButton1Click()
 {
-    Dataset* h = dm->tbl_page_header;
-    patern->checkfield_val(h->field(u"tax_id"_s));
-    patern->checkermsg(kInWorkFolder + kCR + h->field(u"tax_id"_s).asString());
-    patern->execsql(sql_call::proc(u"sp_set_web_karposhe"_s, 1), {idOf(h, u"id"_s)});
+    const QString taxId = invoiceText(u"tax_id"_s);
+    if (text::isBlank(taxId))
+        patern->raiser(kFieldEmptyBefore +
+                       dm->tbl_page_header->fieldDef(dm->tbl_page_header->fieldIndex(u"tax_id"_s)).displayName() +
+                       kFieldEmptyAfter);
+    patern->checkermsg(kInWorkFolder + kCR + taxId);
+    patern->execsql(sql_call::proc(u"sp_set_web_karposhe"_s, 1), {invoiceId_});
     b_set_statusClick();
-    dm->refresh_rec(*h);
+    refreshInvoiceRow();
 }
 
 void Tfm_header_payams::b_del_eraslsClick()
 {
+    ensureOwnSends();
     Dataset* sends = dm->tbl_header_sendes;
     patern->checkfield_val(sends->field(u"id"_s));
-    dm->f_edit_del();
+    dm->f_edit_del(invoiceId_);
     int dell_inno = 0;
     if (dm->dev_key() && patern->chmsg(kClearSerial))
         dell_inno = 1;
     patern->checkermsg(kDeleteSends + kCR + kDeleteWarning);
-    patern->execsql(sql_call::proc(u"sp_del_sendes"_s, 2), {idOf(sends, u"header_id"_s), dell_inno});
+    patern->execsql(sql_call::proc(u"sp_del_sendes"_s, 2), {invoiceId_, dell_inno});
     patern->traybaloon(kDone, kAttention);
     reopenSendsAndMessages();
-    dm->refresh_rec(*dm->tbl_page_header);
+    refreshInvoiceRow();
 }

@@ -30,6 +30,12 @@ public:
     void b_del_eraslsClick();
     void FormClose() {}
 
+    // The invoice whose send records the window shows and on which every command of it acts:
+    // the current invoice when the window is made, or the one given here, whose send records
+    // this loads into the data module's send dataset.
+    qint64 invoiceId() const { return invoiceId_; }
+    void showSendsOf(qint64 invoice);
+
     GridTableView* sendGrid() const;
     GridTableView* messageGrid() const;
     std::unique_ptr<Ui::Tfm_header_payams> ui;
@@ -45,4 +51,12 @@ private:
     void showInvoice();
     void saveTaxId();
     void reopenSendsAndMessages();
+    // The send dataset as it holds this window's invoice, reloaded when another window has
+    // loaded another invoice's records into it meanwhile.
+    void ensureOwnSends();
+    // The invoice's row in the list re-read, when the list holds it as its current row.
+    void refreshInvoiceRow();
+    QString invoiceText(const QString& column) const;
+
+    qint64 invoiceId_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "tax_exchange/u_sys.h"
 
+#include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
@@ -118,15 +119,64 @@ void Tfm_sys::bindInvoiceFields()
 
 void Tfm_sys::set_params_api(bool sand)
 {
-    Dataset& company = *dm->tbl_sherkat;
-    const QVariant timer = company.active() && !company.isEmpty() ? company.field(u"read_timer"_s).value() : QVariant();
+    configure(sand, idField(header_id, u"header_id"_s));
+}
+
+qint64 Tfm_sys::idField(const QString& value, const QString& name)
+{
+    if (text::isBlank(value))
+        return 0;
+    bool ok = false;
+    const qint64 id = text::trim(value).toLongLong(&ok);
+    if (!ok || id < 0)
+        throw RuntimeError(name + u" معتبر نیست: "_s + value);
+    return id;
+}
+
+void Tfm_sys::configureForInvoice(qint64 invoice)
+{
+    const QString sand =
+        patern->datasetretunstr(u"select coalesce(sand_box, false)::text as str from tbl_page_header where id=?"_s,
+                                {invoice});
+    configure(sand == u"true"_s, invoice);
+}
+
+void Tfm_sys::configureForInquiry()
+{
+    const qint64 send = idField(ersal_id, u"ersal_id"_s);
+    qint64 invoice = idField(header_id, u"header_id"_s);
+    if (send != 0)
+        invoice = patern->datasetretunstr(u"select header_id::text as str from tbl_header_sendes where id=?"_s, {send})
+                      .toLongLong();
+    if (invoice > 0)
+        configureForInvoice(invoice);
+}
+
+void Tfm_sys::configure(bool sand, qint64 invoice)
+{
+    const int typer = sand ? 2 : 1;
+    QString fiscal;
+    QString pem;
+    QVariant timer;
+    if (invoice > 0) {
+        const qint64 company = patern->datasetretunstr(
+                                     u"select sherkat_id::text as str from tbl_page_header where id=?"_s, {invoice})
+                                   .toLongLong();
+        Tdm::CompanyApi c = dm->say_company(company, typer);
+        fiscal = c.shenase;
+        pem = std::move(c.priKey);
+        timer = c.readTimer;
+    } else {
+        Dataset& company = *dm->tbl_sherkat;
+        timer = company.active() && !company.isEmpty() ? company.field(u"read_timer"_s).value() : QVariant();
+        fiscal = dm->say_val(typer, u"shenase"_s);
+        pem = dm->say_val(typer, u"pri_key"_s);
+    }
     read_time = timer.isNull() ? 60000 : timer.toInt() * 1000;
     if (read_time <= 0)
         read_time = 60000; // a request never waits without limit
 
-    const int typer = sand ? 2 : 1;
-    ui->shenase_yekta->setText(dm->say_val(typer, u"shenase"_s));
-    QString pem = dm->say_val(typer, u"pri_key"_s);
+    ui->shenase_yekta->setText(fiscal);
     QByteArray bytes = pem.toUtf8();
     privateKey_ = exchange::SecretBytes::copyOf(bytes);
     bytes.fill('\0');

@@ -39,7 +39,10 @@ public:
     QString shenase_yekta() const;
     bool hasPrivateKey() const { return !privateKey_.isEmpty(); }
 
-    // Configures the window for the current company: production (false) or sandbox (true).
+    // Configures the window for production (false) or sandbox (true): with header_id set, for
+    // that invoice's own company read from the database; without it, for the current company
+    // row. A send or a signed inquiry of an invoice configures itself again from the invoice
+    // when it makes its request.
     void set_params_api(bool sand);
     static QString say_token_bearer(const QString& token);
 
@@ -55,10 +58,14 @@ public:
     void b_est_tokenClick();
 
     // --- invoice send ---
-    // Sends the current invoice of tbl_page_header to the enqueue endpoint; on acceptance it
-    // stores status 5 with the reference number and records the send, in one transaction.
-    // An error answer is shown and leaves the invoice's status as it was. set_params_api must
-    // have run for the invoice's mode and company.
+    // Sends the invoice named by header_id (the current invoice of tbl_page_header when it is
+    // empty) to the enqueue endpoint, with its own company's fiscal id and key and its own
+    // mode. The send is idempotent: the invoice is claimed and its send record written with
+    // the unique id before the packet goes out, an earlier send of unknown outcome is first
+    // inquired by its unique id, and a send whose outcome stays unknown leaves its record so
+    // marked and tells the user that the invoice may already be at the authority. On
+    // acceptance the record and the invoice get status 5 and the reference number; an error
+    // answer is shown, removes the claim and leaves the invoice's status as it was.
     void senderClick();
     // The document step: numbers the invoice, re-reads it and puts its document into Memo_data.
     void b_json_generClick();
@@ -101,6 +108,14 @@ public:
     std::unique_ptr<Ui::Tfm_sys> ui;
 
 private:
+    // Fiscal id, key, read time-out and addresses for the mode and, with an invoice id, that
+    // invoice's company read from the database (else the current company row).
+    void configure(bool sand, qint64 invoice);
+    // The invoice's own mode and company, read from the database.
+    void configureForInvoice(qint64 invoice);
+    // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
+    void configureForInquiry();
+    static qint64 idField(const QString& value, const QString& name);
     // The token cache row of the window's fiscal id, current when found.
     bool locateTokenRow() const;
     QString tokenRowValue(const QString& field) const;
@@ -122,7 +137,9 @@ private:
     void normal();
     void encrypt_xor_aes();
     QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
-    void storeAccepted(const QString& referenceNumber);
+    qint64 focusTargetInvoice();
+    void settleEarlierSends(qint64 invoice);
+    void storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber);
     void setStatusToSend(const QString& failure);
     qint64 invoiceId() const;
     // One signed inquiry (u_sys_inquiry.cpp).

@@ -17,18 +17,6 @@ namespace {
 const QString kAttention = u"توجه"_s;
 const QString kNoValue = u"مقدار مشخص نشده است "_s;
 
-// A record id set by another window: empty is 0, anything but a whole number is refused.
-qint64 idField(const QString& value, const QString& name)
-{
-    if (text::isBlank(value))
-        return 0;
-    bool ok = false;
-    const qint64 id = text::trim(value).toLongLong(&ok);
-    if (!ok || id < 0)
-        throw RuntimeError(name + u" معتبر نیست: "_s + value);
-    return id;
-}
-
 } // namespace
 
 void Tfm_sys::signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
@@ -62,6 +50,7 @@ void Tfm_sys::est_refClick()
     const QString value = ui->e_val->text();
     if (value.isEmpty())
         patern->raiser(kNoValue);
+    configureForInquiry();
     prepare_signed_request();
     const QString ts = tokenRowValue(u"timestamp"_s);
     signedInquiry(ui->Memo_INQUIRY_BY_REFERENCE_NUMBER->toPlainText(),
@@ -74,6 +63,7 @@ void Tfm_sys::est_uidClick()
 {
     // An empty value is sent as it is: the authority answers for it.
     const QString value = ui->e_val->text();
+    configureForInquiry();
     prepare_signed_request();
     const QString ts = tokenRowValue(u"timestamp"_s);
     signedInquiry(ui->Memo_INQUIRY_BY_UID->toPlainText(),

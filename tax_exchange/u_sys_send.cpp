@@ -1,10 +1,12 @@
 // The invoice send of the exchange window: number the current invoice, build its document,
 // normalise and sign it, encrypt it, wrap the key, sign the packet and enqueue it.
 //
-// Two things differ from a plain run of those steps on purpose: the send's edit guard
-// (Tdm::alow) is closed again on every way out, not only by the header save, and the status-5
-// update and the send record are written in one transaction, so an accepted invoice never
-// stands without its record or the other way round.
+// Some things differ from a plain run of those steps on purpose: the send's edit guard
+// (Tdm::alow) is closed again on every way out, not only by the header save; the invoice is
+// claimed and its send record written before the packet goes out, so one invoice is never
+// enqueued twice (a time-out, a lost connection or a malformed answer leaves the record marked
+// unknown, and the next send inquires it first); and the status-5 update and the send record
+// are written in one transaction.
 #include "tax_exchange/u_sys.h"
 
 #include "foundation/core/errors.h"
@@ -20,6 +22,8 @@
 #include "tax_exchange/core/template_text.h"
 #include "ui_u_sys.h"
 
+#include <QSqlQuery>
+
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +34,9 @@ const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
 const QString kXorFailed = u"خطا در xor"_s;
 const QString kPacketLine = u"------------------------- ارسال بسته"_s;
 
+const QString kMaybeSent =
+    u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد؛ ارسال بعدی نخست شناسه ارسال آن را استعلام می کند\r"_s;
+
 // The send's own header edits pass the edit guard while it lives.
 class SendGuardOpen {
 public:
@@ -37,6 +44,28 @@ public:
     ~SendGuardOpen() { dm->alow = false; }
     SendGuardOpen(const SendGuardOpen&) = delete;
     SendGuardOpen& operator=(const SendGuardOpen&) = delete;
+};
+
+// This session's claim of an invoice, ended on every way out of the send. Quietly: when the
+// database is gone the claim went with its session.
+class SendClaim {
+public:
+    explicit SendClaim(qint64 invoice) : invoice_(invoice) {}
+    ~SendClaim()
+    {
+        if (!patern->con.connected())
+            return;
+        QSqlQuery q(patern->con.db());
+        q.prepare(u"select dbo.sp_send_release(?)"_s);
+        q.addBindValue(invoice_);
+        if (!q.exec())
+            patern->con.dropIfBroken();
+    }
+    SendClaim(const SendClaim&) = delete;
+    SendClaim& operator=(const SendClaim&) = delete;
+
+private:
+    qint64 invoice_;
 };
 
 // The current row of a dataset as the document builders read it, lookups included.
@@ -194,20 +223,66 @@ QString Tfm_sys::rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, con
     return wrapped.value();
 }
 
-void Tfm_sys::storeAccepted(const QString& referenceNumber)
+void Tfm_sys::storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber)
 {
-    const qint64 id = invoiceId();
-    inOneTransaction(patern->con, [&] {
-        patern->execsql(u"update tbl_page_header set status_id=5,ref_id=? where id=?"_s, {referenceNumber, id});
-        patern->execsql(sql_call::proc(u"sp_add_send"_s, 1), {id});
-    });
+    // One function of the database: the record and the invoice change together or not at all.
+    patern->execsql(sql_call::proc(u"sp_send_accepted"_s, 4), {invoice, send, u_id, referenceNumber});
+}
+
+qint64 Tfm_sys::focusTargetInvoice()
+{
+    // The invoice this window was opened for, even when the list has moved on since.
+    const qint64 target = idField(header_id, u"header_id"_s);
+    Dataset& h = *dm->tbl_page_header;
+    if (target > 0 && invoiceId() != target && (!h.active() || !h.locate(u"id"_s, target)))
+        patern->raiser(u"برگه "_s + QString::number(target) + u" در فهرست برگه ها نیست"_s);
+    return invoiceId();
+}
+
+// Every earlier send of the invoice whose outcome is not known is inquired by its unique id
+// before a new one: found, the database takes the answer and nothing is sent again; not found,
+// its record goes and the send goes on.
+void Tfm_sys::settleEarlierSends(qint64 invoice)
+{
+    const QStringList sends =
+        patern->datasetretunstr(u"select string_agg(id::text, ',' order by id) as str from sp_unsettled_sends(?)"_s,
+                                {invoice})
+            .split(u',', Qt::SkipEmptyParts);
+    for (const QString& send : sends) {
+        const QString u_id = patern->datasetretunstr(u"select u_id as str from tbl_header_sendes where id=?"_s,
+                                                     {send.toLongLong()});
+        ui->e_val->setText(u_id);
+        ersal_id = send;
+        try {
+            est_uidClick();
+        } catch (...) {
+            ersal_id.clear();
+            throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+        }
+        ersal_id.clear();
+        const QString state = patern->datasetretunstr(
+            u"select coalesce(send_state, '') || '|' || coalesce(ref_id, '') as str from tbl_header_sendes where id=?"_s,
+            {send.toLongLong()});
+        dm->refresh_rec(*dm->tbl_page_header);
+        if (state.isEmpty())
+            continue; // the authority does not have it
+        if (state.startsWith(u"unknown|"_s))
+            patern->raiser(kMaybeSent + u"استعلام شناسه ارسال "_s + u_id + u" پاسخ روشنی نداد و برگه دوباره ارسال نشد"_s);
+        patern->raiser(u"این برگه با شناسه ارسال "_s + u_id + u" و شماره مرجع "_s + state.section(u'|', 1) +
+                       u" پیش از این به سامانه رسیده است و دوباره ارسال نشد"_s);
+    }
 }
 
 void Tfm_sys::senderClick()
 {
     const SendGuardOpen guardOpen;
     lastSendAccepted_ = false;
+    const qint64 invoice = focusTargetInvoice();
+    configureForInvoice(invoice);
+    // Refused at once for an accepted or enqueued invoice, or one another workstation sends.
+    patern->execsql(sql_call::proc(u"sp_claim_check"_s, 1), {invoice});
     prepare_signed_request();
+    settleEarlierSends(invoice);
     b_json_generClick();
     normal();
     encrypt_xor_aes();
@@ -233,17 +308,30 @@ void Tfm_sys::senderClick()
     for (const auto& [placeholder, value] : values)
         body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
 
-    const Exchange x = post_api(ApiKind::Signed, ui->api_sorat->text(), text::trim(body), ts, token);
+    const SendClaim claim(invoice);
+    const qint64 send = patern->datasetretunadad(u"select sp_claim_send(?, ?) as adad"_s, {invoice, u_id});
+    Exchange x;
+    try {
+        x = post_api(ApiKind::Signed, ui->api_sorat->text(), text::trim(body), ts, token);
+    } catch (...) {
+        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+    }
     if (!x.ok) {
+        patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
         const QString error = masked(x.formatted);
         addLines(ui->Memo_error, error);
         patern->traybaloon(error, kAttention);
         return;
     }
-    const QString path = u"result[0].referenceNumber"_s;
-    const QString referenceNumber = AnswerReader(x.text).member(path);
-    if (text::isBlank(referenceNumber))
-        throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه خالی است"_s);
-    storeAccepted(referenceNumber);
+    try {
+        const QString path = u"result[0].referenceNumber"_s;
+        const QString referenceNumber = AnswerReader(x.text).member(path);
+        if (text::isBlank(referenceNumber))
+            throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه خالی است"_s);
+        storeAccepted(invoice, send, u_id, referenceNumber);
+    } catch (...) {
+        // The authority may hold the packet: the record stays marked unknown for the next send.
+        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+    }
     lastSendAccepted_ = true;
 }

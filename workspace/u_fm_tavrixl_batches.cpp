@@ -66,12 +66,6 @@ int headerStatus()
     return Tpatern::isnull(headerText(u"status_id"_s), u"0"_s).toInt();
 }
 
-void loadSendRecords(qint64 id)
-{
-    patern->activedataset(dm->tbl_header_sendes, u"select * from tbl_header_sendes where  header_id=?"_s, false,
-                          {id});
-}
-
 } // namespace
 
 bool Tfm_main::invoicePageActive() const
@@ -153,7 +147,7 @@ void Tfm_main::inquiryBatch(bool interactive, const QVariantList* given)
             if (!ui->table->focusKey(keys[i]))
                 continue;
             const qint64 id = currentInvoiceId();
-            loadSendRecords(id);
+            payams->showSendsOf(id);
             if (!dm->tbl_header_sendes->isEmpty()) {
                 payams->b_est_refnClick();
                 pause(2);
@@ -195,7 +189,7 @@ void Tfm_main::b_payamsClick()
         sendBatch(interactive);
 
     auto* w = new Tfm_header_payams();
-    loadSendRecords(currentInvoiceId());
+    w->showSendsOf(currentInvoiceId());
     w->setWindowTitle(kResultsCaption + headerText(u"tax_id"_s));
     w->show();
 }

@@ -1,7 +1,8 @@
 // Tfm_main: the automatic engine of the engine page. While its box is ticked a timer runs one
 // pass per period: every invoice of every company awaiting an answer (3, 5, 6) is inquired,
-// then every one to send or re-send (0, 3, 6) is sent, each with its own company's fiscal id
-// and key because the batches focus each invoice and the company follows it.
+// then every one to send or re-send (0, 3) is sent, each with its own company's fiscal id and
+// key, which the send reads from the invoice's company. An invoice pending at the authority
+// (6) is only inquired, never sent again by the engine: the authority may still accept it.
 #include "workspace/u_fm_tavrixl.h"
 
 #include "foundation/data_grid.h"
@@ -69,7 +70,7 @@ void Tfm_main::b_ato_sendClick()
         ui->table->selectAllRows();
         inquiryBatch(false);
     }
-    patern->activedataset(header, u"SELECT * FROM tbl_page_header where  status_id in (0,3,6) "_s);
+    patern->activedataset(header, u"SELECT * FROM tbl_page_header where  status_id in (0,3) "_s);
     if (!header->isEmpty()) {
         ui->table->selectAllRows();
         sendBatch(false);

@@ -162,8 +162,9 @@ begin
 end
 $$;
 
--- 0 when the invoice may no longer be changed or deleted: accepted by the authority, or
--- settled from the authority's portal (its unique id set to its tax id); 1 otherwise.
+-- 0 when the invoice may no longer be changed or deleted: accepted by the authority,
+-- enqueued or pending there (5, 6), settled from the authority's portal (its unique id set to
+-- its tax id), or with a send whose outcome is not known yet; 1 otherwise.
 create or replace function dbo.f_edit(a_id integer) returns integer
   language plpgsql stable set search_path = dbo, public as $$
 declare
@@ -176,7 +177,10 @@ begin
   if not found then
     raise exception using errcode = 'P0002', message = format('برگه با شاخص %s یافت نشد', coalesce(a_id::text, 'null'));
   end if;
-  if v_status = 1 or (not dbo.f_blank(v_tax_id) and v_u_id = v_tax_id) then
+  if v_status in (1, 5, 6) or (not dbo.f_blank(v_tax_id) and v_u_id = v_tax_id) then
+    return 0;
+  end if;
+  if exists (select 1 from dbo.tbl_header_sendes s where s.header_id = a_id and s.send_state = 'unknown') then
     return 0;
   end if;
   return 1;

@@ -74,9 +74,10 @@ end
 $$;
 
 -- Sets the invoice's status from its send records and returns it: 1 once any send was
--- accepted or when the invoice was settled from the authority's portal (u_id = tax_id);
--- otherwise the status of the latest send (5 while it has none). Without send records the
--- status stays as it is: an invoice handed over with a status is never demoted into a resend.
+-- accepted, when the invoice was settled from the authority's portal (u_id = tax_id) or when
+-- it already stands accepted; otherwise the status of the latest send whose outcome is known
+-- (5 while it has none). Without such records the status stays as it is: an invoice handed
+-- over with a status is never demoted into a resend.
 create or replace function dbo.sp_set_status(a_id integer) returns integer
   language plpgsql set search_path = dbo, public as $$
 declare
@@ -84,13 +85,13 @@ declare
   v_status integer;
 begin
   v_row := dbo.f_header_lock(a_id);
-  if not dbo.f_blank(v_row.tax_id) and v_row.u_id = v_row.tax_id then
+  if v_row.status_id = 1 or (not dbo.f_blank(v_row.tax_id) and v_row.u_id = v_row.tax_id) then
     v_status := 1;
   elsif exists (select 1 from dbo.tbl_header_sendes s where s.header_id = a_id and s.status_id = 1) then
     v_status := 1;
   else
     select coalesce(s.status_id, 5) into v_status
-      from dbo.tbl_header_sendes s where s.header_id = a_id
+      from dbo.tbl_header_sendes s where s.header_id = a_id and s.send_state is null
      order by s.id desc limit 1;
     if not found then
       v_status := v_row.status_id;
@@ -144,5 +145,144 @@ begin
       inno = case when a_dell_inno = 1 then null else h.inno end,
       tax_id = case when a_dell_inno = 1 then null else h.tax_id end
    where h.id = a_id;
+end
+$$;
+
+-- The claim that makes a send idempotent. A send claims its invoice before the packet goes
+-- out: one session at a time, held by a session-level advisory lock (key 1936027236, the
+-- invoice id) that ends with the send or with the session, so a workstation that died never
+-- blocks the invoice; and with a send record of the unique id it is about to use, marked
+-- 'unknown' until the outcome is known.
+
+-- True while some live session holds the send claim of the invoice.
+create or replace function dbo.f_send_live(a_id integer) returns boolean
+  language sql stable set search_path = dbo, public as $$
+  select exists (select 1 from pg_catalog.pg_locks l
+                  where l.locktype = 'advisory' and l.granted
+                    and l.database = (select d.oid from pg_catalog.pg_database d where d.datname = current_database())
+                    and l.classid = 1936027236::oid and l.objid = a_id::oid and l.objsubid = 2)
+$$;
+
+-- Refuses a send of the invoice with a clear message: accepted (1) or enqueued (5) invoices
+-- are not sent again, nor one that another session is sending right now.
+create or replace function dbo.sp_claim_check(a_id integer) returns void
+  language plpgsql set search_path = dbo, public as $$
+declare
+  v_row dbo.tbl_page_header;
+begin
+  select * into v_row from dbo.tbl_page_header h where h.id = a_id;
+  if not found then
+    raise exception using errcode = 'P0002', message = format('برگه با شاخص %s یافت نشد', coalesce(a_id::text, 'null'));
+  end if;
+  if v_row.status_id = 1 then
+    raise exception using errcode = '55000',
+      message = format('برگه %s در سامانه تایید شده است و دوباره ارسال نمی شود', a_id);
+  end if;
+  if v_row.status_id = 5 then
+    raise exception using errcode = '55000',
+      message = format('برگه %s در صف سامانه است و تا روشن شدن نتیجه آن دوباره ارسال نمی شود', a_id);
+  end if;
+  if dbo.f_send_live(a_id) then
+    raise exception using errcode = '55P03',
+      message = format('برگه %s هم اکنون از ایستگاه دیگری در حال ارسال است', a_id);
+  end if;
+end
+$$;
+
+-- The send records of the invoice whose outcome is not known and whose send has ended (its
+-- session finished or died); the next send inquires each by its unique id first.
+create or replace function dbo.sp_unsettled_sends(a_id integer)
+  returns table (id integer, u_id varchar)
+  language plpgsql set search_path = dbo, public as $$
+begin
+  perform dbo.sp_claim_check(a_id);
+  return query select s.id, s.u_id from dbo.tbl_header_sendes s
+                where s.header_id = a_id and s.send_state = 'unknown' order by s.id;
+end
+$$;
+
+-- Claims the invoice for a send with unique id a_u_id and returns the new send record's id.
+-- Refused as sp_claim_check refuses, and while an earlier send of unknown outcome has not been
+-- inquired: it may already stand at the authority.
+create or replace function dbo.sp_claim_send(a_id integer, a_u_id text) returns integer
+  language plpgsql set search_path = dbo, public as $$
+declare
+  v_send integer;
+  v_open text;
+begin
+  if dbo.f_blank(a_u_id) then
+    raise exception using errcode = '22023', message = format('شناسه ارسال (u_id) برگه %s خالی است', a_id);
+  end if;
+  -- The header's row lock queues two claims of one invoice; the second then sees the first's
+  -- advisory lock.
+  perform dbo.f_header_lock(a_id);
+  perform dbo.sp_claim_check(a_id);
+  select s.u_id into v_open from dbo.tbl_header_sendes s
+   where s.header_id = a_id and s.send_state = 'unknown' order by s.id limit 1;
+  if found then
+    raise exception using errcode = '55000',
+      message = format('نتیجه ارسال پیشین برگه %s با شناسه %s روشن نیست و ممکن است در سامانه ثبت شده باشد؛ نخست استعلام شود',
+                       a_id, v_open);
+  end if;
+  if not pg_try_advisory_lock(1936027236, a_id) then
+    raise exception using errcode = '55P03',
+      message = format('برگه %s هم اکنون از ایستگاه دیگری در حال ارسال است', a_id);
+  end if;
+  insert into dbo.tbl_header_sendes (header_id, u_id, ref_id, status_id, tarikh, saat, send_state, send_pid)
+  values (a_id, left(a_u_id, 100), null, null, dbo.f_today(), dbo.f_now_time(), 'unknown', pg_backend_pid())
+  returning id into v_send;
+  return v_send;
+end
+$$;
+
+-- Ends this session's claim of the invoice, whatever the outcome.
+create or replace function dbo.sp_send_release(a_id integer) returns void
+  language plpgsql set search_path = dbo, public as $$
+begin
+  while exists (select 1 from pg_catalog.pg_locks l
+                 where l.pid = pg_backend_pid() and l.locktype = 'advisory'
+                   and l.classid = 1936027236::oid and l.objid = a_id::oid and l.objsubid = 2) loop
+    perform pg_advisory_unlock(1936027236, a_id);
+  end loop;
+end
+$$;
+
+-- The authority accepted the claimed send: the record gets the reference number and status 5,
+-- and so does the invoice, in one transaction. An accepted invoice (1) stays accepted. A
+-- record removed meanwhile is written again, so an accepted send is never lost.
+create or replace function dbo.sp_send_accepted(a_id integer, a_send integer, a_u_id text, a_ref_id text)
+  returns integer
+  language plpgsql set search_path = dbo, public as $$
+declare
+  v_send integer;
+begin
+  if dbo.f_blank(a_ref_id) then
+    raise exception using errcode = '22023', message = format('شماره مرجع (ref_id) ارسال برگه %s خالی است', a_id);
+  end if;
+  perform dbo.f_header_lock(a_id);
+  update dbo.tbl_header_sendes s
+     set ref_id = left(a_ref_id, 100), status_id = case when s.status_id = 1 then 1 else 5 end,
+         send_state = null
+   where s.id = a_send and s.header_id = a_id
+  returning s.id into v_send;
+  if v_send is null then
+    insert into dbo.tbl_header_sendes (header_id, u_id, ref_id, status_id, tarikh, saat)
+    values (a_id, left(a_u_id, 100), left(a_ref_id, 100), 5, dbo.f_today(), dbo.f_now_time())
+    returning id into v_send;
+  end if;
+  update dbo.tbl_page_header h
+     set ref_id = left(a_ref_id, 500), status_id = case when h.status_id = 1 then 1 else 5 end
+   where h.id = a_id;
+  perform dbo.sp_log(a_id);
+  return v_send;
+end
+$$;
+
+-- The authority refused the claimed send with an error answer: the claim's record goes, and
+-- nothing else changes.
+create or replace function dbo.sp_send_refused(a_send integer) returns void
+  language plpgsql set search_path = dbo, public as $$
+begin
+  delete from dbo.tbl_header_sendes s where s.id = a_send and s.send_state = 'unknown';
 end
 $$;

@@ -2,12 +2,41 @@
 -- answer as rows (id, sath, side_param, side_val, masir); the inquiries also store what the
 -- answer says about a send record.
 
+-- The errors and warnings of an answer's entry as messages of send a_ersal_id, in the order
+-- written; with a_status also a row naming the status the answer gave.
+create or replace function dbo.f_store_messages(a_item json, a_ersal_id integer, a_header_id integer,
+                                                a_status text default null) returns void
+  language sql set search_path = dbo, public as $$
+  insert into dbo.tbl_ersal_payams (ersal_id, param, val, header_id)
+  select a_ersal_id, m.param, m.val, a_header_id
+    from (select 0 as part, 0::bigint as ord, 'وضعیت' as param, a_status as val
+           where a_status is not null
+          union all
+          select 1, e.ord, left(btrim('خطا ' || coalesce(e.value ->> 'code', '')), 4000),
+                 coalesce(e.value ->> 'message', e.value::text)
+            from json_array_elements(case when json_typeof(a_item -> 'data' -> 'error') = 'array'
+                                          then a_item -> 'data' -> 'error' end)
+                 with ordinality as e (value, ord)
+          union all
+          select 2, w.ord, left(btrim('هشدار ' || coalesce(w.value ->> 'code', '')), 4000),
+                 coalesce(w.value ->> 'message', w.value::text)
+            from json_array_elements(case when json_typeof(a_item -> 'data' -> 'warning') = 'array'
+                                          then a_item -> 'data' -> 'warning' end)
+                 with ordinality as w (value, ord)) as m
+   order by m.part, m.ord
+$$;
+
 -- Stores an inquiry answer on send record a_ersal_id: its errors and warnings become the
 -- send's messages and its status the send's status, and the invoice's status follows. The
 -- answer's entry for the send is the one with the send's reference number or unique id; a
 -- lone entry that names neither is taken as it is. An answer without an entry for the send
 -- means not found (4), which never overwrites an earlier definite answer (1, 3 or 6) or its
+-- messages. An accepted send (1) is never lowered: a later answer is only added to its
 -- messages.
+--
+-- A send whose outcome was not known is settled here: found, it takes the answer's reference
+-- number and status and the invoice its unique id and reference number; not found, it was
+-- never enqueued and its record goes, unless its send is still running in a live session.
 create or replace function dbo.f_store_inquiry(a_answer json, a_ersal_id integer) returns void
   language plpgsql set search_path = dbo, public as $$
 declare
@@ -15,6 +44,7 @@ declare
   v_data json;
   v_item json;
   v_status integer;
+  v_ref text;
 begin
   select * into v_send from dbo.tbl_header_sendes s where s.id = a_ersal_id for update;
   if not found then
@@ -34,23 +64,31 @@ begin
      and (v_data -> 0 ->> 'referenceNumber') is null and (v_data -> 0 ->> 'uid') is null then
     v_item := v_data -> 0;
   end if;
-
   v_status := case when v_item is null then 4 else dbo.f_answer_status(v_item ->> 'status') end;
-  if not (v_status = 4 and v_send.status_id in (1, 3, 6)) then
+
+  if v_send.send_state = 'unknown' then
+    if v_status = 4 then
+      if v_send.header_id is not null and dbo.f_send_live(v_send.header_id) then
+        return;
+      end if;
+      delete from dbo.tbl_header_sendes s where s.id = a_ersal_id;
+    else
+      v_ref := nullif(btrim(v_item ->> 'referenceNumber'), '');
+      delete from dbo.tbl_ersal_payams p where p.ersal_id = a_ersal_id;
+      perform dbo.f_store_messages(v_item, a_ersal_id, v_send.header_id);
+      update dbo.tbl_header_sendes s
+         set status_id = coalesce(v_status, 5), ref_id = coalesce(left(v_ref, 100), s.ref_id), send_state = null
+       where s.id = a_ersal_id;
+      update dbo.tbl_page_header h
+         set u_id = v_send.u_id, ref_id = coalesce(left(v_ref, 500), h.ref_id)
+       where h.id = v_send.header_id and h.status_id is distinct from 1;
+    end if;
+  elsif v_send.status_id = 1 and v_status is distinct from 1 then
+    perform dbo.f_store_messages(v_item, a_ersal_id, v_send.header_id,
+                                 coalesce(v_item ->> 'status', 'NOT_FOUND'));
+  elsif not (v_status = 4 and v_send.status_id in (1, 3, 6)) then
     delete from dbo.tbl_ersal_payams p where p.ersal_id = a_ersal_id;
-    insert into dbo.tbl_ersal_payams (ersal_id, param, val, header_id)
-    select a_ersal_id, left(btrim(m.kind || ' ' || coalesce(m.value ->> 'code', '')), 4000),
-           coalesce(m.value ->> 'message', m.value::text), v_send.header_id
-      from (select 'خطا' as kind, 1 as part, e.value, e.ord
-              from json_array_elements(case when json_typeof(v_item -> 'data' -> 'error') = 'array'
-                                            then v_item -> 'data' -> 'error' end)
-                   with ordinality as e (value, ord)
-            union all
-            select 'هشدار', 2, w.value, w.ord
-              from json_array_elements(case when json_typeof(v_item -> 'data' -> 'warning') = 'array'
-                                            then v_item -> 'data' -> 'warning' end)
-                   with ordinality as w (value, ord)) as m
-     order by m.part, m.ord;
+    perform dbo.f_store_messages(v_item, a_ersal_id, v_send.header_id);
     update dbo.tbl_header_sendes s set status_id = coalesce(v_status, s.status_id) where s.id = a_ersal_id;
   end if;
 

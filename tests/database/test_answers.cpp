@@ -130,7 +130,8 @@ private slots:
             // The invoice follows at once: the batch reads it before the status command.
             QCOMPARE(headerStatus(id), expected);
             QCOMPARE(messages(send), stored);
-            QCOMPARE(s->value(u"select dbo.f_edit(?)"_s, {id}).toInt(), expected == 1 ? 0 : 1);
+            // Accepted, or still at the authority: locked.
+            QCOMPARE(s->value(u"select dbo.f_edit(?)"_s, {id}).toInt(), expected == 1 || expected == 6 ? 0 : 1);
         }
     }
 
@@ -182,6 +183,129 @@ private slots:
         inquire(u"sp_res_uid"_s, answer(u"R-LATE-2"_s, u"U-LATE-2"_s, u"SUCCESS"_s), second);
         QCOMPARE(headerStatus(id), 1);
         QCOMPARE(messages(send), QStringList{u"خطا 1|first"_s});
+    }
+
+    // An accepted send is never lowered: a later FAILED or NOT_FOUND answer for it is kept as
+    // messages, and the send and the invoice stay accepted.
+    void acceptedStaysAccepted_data()
+    {
+        QTest::addColumn<QString>("later");
+        QTest::newRow("failed") << u"FAILED"_s;
+        QTest::newRow("not found") << u"NOT_FOUND"_s;
+        QTest::newRow("pending") << u"PENDING"_s;
+    }
+    void acceptedStaysAccepted()
+    {
+        QFETCH(QString, later);
+        const QString ref = u"R-KEEP-"_s + later, uid = u"U-KEEP-"_s + later;
+        const auto [id, send] = enqueued(ref, uid);
+        inquire(u"sp_res_refnumber"_s, answer(ref, uid, u"SUCCESS"_s), send);
+        QCOMPARE(headerStatus(id), 1);
+        const QString err = u"[%1]"_s.arg(issue(u"0100"_s, u"late"_s, u"ERROR"_s));
+        inquire(u"sp_res_uid"_s, answer(ref, uid, later, err), send);
+        QCOMPARE(sendStatus(send), 1);
+        QCOMPARE(headerStatus(id), 1);
+        QCOMPARE(messages(send), (QStringList{u"وضعیت|"_s + later, u"خطا 0100|late"_s}));
+        QCOMPARE(s->value(u"select sp_set_status(?)"_s, {id}).toInt(), 1);
+    }
+
+    // Enqueued and pending invoices are locked like accepted ones, and so is one whose send
+    // has an outcome not known yet.
+    void editGuard_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("editable");
+        for (const auto& [status, editable] : {std::pair{0, 1}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 0}, {6, 0}})
+            QTest::newRow(qPrintable(QString::number(status))) << status << editable;
+    }
+    void editGuard()
+    {
+        QFETCH(int, status);
+        QFETCH(int, editable);
+        const int id = fixture::addInvoice(*s, company);
+        s->run(u"update tbl_page_header set status_id = ? where id = ?"_s, {status, id});
+        QCOMPARE(s->value(u"select dbo.f_edit(?)"_s, {id}).toInt(), editable);
+    }
+
+    // The claim: one session at a time, refused for accepted and enqueued invoices, its record
+    // written with the unique id and marked unknown; a session that dies leaves the record to be
+    // inquired, and only the inquiry's answer settles it.
+    void claim()
+    {
+        const int id = fixture::addInvoice(*s, company);
+        s->run(u"update tbl_page_header set status_id = 3 where id = ?"_s, {id});
+        QString database = s->value(u"select current_database()"_s).toString();
+        auto other = std::make_unique<PgSession>(database);
+
+        const int send = s->value(u"select sp_claim_send(?, 'U-CLAIM-1')"_s, {id}).toInt();
+        QCOMPARE(s->rows(u"select u_id, send_state, ref_id from tbl_header_sendes where id = ?"_s, {send}).value(0),
+                 (QVariantList{u"U-CLAIM-1"_s, u"unknown"_s, QVariant()}));
+        QCOMPARE(headerStatus(id), 3);
+        // The unknown send is not the latest known one: the status stays.
+        QCOMPARE(s->value(u"select sp_set_status(?)"_s, {id}).toInt(), 3);
+        QCOMPARE(other->failure(u"select sp_claim_send(?, 'U-OTHER')"_s, {id}).state, u"55P03"_s);
+        QCOMPARE(other->failure(u"select * from sp_unsettled_sends(?)"_s, {id}).state, u"55P03"_s);
+        // A "not found" while the send still runs says nothing yet.
+        inquire(u"sp_res_uid"_s, answer(u"R-X"_s, u"U-X"_s, u"SUCCESS"_s), send);
+        QCOMPARE(s->count(u"select count(*) from tbl_header_sendes where id = ?"_s, {send}), 1);
+
+        // The claiming session dies: no one holds the claim, the record waits for its inquiry.
+        const QVariant pid = s->value(u"select pg_backend_pid()"_s);
+        other->run(u"select pg_terminate_backend(?)"_s, {pid});
+        QTRY_VERIFY(!other->value(u"select dbo.f_send_live(?)"_s, {id}).toBool());
+        s = std::make_unique<PgSession>(database);
+        QCOMPARE(other->failure(u"select sp_claim_send(?, 'U-OTHER')"_s, {id}).state, u"55000"_s);
+        QCOMPARE(other->rows(u"select * from sp_unsettled_sends(?)"_s, {id}),
+                 (QList<QVariantList>{{send, u"U-CLAIM-1"_s}}));
+
+        // Not found: it never reached the authority; the record goes and the invoice may be sent.
+        other->run(u"select * from sp_res_uid(?, ?)"_s, {answer(u"R-X"_s, u"U-X"_s, u"SUCCESS"_s), send});
+        QCOMPARE(s->count(u"select count(*) from tbl_header_sendes where header_id = ?"_s, {id}), 0);
+        QCOMPARE(headerStatus(id), 3);
+
+        // Found: the record takes the answer's reference number and status, the invoice follows.
+        const int second = other->value(u"select sp_claim_send(?, 'U-CLAIM-2')"_s, {id}).toInt();
+        other.reset();
+        QTRY_VERIFY(!s->value(u"select dbo.f_send_live(?)"_s, {id}).toBool());
+        inquire(u"sp_res_uid"_s, answer(u"R-FOUND"_s, u"U-CLAIM-2"_s, u"PENDING"_s), second);
+        QCOMPARE(s->rows(u"select ref_id, status_id, send_state from tbl_header_sendes where id = ?"_s, {second}).value(0),
+                 (QVariantList{u"R-FOUND"_s, 6, QVariant()}));
+        QCOMPARE(headerStatus(id), 6);
+        QCOMPARE(s->value(u"select ref_id || '|' || u_id from tbl_page_header where id = ?"_s, {id}).toString(),
+                 u"R-FOUND|U-CLAIM-2"_s);
+
+        // Accepted and enqueued invoices are not claimed.
+        for (const int status : {1, 5}) {
+            s->run(u"update tbl_page_header set status_id = ? where id = ?"_s, {status, id});
+            QCOMPARE(s->failure(u"select sp_claim_send(?, 'U-NO')"_s, {id}).state, u"55000"_s);
+        }
+    }
+
+    // The outcome of a claimed send: accepted stores the reference number on its record and the
+    // invoice at once (an accepted invoice stays 1); refused removes the record and nothing else.
+    void claimOutcomes()
+    {
+        const int id = fixture::addInvoice(*s, company);
+        s->run(u"update tbl_page_header set status_id = 3, ref_id = 'R-OLD' where id = ?"_s, {id});
+        int send = s->value(u"select sp_claim_send(?, 'U-REF')"_s, {id}).toInt();
+        s->run(u"select sp_send_refused(?)"_s, {send});
+        s->run(u"select sp_send_release(?)"_s, {id});
+        QCOMPARE(s->count(u"select count(*) from tbl_header_sendes where header_id = ?"_s, {id}), 0);
+        QCOMPARE(s->value(u"select status_id || ref_id from tbl_page_header where id = ?"_s, {id}).toString(), u"3R-OLD"_s);
+        QVERIFY(!s->value(u"select dbo.f_send_live(?)"_s, {id}).toBool());
+
+        send = s->value(u"select sp_claim_send(?, 'U-ACC')"_s, {id}).toInt();
+        s->run(u"select sp_send_accepted(?, ?, 'U-ACC', 'R-ACC')"_s, {id, send});
+        s->run(u"select sp_send_release(?)"_s, {id});
+        QCOMPARE(s->rows(u"select u_id, ref_id, status_id, send_state from tbl_header_sendes where header_id = ?"_s, {id}),
+                 (QList<QVariantList>{{u"U-ACC"_s, u"R-ACC"_s, 5, QVariant()}}));
+        QCOMPARE(s->value(u"select status_id || ref_id from tbl_page_header where id = ?"_s, {id}).toString(), u"5R-ACC"_s);
+        // A record removed meanwhile is written again: the accepted send is not lost.
+        s->run(u"delete from tbl_header_sendes where header_id = ?"_s, {id});
+        s->run(u"update tbl_page_header set status_id = 1 where id = ?"_s, {id});
+        s->run(u"select sp_send_accepted(?, ?, 'U-ACC', 'R-ACC')"_s, {id, send});
+        QCOMPARE(s->count(u"select count(*) from tbl_header_sendes where header_id = ? and ref_id = 'R-ACC'"_s, {id}), 1);
+        QCOMPARE(headerStatus(id), 1);
     }
 
     void answerInTheProgramsCallForm()

@@ -134,7 +134,8 @@ private slots:
         QTest::newRow("tbl_header_sendes") << u"tbl_header_sendes"_s
                                            << QStringList{u"id integer"_s, u"header_id integer"_s, u"u_id varchar(100)"_s,
                                                           u"ref_id varchar(100)"_s, u"status_id integer"_s,
-                                                          u"tarikh varchar(10)"_s, u"saat varchar(8)"_s};
+                                                          u"tarikh varchar(10)"_s, u"saat varchar(8)"_s,
+                                                          u"send_state varchar(10)"_s, u"send_pid integer"_s};
         QTest::newRow("tbl_ersal_payams") << u"tbl_ersal_payams"_s
                                           << QStringList{u"id integer"_s, u"ersal_id integer"_s, u"param varchar(4000)"_s,
                                                          u"val text"_s, u"header_id integer"_s};

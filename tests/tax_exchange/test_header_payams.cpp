@@ -1,5 +1,7 @@
 // The send-records window against the substitute authority: inquiries per send record, the
 // status decision, the work-folder command and the deletion of the send records.
+#include "foundation/data_grid.h"
+#include "foundation/dataset_model.h"
 #include "foundation/main_window_link.h"
 #include "tax_exchange/u_header_payams.h"
 #include "tests/tax_exchange/send_fixture.h"
@@ -31,6 +33,11 @@ class TestHeaderPayams : public QObject {
         const int id = f.addInvoice(2);
         f.focus(id);
         for (int i = 0; i < times; ++i) {
+            // An enqueued invoice is not sent again; a rejected one is.
+            if (i > 0) {
+                f.p->execsql(u"update tbl_page_header set status_id = 3 where id = ?"_s, {id});
+                f.focus(id);
+            }
             auto w = f.window(false);
             w->senderClick();
             f.focus(id, false);
@@ -160,7 +167,8 @@ private slots:
         // Without a tax id the command stops at the required field.
         const int bare = f.addInvoice(1);
         f.focus(bare);
-        QVERIFY_THROWS_EXCEPTION(SilentAbort, w.dxBarButton1Click());
+        Tfm_header_payams forBare;
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, forBare.dxBarButton1Click());
         QVERIFY(f.db.ui->lastNotice().contains(u"tax_id"_s));
     }
 
@@ -182,9 +190,10 @@ private slots:
         QVERIFY(!inno.isEmpty());
         f.p->execsql(u"update tbl_page_header set status_id = 3 where id = ?"_s, {open});
         f.d->tbl_page_header->refreshRecord();
+        Tfm_header_payams forOpen;
         f.db.ui->clear();
         f.db.ui->answers = {true};
-        w.b_del_eraslsClick();
+        forOpen.b_del_eraslsClick();
         QCOMPARE(f.db.ui->questions,
                  QStringList{u"آیا ارسال ها حذف شوند ؟\r ابنکار تمام رفرنس ها را حذف و در صورت ارسال مجدد ممکن است "
                              u"دوباره در سرور جایگذاری گردد "_s});
@@ -203,6 +212,44 @@ private slots:
         QCOMPARE(f.db.ui->questions.first(), u"آیا سریال مالیاتی پاگ شود ؟"_s);
         QCOMPARE(f.sends(locked), 0);
         QCOMPARE(f.header(locked, u"inno"_s), QString());
+    }
+
+    // The window acts on the invoice whose records it shows, wherever the list has moved: its
+    // delete on an accepted invoice is refused although the list stands on an editable one,
+    // and its grid takes no edits.
+    void actsOnItsOwnInvoice()
+    {
+        const int accepted = sentInvoice(1);
+        f.p->execsql(u"update tbl_page_header set status_id = 1 where id = ?"_s, {accepted});
+        f.d->tbl_page_header->refreshRecord();
+        Tfm_header_payams w;
+        QCOMPARE(w.invoiceId(), accepted);
+        const QAbstractItemModel* grid = w.sendGrid()->model();
+        QVERIFY(grid->rowCount() > 0);
+        for (int c = 0; c < grid->columnCount(); ++c)
+            QVERIFY(!(grid->flags(grid->index(0, c)) & Qt::ItemIsEditable));
+
+        const int editable = sentInvoice(1);
+        f.p->execsql(u"update tbl_page_header set status_id = 3 where id = ?"_s, {editable});
+        f.focus(editable);
+        f.db.ui->clear();
+        f.db.ui->answers = {true, true};
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, w.b_del_eraslsClick());
+        QCOMPARE(f.db.ui->lastNotice(), u"این برگه قابلیت حذف و ویرایش ندارد"_s);
+        QVERIFY(f.db.ui->questions.isEmpty());
+        QCOMPARE(f.sends(accepted), 1);
+        QCOMPARE(f.header(accepted, u"status_id"_s), u"1"_s);
+        QCOMPARE(f.sends(editable), 1);
+        QCOMPARE(f.header(editable, u"status_id"_s), u"3"_s);
+
+        // Its status command and its inquiries are about its own invoice too.
+        const int uid = requests(u"INQUIRY_BY_UID"_s);
+        w.b_est_uidClick();
+        QCOMPARE(requests(u"INQUIRY_BY_UID"_s), uid + 1);
+        const QJsonObject asked = f.authority.journal().last();
+        QVERIFY(asked.value(u"body"_s).toString().contains(f.value(
+            u"select u_id as str from tbl_header_sendes where header_id = ?"_s, {accepted})));
+        QVERIFY(f.d->tbl_header_sendes->locate(u"header_id"_s, accepted));
     }
 };
 

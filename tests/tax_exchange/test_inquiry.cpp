@@ -142,6 +142,48 @@ private slots:
         QCOMPARE(statusOfSend(s.sendId), u"5"_s);
     }
 
+    // An inquiry of a send record is signed with the fiscal id of that invoice's company, not
+    // of the row the company dataset shows.
+    void inquiryOfASendUsesItsInvoicesCompany()
+    {
+        const Sent s = sendOne();
+        f.authority.trust(u"Z5X6C7"_s, f.keys.publicPem);
+        const int other = f.addCompany(u"Z5X6C7"_s, Tdm::protectKey(QString::fromUtf8(f.keys.privatePem.view())),
+                                       QString(), QString());
+        f.p->activedataset(f.d->tbl_sherkat, QString());
+        QVERIFY(f.d->tbl_sherkat->locate(u"id"_s, other));
+        auto w = window(s.uid, s.sendId);
+        QTest::mouseClick(w->findChild<QPushButton*>(u"est_uid"_s), Qt::LeftButton);
+        QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
+        QCOMPARE(f.authority.journal().last().value(u"fiscalId"_s).toString(), SendFixture::kFiscal);
+        QCOMPARE(w->shenase_yekta(), SendFixture::kFiscal);
+        QCOMPARE(w->ersal_id, QString());
+        QCOMPARE(statusOfSend(s.sendId), u"1"_s);
+    }
+
+    // A FAILED answer that comes after SUCCESS for the same send is kept as a message; the
+    // send and the invoice stay accepted.
+    void acceptedIsNeverLowered()
+    {
+        const Sent s = sendOne();
+        auto w = window(s.ref, s.sendId);
+        w->est_refClick();
+        QCOMPARE(statusOfSend(s.sendId), u"1"_s);
+        QVERIFY(f.authority
+                    .command({{u"cmd"_s, u"set_outcome"_s}, {u"referenceNumber"_s, s.ref}, {u"status"_s, u"FAILED"_s},
+                              {u"error"_s, QJsonArray{QJsonObject{{u"code"_s, u"E9"_s}, {u"message"_s, u"دیر رسید"_s},
+                                                                  {u"errorType"_s, u"ERROR"_s}}}}})
+                    .isEmpty());
+        w->e_val()->setText(s.uid);
+        w->ersal_id = s.sendId;
+        QTest::mouseClick(w->findChild<QPushButton*>(u"est_uid"_s), Qt::LeftButton);
+        QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
+        QCOMPARE(statusOfSend(s.sendId), u"1"_s);
+        QCOMPARE(f.header(s.id, u"status_id"_s), u"1"_s);
+        QVERIFY2(payams(s.sendId).contains(u"وضعیت=FAILED"_s) && payams(s.sendId).contains(u"دیر رسید"_s),
+                 qPrintable(payams(s.sendId)));
+    }
+
     // An error answer replaces Memo_error, is shown, stores nothing and keeps ersal_id.
     void errorAnswerKeepsSendRecord()
     {

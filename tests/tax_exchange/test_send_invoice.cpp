@@ -2,14 +2,15 @@
 // window to the substitute authority over TLS and back into the database.
 #include "tests/tax_exchange/send_fixture.h"
 
+#include "tests/database/pg_session.h"
+
 #include "tax_exchange/core/json_value.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -18,29 +19,14 @@ using exchange::JsonValue;
 namespace {
 
 const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
+const QString kMaybeSent = u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد"_s;
+const QString kAlreadyThere = u"پیش از این به سامانه رسیده است و دوباره ارسال نشد"_s;
+const QString kOtherFiscal = u"Q7W8E9"_s;
 
 QString memo(Tfm_sys& w, const char* name)
 {
     return w.findChild<QPlainTextEdit*>(QString::fromLatin1(name))->toPlainText();
 }
-
-// A loopback server that drops every connection as soon as the client has said something.
-class DroppingServer : public QTcpServer {
-public:
-    DroppingServer()
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [s] {
-                    s->readAll();
-                    s->abort();
-                    s->deleteLater();
-                });
-            }
-        });
-    }
-};
 
 } // namespace
 
@@ -65,6 +51,43 @@ class TestSendInvoice : public QObject {
         return id;
     }
     QStringList endpointsSince(int from) const { return f.authority.endpoints().mid(from); }
+    // Runs `action` once, from inside the send's wait for its answer, as soon as another
+    // session sees the invoice claimed.
+    static void whenClaimed(QTimer& poll, PgSession& other, int id, const std::function<void()>& action)
+    {
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, &other, id, action] {
+            if (other.count(u"select count(*) from tbl_header_sendes where header_id=? and send_state='unknown'"_s, {id}) > 0) {
+                poll.stop();
+                action();
+            }
+        });
+        poll.start();
+    }
+    int unknownSends(int id)
+    {
+        return f.value(u"select count(*)::text as str from tbl_header_sendes where header_id=? and send_state='unknown'"_s,
+                       {id})
+            .toInt();
+    }
+    // The packets of the invoice that the authority accepted, by the tax id of their document.
+    QList<QJsonObject> acceptedLines(int id)
+    {
+        QList<QJsonObject> out;
+        const QString taxId = f.header(id, u"tax_id"_s);
+        for (const QJsonObject& line : f.authority.journal())
+            if (line.value(u"endpoint"_s).toString() == u"normal-enqueue"_s &&
+                !line.value(u"referenceNumber"_s).toString().isEmpty() && !taxId.isEmpty() &&
+                line.value(u"document"_s).toString().contains(taxId))
+                out << line;
+        return out;
+    }
+    int acceptedPackets(int id) { return int(acceptedLines(id).size()); }
+    QString lastAcceptedReference(int id)
+    {
+        const QList<QJsonObject> lines = acceptedLines(id);
+        return lines.isEmpty() ? QString() : lines.last().value(u"referenceNumber"_s).toString();
+    }
 
     // Sends the invoice with a new window; the command's outcome as runCommand gives it.
     QString send(int id, std::unique_ptr<Tfm_sys>* keep = nullptr)
@@ -175,6 +198,7 @@ private slots:
     {
         const int id = f.addInvoice(2);
         QCOMPARE(send(id), QString());
+        f.p->execsql(u"update tbl_page_header set status_id=3 where id=?"_s, {id}); // rejected: sent again
         const Before first = before(id);
         std::unique_ptr<Tfm_sys> w;
         QCOMPARE(send(id, &w), QString());
@@ -183,6 +207,55 @@ private slots:
         QVERIFY(f.header(id, u"ref_id"_s) != first.ref);
         QCOMPARE(f.header(id, u"tax_id"_s), first.taxId);
         QCOMPARE(f.sends(id), 2);
+    }
+
+    // An accepted or enqueued invoice is refused before anything is posted or changed.
+    void acceptedOrEnqueuedIsNotSent_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("accepted") << 1 << u"تایید شده است و دوباره ارسال نمی شود"_s;
+        QTest::newRow("enqueued") << 5 << u"در صف سامانه است"_s;
+    }
+    void acceptedOrEnqueuedIsNotSent()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        const int id = invoiceInStatus(status);
+        f.p->execsql(u"update tbl_page_header set u_id='U-KEPT' where id=?"_s, {id});
+        const Before b = before(id);
+        QCOMPARE(send(id), u"abort"_s);
+        QVERIFY2(f.db.ui->lastNotice().contains(said), qPrintable(f.db.ui->lastNotice()));
+        QVERIFY(!endpointsSince(b.journal).contains(u"normal-enqueue"_s));
+        QCOMPARE(f.header(id, u"u_id"_s), u"U-KEPT"_s);
+        QCOMPARE(f.header(id, u"status_id"_s), QString::number(status));
+        QCOMPARE(f.sends(id), 0);
+    }
+
+    // An invoice enqueued or pending at the authority can be neither edited nor its lines
+    // changed; a rejected one can.
+    void lockedWhileAtTheAuthority_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("enqueued") << 5 << true;
+        QTest::newRow("pending") << 6 << true;
+        QTest::newRow("rejected") << 3 << false;
+    }
+    void lockedWhileAtTheAuthority()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, locked);
+        const int id = invoiceInStatus(status);
+        f.focus(id);
+        const QString outcome = runCommand([&] { f.d->tbl_page_header->edit(); });
+        QCOMPARE(outcome, locked ? u"abort"_s : QString());
+        if (locked) {
+            QCOMPARE(f.db.ui->lastNotice(), u"این برگه قابلیت حذف و ویرایش ندارد"_s);
+            QCOMPARE(runCommand([&] { f.d->tbl_page_body->edit(); }), u"abort"_s);
+        } else {
+            f.d->tbl_page_header->cancel();
+        }
     }
 
     // Corrections and returns send the invoice document with their subject and reference;
@@ -280,8 +353,8 @@ private slots:
         QVERIFY(!f.d->tbl_page_header->editing());
     }
 
-    // An error answer, an answer without its reference number and a packet the authority
-    // refuses leave the status and the send records as they were.
+    // An error answer and a packet the authority refuses leave the status and the send
+    // records as they were: the claim's record goes again.
     void refusedSends_data()
     {
         QTest::addColumn<QJsonObject>("fault");
@@ -292,13 +365,6 @@ private slots:
             << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 500}, {u"times"_s, 1},
                            {u"body"_s, u"{\"error\":\"سرویس در دسترس نیست\"}"_s}}
             << false << QString() << u"سرویس در دسترس نیست"_s;
-        QTest::newRow("no reference number")
-            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"missing"_s, u"result"_s}, {u"times"_s, 1}} << false
-            << u"عضو result[0].referenceNumber در پاسخ سامانه نیست"_s << QString();
-        QTest::newRow("blank reference number")
-            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1},
-                           {u"body"_s, u"{\"result\":[{\"uid\":\"x\",\"referenceNumber\":\" \"}]}"_s}}
-            << false << u"عضو result[0].referenceNumber در پاسخ سامانه خالی است"_s << QString();
         QTest::newRow("key that cannot be wrapped") << QJsonObject() << true << QString() << u"symmetricKey"_s;
     }
     void refusedSends()
@@ -338,65 +404,152 @@ private slots:
         QVERIFY(!f.d->alow);
     }
 
-    // The status 5 and the send record are stored together or not at all.
+    // The status 5 and the send record are stored together or not at all; when the store
+    // fails after the authority accepted, the record stays marked unknown and the next send
+    // learns the outcome by inquiry instead of enqueueing the invoice again.
     void acceptedSendIsStoredWhole()
     {
         const int id = invoiceInStatus(3);
         f.db.exec(u"create function dbo.t_no_send() returns trigger language plpgsql as $$ begin "
                   u"raise exception 'no send records today'; end $$"_s);
-        f.db.exec(u"create trigger t_no_send before insert on dbo.tbl_header_sendes for each row "
+        f.db.exec(u"create trigger t_no_send before update on dbo.tbl_header_sendes for each row "
                   u"when (new.header_id = %1) execute function dbo.t_no_send()"_s.arg(id));
         const Before b = before(id);
-        QCOMPARE(send(id), u"abort"_s);
+        const QString outcome = send(id);
         f.db.exec(u"drop trigger t_no_send on dbo.tbl_header_sendes"_s);
-        QVERIFY2(f.db.ui->lastNotice().contains(u"no send records today"_s), qPrintable(f.db.ui->lastNotice()));
+        QVERIFY2(outcome.startsWith(kMaybeSent) && outcome.contains(u"no send records today"_s), qPrintable(outcome));
         QCOMPARE(f.authority.journal().last().value(u"status"_s).toInt(), 200);
         QCOMPARE(f.header(id, u"status_id"_s), u"3"_s);
         QCOMPARE(f.header(id, u"ref_id"_s), b.ref);
-        QCOMPARE(f.sends(id), 0);
+        QCOMPARE(unknownSends(id), 1);
         QVERIFY(!f.d->alow);
 
-        // The connection is usable afterwards: the next send goes through.
-        std::unique_ptr<Tfm_sys> w;
-        QCOMPARE(send(id, &w), QString());
-        checkAccepted(id, *w, f.authority.journal().last());
+        // The connection is usable afterwards: the next send inquires and settles it.
+        QCOMPARE(send(id), u"abort"_s);
+        QVERIFY2(f.db.ui->lastNotice().contains(kAlreadyThere), qPrintable(f.db.ui->lastNotice()));
+        QCOMPARE(acceptedPackets(id), 1);
+        QCOMPARE(unknownSends(id), 0);
+        QCOMPARE(f.sends(id), 1);
+        QCOMPARE(f.header(id, u"ref_id"_s), lastAcceptedReference(id));
     }
 
-    // A connection that breaks or times out during the send is reported and records nothing.
-    void brokenConnection_data()
+    // A send whose outcome is not known leaves its record marked so, says the invoice may
+    // already be at the authority and locks it; the next send first inquires that unique id
+    // and sends again only when the authority does not have it. Either way the authority ends
+    // with one accepted packet of the invoice.
+    void unknownOutcome_data()
     {
-        QTest::addColumn<bool>("dropped");
-        QTest::newRow("dropped") << true;
-        QTest::newRow("time-out") << false;
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("atAuthority");
+        QTest::newRow("time-out after acceptance")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 2500}, {u"times"_s, 1}} << true;
+        QTest::newRow("connection closed after acceptance")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"hangUp"_s, true}, {u"times"_s, 1}} << true;
+        QTest::newRow("accepted without result")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"missing"_s, u"result"_s}, {u"times"_s, 1}} << true;
+        QTest::newRow("blank reference number, not stored")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1},
+                           {u"body"_s, u"{\"result\":[{\"uid\":\"x\",\"referenceNumber\":\" \"}]}"_s}}
+            << false;
     }
-    void brokenConnection()
+    void unknownOutcome()
     {
-        QFETCH(bool, dropped);
-        const int id = invoiceInStatus(6);
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, atAuthority);
+        const int id = invoiceInStatus(3);
         f.p->execsql(u"update tbl_sherkat set read_timer=1 where id=?"_s, {f.companyId});
-        f.focus(id);
-        auto w = f.window();
+        QVERIFY(f.authority.fault(fault).isEmpty());
+        const QString outcome = send(id);
         f.p->execsql(u"update tbl_sherkat set read_timer=5 where id=?"_s, {f.companyId});
-        QCOMPARE(w->read_time, 1000);
-        w->prepare_signed_request();
-        DroppingServer dropper;
-        if (dropped)
-            w->findChild<QLineEdit*>(u"api_sorat"_s)
-                ->setText(u"https://127.0.0.1:%1/production/req/api/self-tsp/async/normal-enqueue"_s.arg(
-                    dropper.serverPort()));
-        else
-            QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 2500}, {u"times"_s, 1}})
-                        .isEmpty());
-        const Before b = before(id);
-        QTest::mouseClick(w->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
-        QCOMPARE(f.db.ui->errors.size(), 1);
-        QVERIFY(!f.db.ui->errors.first().isEmpty());
-        QCOMPARE(f.header(id, u"status_id"_s), u"6"_s);
-        QCOMPARE(f.header(id, u"ref_id"_s), b.ref);
-        QCOMPARE(f.sends(id), 0);
+        QVERIFY2(outcome.startsWith(kMaybeSent), qPrintable(outcome));
+        QCOMPARE(f.header(id, u"status_id"_s), u"3"_s);
+        QCOMPARE(unknownSends(id), 1);
+        QCOMPARE(f.value(u"select u_id as str from tbl_header_sendes where header_id=?"_s, {id}), f.header(id, u"u_id"_s));
+        QCOMPARE(f.value(u"select dbo.f_edit(?)::text as str"_s, {id}), u"0"_s);
         QVERIFY(!f.d->alow);
-        if (!dropped)
-            QTest::qWait(1800); // let the delayed answer pass before the next test
+        // The delayed packet reaches the authority after the client gave up.
+        QTRY_COMPARE_WITH_TIMEOUT(acceptedPackets(id), atAuthority ? 1 : 0, 10000);
+
+        const int mark = int(f.authority.journal().size());
+        std::unique_ptr<Tfm_sys> w;
+        const QString again = send(id, &w);
+        QCOMPARE(endpointsSince(mark).value(0), u"INQUIRY_BY_UID"_s);
+        QCOMPARE(acceptedPackets(id), 1);
+        QCOMPARE(unknownSends(id), 0);
+        QCOMPARE(f.sends(id), 1);
+        if (atAuthority) {
+            QCOMPARE(again, u"abort"_s);
+            QVERIFY2(f.db.ui->lastNotice().contains(kAlreadyThere), qPrintable(f.db.ui->lastNotice()));
+            QVERIFY(!endpointsSince(mark).contains(u"normal-enqueue"_s));
+            QCOMPARE(f.header(id, u"ref_id"_s), lastAcceptedReference(id));
+            QVERIFY(f.header(id, u"status_id"_s) != u"3"_s);
+        } else {
+            QCOMPARE(again, QString());
+            checkAccepted(id, *w, f.authority.journal().last());
+        }
+    }
+
+    // The program's database session is killed while the packet is on its way: the accepted
+    // send cannot be stored, and the next send settles it by inquiry.
+    void sessionKilledDuringEnqueue()
+    {
+        const int id = invoiceInStatus(0);
+        PgSession other(f.db.database);
+        const QVariant pid = f.value(u"select pg_backend_pid()::text as str"_s);
+        QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 1500}, {u"times"_s, 1}}).isEmpty());
+        bool killed = false;
+        QTimer poll;
+        whenClaimed(poll, other, id, [&] { killed = other.value(u"select pg_terminate_backend(?)"_s, {pid}).toBool(); });
+        const QString outcome = send(id);
+        QVERIFY(killed);
+        QVERIFY2(outcome.startsWith(kMaybeSent), qPrintable(outcome));
+        QCOMPARE(acceptedPackets(id), 1);
+        QCOMPARE(unknownSends(id), 1);
+
+        QCOMPARE(send(id), u"abort"_s);
+        QVERIFY2(f.db.ui->lastNotice().contains(kAlreadyThere), qPrintable(f.db.ui->lastNotice()));
+        QCOMPARE(acceptedPackets(id), 1);
+        QCOMPARE(unknownSends(id), 0);
+        QCOMPARE(f.header(id, u"ref_id"_s), lastAcceptedReference(id));
+    }
+
+    // A second workstation that tries to claim the invoice while this one's packet is on its
+    // way is refused; once the send is over its own send is refused as enqueued.
+    void secondWorkstationIsRefused()
+    {
+        const int id = invoiceInStatus(0);
+        PgSession other(f.db.database);
+        QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 1500}, {u"times"_s, 1}}).isEmpty());
+        PgSession::Failure during;
+        QTimer poll;
+        whenClaimed(poll, other, id, [&] { during = other.failure(u"select sp_claim_send(?, 'OTHER-UID')"_s, {id}); });
+        QCOMPARE(send(id), QString());
+        QCOMPARE(during.state, u"55P03"_s);
+        QVERIFY2(during.message.contains(u"در حال ارسال"_s), qPrintable(during.message));
+        QCOMPARE(other.failure(u"select sp_claim_send(?, 'OTHER-UID')"_s, {id}).state, u"55000"_s);
+        QCOMPARE(acceptedPackets(id), 1);
+        QCOMPARE(f.sends(id), 1);
+        QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
+    }
+
+    // The send uses the invoice's own company, whatever row the company dataset shows.
+    void invoicesOwnCompany()
+    {
+        f.authority.trust(kOtherFiscal, f.keys.publicPem);
+        const int other = f.addCompany(kOtherFiscal, Tdm::protectKey(QString::fromUtf8(f.keys.privatePem.view())),
+                                       QString(), QString());
+        const int id = invoiceInStatus(0);
+        f.focus(id);
+        QVERIFY(f.d->tbl_sherkat->locate(u"id"_s, other)); // a click on another company's row
+        auto w = f.window();
+        const int mark = int(f.authority.journal().size());
+        QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        QCOMPARE(w->shenase_yekta(), SendFixture::kFiscal);
+        const QJsonObject line = f.authority.journal().last();
+        QCOMPARE(line.value(u"fiscalId"_s).toString(), SendFixture::kFiscal);
+        for (const QJsonObject& l : f.authority.journal().mid(mark))
+            QVERIFY(!l.value(u"body"_s).toString().contains(kOtherFiscal));
+        checkAccepted(id, *w, line);
     }
 };
 

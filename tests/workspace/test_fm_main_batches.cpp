@@ -89,9 +89,15 @@ private slots:
             QCOMPARE(w.status(id), 1);
             QCOMPARE(w.sends(id), 1);
         }
-        for (int id : {failing, accepted, portal, undated})
+        for (int id : {accepted, portal, undated})
             QCOMPARE(w.sends(id), 0);
-        QCOMPARE(w.status(failing), 0);
+        // The send that timed out keeps its record: the authority may hold it. The inquiry by
+        // unique id that follows settles it once the authority has it.
+        QCOMPARE(w.sends(failing), 1);
+        const bool stillUnknown =
+            w.s->count(u"select count(*) from tbl_header_sendes where header_id = ? and send_state = 'unknown'"_s,
+                       {failing}) == 1;
+        QCOMPARE(w.status(failing), stillUnknown ? 0 : 1);
         QCOMPARE(w.status(accepted), 1);
         QCOMPARE(w.status(portal), 3);
         QCOMPARE(w.status(undated), 0);
@@ -101,7 +107,8 @@ private slots:
         QVERIFY(notices.contains(u"بر طبق مقادیر داشبورد تنظیم شده و موفق است uid=taxid\rTAXPORTAL000000000001"_s));
         const QStringList failures = notices.filter(kServerError + u'\r');
         QCOMPARE(failures.size(), 1);
-        QVERIFY(failures.first().size() > kServerError.size() + 1); // the failure's own words follow
+        QVERIFY2(failures.first().startsWith(kServerError + u'\r' + u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد"_s),
+                 qPrintable(failures.first()));
         QCOMPARE(notices.count(u"ازسال انجام شد "_s), 1);
         QVERIFY(notices.indexOf(u"ازسال انجام شد "_s) < notices.indexOf(u"استعلام انجام شد "_s));
 
@@ -119,9 +126,10 @@ private slots:
             else
                 QVERIFY(!refs.contains(journal[i].value(u"referenceNumber"_s).toString()));
         }
-        // One inquiry by reference number per accepted send; accepted at once, none by uid.
+        // One inquiry by reference number per accepted send, accepted at once; by uid only the
+        // send whose outcome was not known.
         QCOMPARE(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), 3);
-        QCOMPARE(w.requests(u"INQUIRY_BY_UID"_s), 0);
+        QCOMPARE(w.requests(u"INQUIRY_BY_UID"_s), 1);
         // The list shows what the database decided.
         QVERIFY(run.prog.table()->focusKey(b1));
         QCOMPARE(run.prog.header()->field(u"status_id"_s).asInteger(), 1);
@@ -313,6 +321,8 @@ private slots:
         w.s->run(u"update tbl_page_header set tinb = '' where id = ?"_s, {none});
         Started run(w);
         run.prog.select({one, none, two});
+        // The list's order is the server's: the first ticked row as the list shows it.
+        const int first = run.prog.table()->selectedKeys().value(0).toInt();
         run.prog.trigger(u"b_set_taraf_name"_s);
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QCOMPARE(w.requests(u"GET_ECONOMIC_CODE_INFORMATION"_s), 2);
@@ -321,8 +331,9 @@ private slots:
         QCOMPARE(w.header(one, u"inf_coname"_s), u"مؤدی آزمایشی 14000000001"_s);
         QCOMPARE(w.header(two, u"inf_coname"_s), u"مؤدی آزمایشی 10861234567"_s);
         QCOMPARE(w.header(none, u"inf_coname"_s), u"خریدار"_s);
-        QCOMPARE(run.prog.currentId(), one);
+        QCOMPARE(run.prog.currentId(), first);
         // The list shows the stored name.
+        QVERIFY(run.prog.table()->focusKey(one));
         QCOMPARE(run.prog.header()->field(u"inf_coname"_s).asString(), u"مؤدی آزمایشی 14000000001"_s);
 
         run.prog.w->est_shenase_meli(QString(), QString());
@@ -357,6 +368,74 @@ private slots:
         QTest::mouseClick(sys->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QCOMPARE(w.status(id), 5);
+        QCOMPARE(w.acceptedFiscalIds().value(id), w.b.fiscal);
+    }
+
+    // Every session of the program's database ends while the first invoice of a batch is on
+    // its way (as in a restart of the server): the batch goes on with the next invoice, and
+    // neither this batch's inquiries nor the next pass enqueue the first one again.
+    void databaseLostDuringBatch()
+    {
+        const int first = w.invoice(w.a);
+        const int second = w.invoice(w.b);
+        QVERIFY(w.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 1500}, {u"times"_s, 1}}).isEmpty());
+        Started run(w);
+        run.listAll();
+        run.prog.ui->answers = {true, true};
+        // As soon as the first invoice is claimed, while its packet waits for its answer.
+        int ended = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (w.s->count(u"select count(*) from tbl_header_sendes where header_id = ?"_s, {first}) == 0)
+                return;
+            poll.stop();
+            ended = w.s->value(u"select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                               u"where datname = current_database() and pid <> pg_backend_pid()"_s)
+                        .toInt();
+        });
+        poll.start();
+        run.prog.trigger(u"b_ersal"_s);
+        QVERIFY(ended >= 1);
+        QVERIFY(run.noticeTexts().filter(u"نتیجه ارسال روشن نیست"_s).size() == 1);
+        QCOMPARE(w.status(second), 1);
+
+        // The next pass over the same invoices.
+        run.listAll();
+        run.prog.trigger(u"b_ersal"_s);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        for (const int id : {first, second}) {
+            const QString taxId = w.header(id, u"tax_id"_s);
+            int accepted = 0;
+            for (const QJsonObject& line : w.authority.journal().mid(w.journalMark))
+                if (!line.value(u"referenceNumber"_s).toString().isEmpty() &&
+                    line.value(u"document"_s).toString().contains(taxId))
+                    ++accepted;
+            QCOMPARE(accepted, 1);
+            QCOMPARE(w.status(id), 1);
+            QCOMPARE(w.sends(id), 1);
+        }
+    }
+
+    // The manual send screen sends the invoice it was opened for, with that invoice's company,
+    // even after the list moved to another company's invoice.
+    void manualSendAfterTheListMoved()
+    {
+        const int id = w.invoice(w.b);
+        const int other = w.invoice(w.a);
+        Started run(w);
+        run.listAll();
+        QVERIFY(run.prog.table()->focusKey(id));
+        run.prog.trigger(u"dxBarButton15"_s);
+        Tfm_sys* sys = shownWindow<Tfm_sys>();
+        QVERIFY(sys);
+        QVERIFY(run.prog.table()->focusKey(other));
+        QCOMPARE(run.prog.d->tbl_sherkat->field(u"id"_s).asInteger(), w.a.id);
+        QTest::mouseClick(sys->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.status(id), 5);
+        QCOMPARE(w.status(other), 0);
+        QCOMPARE(w.sends(other), 0);
         QCOMPARE(w.acceptedFiscalIds().value(id), w.b.fiscal);
     }
 };

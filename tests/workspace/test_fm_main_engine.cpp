@@ -93,6 +93,31 @@ private slots:
         QCOMPARE(run.prog.table()->selectedCount(), run.prog.table()->shownRowCount());
     }
 
+    // An invoice pending at the authority (6) is inquired by every pass and never enqueued
+    // again by the engine.
+    void pendingIsInquiredNotResent()
+    {
+        const int pending = w.invoice(w.a);
+        w.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"PENDING"_s}});
+        Started run(w);
+        run.prog.ui->answers = {true};
+        run.listAll();
+        run.prog.trigger(u"b_ersal"_s);
+        QCOMPARE(w.status(pending), 6);
+        const int enqueues = w.requests(u"normal-enqueue"_s);
+        const int inquiries = w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s);
+
+        run.showPage(u"p_robot"_s);
+        QTest::mouseClick(run.prog.find<QPushButton>(u"b_ato_send"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.prog.w->busy, 10000);
+        w.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"SUCCESS"_s}});
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.requests(u"normal-enqueue"_s), enqueues);
+        QVERIFY(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s) > inquiries);
+        QCOMPARE(w.status(pending), 6);
+        QCOMPARE(w.sends(pending), 1);
+    }
+
     // Ticks that find the invoice page active, the clerk's command running or no connection
     // do nothing, and the timer stays on for the next one.
     void ticksThatDoNothing()

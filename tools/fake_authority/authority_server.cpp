@@ -157,10 +157,16 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
     const QString answerText = a.raw ? *a.raw : a.json.toCompact();
     res.status = a.status;
     const QString type = a.contentType.isEmpty() ? u"application/json; charset=utf-8"_s : a.contentType;
-    if (fault && fault->trickleMs > 0)
+    if (fault && fault->hangUp) {
+        // The request is handled (an invoice stored), but the answer never arrives whole: the
+        // headers go out and the connection closes before the body.
+        res.set_content_provider(size_t(answerText.toUtf8().size()), type.toStdString(),
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+    } else if (fault && fault->trickleMs > 0) {
         trickle(res, answerText.toStdString(), type.toStdString(), fault->trickleMs);
-    else
+    } else {
         res.set_content(answerText.toStdString(), type.toStdString());
+    }
     if (!a.location.isEmpty())
         res.set_header("Location", a.location.toStdString());
 

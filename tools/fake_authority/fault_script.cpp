@@ -54,6 +54,9 @@ Result<Fault> Fault::fromJson(const JsonValue& v)
         } else if (n == u"missing"_s) {
             ok = m.value.isString() && !m.value.text().isEmpty();
             f.missing = m.value.text();
+        } else if (n == u"hangUp"_s) {
+            ok = m.value.kind() == JsonValue::Kind::Bool;
+            f.hangUp = ok && m.value.boolValue();
         } else if (n == u"times"_s) {
             ok = wholeNumber(&m.value, f.times) && f.times >= 1;
         } else if (n == u"trickle"_s) {
@@ -91,6 +94,8 @@ JsonValue Fault::toJson() const
         v.addMember(u"nest"_s, JsonValue::number(QString::number(nest)));
     if (size)
         v.addMember(u"size"_s, JsonValue::number(QString::number(size)));
+    if (hangUp)
+        v.addMember(u"hangUp"_s, JsonValue::boolean(true));
     return v;
 }
 

@@ -22,13 +22,14 @@ struct Fault {
     int trickleMs = 0;           // send the answer one byte at a time, this long after each
     int nest = 0;                // answer a generated body: this many nested arrays ...
     int size = 0;                // ... around zeros that make it about this many bytes
+    bool hangUp = false;         // handle the request, then close the connection without a whole answer
 
     // The generated body, when nest or size asks for one.
     std::optional<QString> generatedBody() const;
 
     // The JSON form: {"path":..., "base":..., "status":..., "body":..., "contentType":...,
     // "location":..., "delay":ms, "missing":..., "times":n, "trickle":ms, "nest":levels,
-    // "size":bytes}.
+    // "size":bytes, "hangUp":true}.
     static exchange::Result<Fault> fromJson(const exchange::JsonValue& v);
     exchange::JsonValue toJson() const;
     bool replacesAnswer() const { return status != 0 || body.has_value() || nest > 0 || size > 0; }
