@@ -388,6 +388,7 @@ private slots:
             QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 2500}, {u"times"_s, 1}})
                         .isEmpty());
         const Before b = before(id);
+        const qsizetype journalLines = f.authority.journal().size();
         QTest::mouseClick(w->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
         QCOMPARE(f.db.ui->errors.size(), 1);
         QVERIFY(!f.db.ui->errors.first().isEmpty());
@@ -395,8 +396,9 @@ private slots:
         QCOMPARE(f.header(id, u"ref_id"_s), b.ref);
         QCOMPARE(f.sends(id), 0);
         QVERIFY(!f.d->alow);
+        // The delayed request is journalled when its delay ends: let it pass before the next test.
         if (!dropped)
-            QTest::qWait(1800); // let the delayed answer pass before the next test
+            QTRY_VERIFY_WITH_TIMEOUT(f.authority.journal().size() > journalLines, 60000);
     }
 };
 
