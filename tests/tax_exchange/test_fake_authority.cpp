@@ -279,7 +279,8 @@ private slots:
         }) << u"symmetricKey"_s;
         QTest::newRow("nonce") << Make([](TestFakeAuthority& t) {
             Packet p = t.newPacket();
-            p.iv = p.iv.toUpper();
+            // Upper-case hex; a first byte of "4a" ('J') makes sure the nonce has a hex letter.
+            p.iv = (u"4a"_s + p.iv.mid(2)).toUpper();
             return p;
         }) << u"iv"_s;
         QTest::newRow("tampered payload") << Make([](TestFakeAuthority& t) {
