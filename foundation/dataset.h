@@ -166,7 +166,8 @@ private:
     void readRows(class QSqlQuery& q, QVector<Row>& into, QVector<int>& columnMap);
     QVector<int> mapColumns(const class QSqlRecord& rec);
     void calcRow(Row& row);
-    void runWrite(const QString& sql, const QVariantList& values, Row* returned);
+    // False when the statement returned no row (nothing was written).
+    bool runWrite(const QString& sql, const QVariantList& values, Row* returned);
     QVariant storedValue(int fieldIndex) const;
     void setStoredValue(int fieldIndex, const QVariant& v);
     void invalidateLookupCache() const { lookupCache_.clear(); }

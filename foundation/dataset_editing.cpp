@@ -11,6 +11,14 @@
 using namespace Qt::StringLiterals;
 using namespace dataset_sql;
 
+namespace {
+// Another workstation may have deleted the row since it was read.
+const QString kSaveFoundNoRow =
+    QStringLiteral("این رکورد در پایگاه داده پیدا نشد (شاید از جای دیگری حذف شده است)؛ تغییرات ذخیره نشد");
+const QString kDeleteFoundNoRow =
+    QStringLiteral("این رکورد در پایگاه داده پیدا نشد (شاید از جای دیگری حذف شده است)؛ حذف انجام نشد");
+} // namespace
+
 void Dataset::checkBrowseMode()
 {
     requireActive();
@@ -92,17 +100,20 @@ void Dataset::append()
     startInsert(int(rows_.size()));
 }
 
-void Dataset::runWrite(const QString& sql, const QVariantList& values, Row* returned)
+bool Dataset::runWrite(const QString& sql, const QVariantList& values, Row* returned)
 {
     QSqlQuery q = runQuery(con_, sql, values, objectName());
-    if (!returned || !q.next())
-        return;
+    if (!q.next())
+        return false;
+    if (!returned)
+        return true;
     const QSqlRecord rec = q.record();
     for (int j = 0; j < rec.count(); ++j) {
         const int f = fieldIndex(rec.fieldName(j));
         if (f >= 0 && fields_[f].kind == FieldKind::Data)
             (*returned)[f] = dbValue(q.value(j));
     }
+    return true;
 }
 
 void Dataset::post()
@@ -153,7 +164,8 @@ void Dataset::post()
         if (!sql.isEmpty()) {
             for (;;) {
                 try {
-                    runWrite(sql, values, &saved);
+                    if (!runWrite(sql, values, &saved))
+                        throw RuntimeError(kSaveFoundNoRow);
                     break;
                 } catch (const RuntimeError& e) {
                     if (!handleError(onPostError, e.message()))
@@ -224,10 +236,12 @@ void Dataset::remove()
         const QString table = updatingTable();
         if (k < 0 || !isPlainTableName(table))
             throw RuntimeError(u"%1: no key to delete the row by"_s.arg(objectName()));
-        const QString sql = u"delete from %1 where %2 = ?"_s.arg(table, quotedIdentifier(columnNames_[k]));
+        const QString key_col = quotedIdentifier(columnNames_[k]);
+        const QString sql = u"delete from %1 where %2 = ? returning %2"_s.arg(table, key_col);
         for (;;) {
             try {
-                runWrite(sql, {dbValue(rows_[cur_][k])}, nullptr);
+                if (!runWrite(sql, {dbValue(rows_[cur_][k])}, nullptr))
+                    throw RuntimeError(kDeleteFoundNoRow);
                 break;
             } catch (const RuntimeError& e) {
                 if (!handleError(onDeleteError, e.message()))

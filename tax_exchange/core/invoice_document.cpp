@@ -155,23 +155,29 @@ QString wrap(const QString& header, const QString& lines, const QString& payment
     return out;
 }
 
-// A member of text type that was left empty becomes a JSON null: every "null" in quotes (any
-// letter case) loses its quotes.
+// A member of text type that was left empty becomes a JSON null: a value that is the word
+// null in quotes (any letter case) loses its quotes. Only whole values count, so a text that
+// merely holds the word (or an escaped quote before it) stays as it is.
 QString bareNulls(const QString& text)
 {
-    static const QString quotedNull = u"\"null\""_s;
+    // The texts break their lines with carriage returns alone.
     QString out;
     out.reserve(text.size());
-    qsizetype from = 0;
-    for (qsizetype q = text.indexOf(u'"'); q >= 0 && q + 6 <= text.size(); q = text.indexOf(u'"', q + 1)) {
-        if (QStringView(text).mid(q, 6).compare(quotedNull, Qt::CaseInsensitive) != 0)
+    bool first = true;
+    for (const QStringView line : QStringView(text).tokenize(u'\r')) {
+        if (!first)
+            out += u'\r';
+        first = false;
+        const QStringView value = memberValue(line);
+        if (value.compare(u"\"null\"", Qt::CaseInsensitive) != 0) {
+            out += line;
             continue;
-        out += QStringView(text).mid(from, q - from);
+        }
+        const qsizetype at = value.data() - line.data();
+        out += line.first(at);
         out += u"null";
-        from = q + 6;
-        q += 5;
+        out += line.sliced(at + value.size());
     }
-    out += QStringView(text).mid(from);
     return out;
 }
 

@@ -23,6 +23,38 @@ QString replacerInString(const QString& source, const QString& megh, const QStri
     return text::replaceAllNoCase(source, megh, jsonEscaped(gnull ? nullOption(val) : val));
 }
 
+namespace {
+bool blank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QStringView trimmed(QStringView v)
+{
+    while (!v.isEmpty() && blank(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && blank(v.back()))
+        v.chop(1);
+    return v;
+}
+} // namespace
+
+QStringView memberValue(QStringView line)
+{
+    // Member names hold no quote, and quoted values are escaped, so the first quote after the
+    // opening one closes the name.
+    const QStringView t = trimmed(line);
+    if (!t.startsWith(u'"'))
+        return {};
+    const qsizetype close = t.indexOf(u'"', 1);
+    if (close < 0 || close + 1 >= t.size() || t[close + 1] != u':')
+        return {};
+    QStringView value = trimmed(t.sliced(close + 2));
+    if (value.endsWith(u','))
+        value = trimmed(value.chopped(1));
+    return value;
+}
+
 QString opt_null(const QString& ref, bool set_opt_jason)
 {
     if (!set_opt_jason)
@@ -35,7 +67,8 @@ QString opt_null(const QString& ref, bool set_opt_jason)
         while (end < n && ref[end] != u'\r' && ref[end] != u'\n')
             ++end;
         const QStringView line = QStringView(ref).mid(start, end - start);
-        if (!line.contains(u"null")) {
+        const QStringView value = memberValue(line);
+        if (value != u"null" && value != u"\"null\"") {
             result += u'\r';
             result += line;
         }

@@ -19,9 +19,14 @@ QString replacer(const QString& source, const QString& megh, const QString& val,
 // as request bodies always were.
 QString replacerInString(const QString& source, const QString& megh, const QString& val, bool gnull);
 
-// The null-dropping step: when set_opt_jason is on, every line of `ref` holding the lower-case
-// letters null is dropped, each kept line is preceded by a carriage return, and one comma at
-// the very end is removed. When it is off, `ref` is returned as it is.
+// The value of a member line `"name": value` without its trailing comma and the blanks around
+// it; empty when the line is not a member line.
+QStringView memberValue(QStringView line);
+
+// The null-dropping step: when set_opt_jason is on, every member line of `ref` whose value is
+// null (bare, or the lower-case word alone in quotes) is dropped, each kept line is preceded by
+// a carriage return, and one comma at the very end is removed. A text that merely contains the
+// letters is kept. When it is off, `ref` is returned as it is.
 QString opt_null(const QString& ref, bool set_opt_jason);
 
 } // namespace exchange

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -20,6 +19,23 @@ class TestSerial : public QObject {
 
     QString number(PgSession& w, int id) { return w.value(u"select sp_set_inno(?)"_s, {id}).toString(); }
     QString inno(int id) { return s->value(u"select inno from tbl_page_header where id = ?"_s, {id}).toString(); }
+
+    // Waits until another session waits for a lock that this one holds (a workstation blocked by
+    // ours); pg_locks is read afresh inside our open transaction, unlike pg_stat_activity. On
+    // a time-out it rolls back, so the blocked workstation can end.
+    bool blockedByUs()
+    {
+        const bool blocked = QTest::qWaitFor(
+            [this] {
+                return s->value(u"select count(*) from pg_locks where not granted"
+                                " and pg_backend_pid() = any(pg_blocking_pids(pid))"_s)
+                           .toInt() > 0;
+            },
+            60000);
+        if (!blocked)
+            s->run(u"rollback"_s);
+        return blocked;
+    }
 
     // Numbers the invoices on a connection of its own in another thread, one statement each.
     struct Workstation {
@@ -120,7 +136,7 @@ private slots:
         Workstation two;
         two.invoices = {b};
         two.start(name);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        QVERIFY(blockedByUs());
         const bool finishedWhileLocked = two.finished;
         s->run(u"commit"_s);
         two.join();
@@ -136,7 +152,7 @@ private slots:
         Workstation three;
         three.invoices = {d};
         three.start(name);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QVERIFY(blockedByUs());
         s->run(u"rollback"_s);
         three.join();
         QVERIFY2(three.error.isEmpty(), qPrintable(three.error));

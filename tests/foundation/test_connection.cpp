@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -116,19 +117,20 @@ private slots:
         p->regwrite(key, u"sql_p"_s, u"parvel"_s);
         QCOMPARE(registry::readProtected(key, u"sql_p"_s), u"parvel"_s);
         // So is a value protected under a key this user no longer has.
-        const QString foreign = SecretBox(QDir::tempPath() + u"/other-%1.key"_s.arg(getpid())).protect(u"x"_s);
+        QTemporaryDir other;
+        const QString foreign = SecretBox(other.filePath(u"other.key"_s)).protect(u"x"_s);
         p->regwrite(key, u"sql_p"_s, foreign);
         QCOMPARE(registry::readProtected(key, u"sql_p"_s), foreign);
     }
 
     void keyFileOpenToOthersIsRefused()
     {
-        const QString file = QDir::tempPath() + u"/open-%1.key"_s.arg(getpid());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"open.key"_s);
         SecretBox box(file);
         const QString v = box.protect(u"x"_s);
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         QVERIFY_THROWS_EXCEPTION(RuntimeError, box.unprotect(v));
-        QFile::remove(file);
     }
 
     void installSettings()
@@ -154,7 +156,8 @@ private slots:
 
         // The services object gives the same case a notice and keeps going.
         const QByteArray home = qgetenv("TAVRIX_HOME");
-        qputenv("TAVRIX_HOME", QFile::encodeName(QDir::tempPath() + u"/tavrix-empty-home-%1"_s.arg(getpid())));
+        QTemporaryDir emptyHome;
+        qputenv("TAVRIX_HOME", QFile::encodeName(emptyHome.filePath(u"home"_s)));
         p->loadSettings();
         qputenv("TAVRIX_HOME", home);
         QCOMPARE(db.ui->notices.size(), 1);

@@ -1,6 +1,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
+#include "foundation/guard.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -176,6 +177,38 @@ private slots:
         ds->refreshRecord();
         QCOMPARE(ds->field(u"name"_s).asString(), u"a2"_s);
         db.services->execsql(u"delete from t_item where id = 0"_s);
+    }
+
+    void vanishedRowIsNeitherSavedNorDeleted()
+    {
+        db.exec(u"insert into t_item (name, qty) values ('gone', 5)"_s);
+        auto ds = items();
+        ds->open();
+        QVERIFY(ds->locate(u"name"_s, u"gone"_s));
+        const QString id = ds->field(u"id"_s).asString();
+        const int rows = ds->recordCount();
+        // Another workstation deletes the row while this one edits it.
+        ds->edit();
+        ds->field(u"qty"_s).setAsString(u"6"_s);
+        db.services->execsql(u"delete from t_item where id = "_s + id);
+        record(*ds);
+        guard([&] { db.services->datasetpost(*ds); });
+        const QString savedNothing = u"این رکورد در پایگاه داده پیدا نشد (شاید از جای دیگری حذف شده است)؛ تغییرات ذخیره نشد"_s;
+        QCOMPARE(db.ui->errors, QStringList{savedNothing});
+        QVERIFY(!events.contains(u"AfterPost id="_s + id));
+        QCOMPARE(ds->state(), Dataset::State::Edit); // the edit stays pending
+        QVERIFY(ds->modified());
+        QCOMPARE(ds->field(u"qty"_s).asInteger(), 6);
+        QCOMPARE(countRows(u"id = "_s + id), 0);
+
+        ds->cancel();
+        events.clear();
+        db.ui->clear();
+        guard([&] { ds->remove(); });
+        QCOMPARE(db.ui->errors, QStringList{u"این رکورد در پایگاه داده پیدا نشد (شاید از جای دیگری حذف شده است)؛ حذف انجام نشد"_s});
+        QVERIFY(!events.contains(u"AfterDelete"_s));
+        QCOMPARE(ds->recordCount(), rows);
+        QCOMPARE(ds->field(u"id"_s).asString(), id);
     }
 
     void readOnlyRefusesSave()

@@ -216,10 +216,16 @@ private slots:
             other.setDatabaseName(db.database);
             QVERIFY(other.open());
             QSqlQuery(other).exec(u"select pg_terminate_backend("_s + pid + u")"_s);
+            // The server has let go of the session once its process is gone.
+            const auto sessionGone = [&] {
+                QSqlQuery q(other);
+                return q.exec(u"select count(*) from pg_stat_activity where pid = "_s + pid) && q.next() &&
+                       q.value(0).toInt() == 0;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(sessionGone(), 60000);
             other.close();
         }
         QSqlDatabase::removeDatabase(u"killer"_s);
-        QTest::qWait(200);
         QVERIFY_THROWS_EXCEPTION(SilentAbort, p->execsql(u"select 1"_s));
         QCOMPARE(db.ui->notices.size(), 1);
         QCOMPARE(db.ui->lastNotice(), db_texts::kLinkLost + u"\r"_s);

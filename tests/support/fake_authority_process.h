@@ -5,7 +5,8 @@
 // settings at it and control it through its standard input.
 //
 // When TAX_AUTHORITY_RECORD names a folder, the tool itself writes each instance's journal,
-// key pair and trusted taxpayer keys into a new subfolder of it, named after the test.
+// key pair, trusted taxpayer keys and issued tokens into a new subfolder of it, named after
+// the test.
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>

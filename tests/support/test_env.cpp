@@ -66,6 +66,11 @@ void prepare()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
     qputenv("TAVRIX_HOME", QFile::encodeName(home));
+    // Without it Qt makes /tmp/runtime-<user> and leaves it behind.
+    const QString runtime = root + u"/runtime"_s;
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     installSettings(home + u"/data/settings.ini"_s);

@@ -279,7 +279,8 @@ private slots:
         }) << u"symmetricKey"_s;
         QTest::newRow("nonce") << Make([](TestFakeAuthority& t) {
             Packet p = t.newPacket();
-            p.iv = p.iv.toUpper();
+            // Upper-case hex; a first byte of "4a" ('J') makes sure the nonce has a hex letter.
+            p.iv = (u"4a"_s + p.iv.mid(2)).toUpper();
             return p;
         }) << u"iv"_s;
         QTest::newRow("tampered payload") << Make([](TestFakeAuthority& t) {
@@ -391,7 +392,8 @@ private slots:
         QVERIFY(!authority.command({{u"cmd"_s, u"no-such-command"_s}}).isEmpty());
     }
 
-    // With TAX_AUTHORITY_RECORD set, an instance keeps its journal and keys in a new subfolder.
+    // With TAX_AUTHORITY_RECORD set, an instance keeps its journal, keys and issued tokens in a
+    // new subfolder.
     void recordFolder()
     {
         QTemporaryDir record;
@@ -403,8 +405,10 @@ private slots:
         recorded.trust(kFiscal, taxpayer.publicPem);
         target = &recorded;
         const QString recordedToken = getToken(kFiscal, taxpayer);
+        const QString secondToken = getToken(kFiscal, taxpayer);
         target = &authority;
         QVERIFY(!recordedToken.isEmpty());
+        QVERIFY(!secondToken.isEmpty() && secondToken != recordedToken);
         recorded.stop();
 
         const QStringList folders = QDir(record.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -419,6 +423,20 @@ private slots:
         const QByteArray lines = journal.readAll();
         QVERIFY(lines.contains("GET_TOKEN"));
         QVERIFY(!lines.contains(recordedToken.toUtf8())); // the journal names tokens, never holds them
+
+        // The tokens are kept apart, by the numbers the journal names them with.
+        QFile tokens(dir.filePath(u"tokens.json"_s));
+        QVERIFY(tokens.open(QIODevice::ReadOnly));
+        QCOMPARE(tokens.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        const QJsonObject issued = json(tokens.readAll());
+        QCOMPARE(issued.size(), 2);
+        QStringList numbers;
+        for (const QByteArray& line : lines.split('\n'))
+            if (line.contains("GET_TOKEN"))
+                numbers << QString::number(json(line).value(u"token"_s).toInt());
+        QCOMPARE(numbers.size(), 2);
+        QCOMPARE(issued.value(numbers[0]).toString(), recordedToken);
+        QCOMPARE(issued.value(numbers[1]).toString(), secondToken);
     }
 };
 

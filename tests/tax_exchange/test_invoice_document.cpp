@@ -92,8 +92,12 @@ private slots:
         QTest::newRow("drops null lines") << u"\"a\": 1,\r\"b\": null,\r\"c\": 2\r"_s << true
                                           << u"\r\"a\": 1,\r\"c\": 2"_s;
         QTest::newRow("last dropped: comma goes") << u"\"a\": 1,\r\"b\": null\r"_s << true << u"\r\"a\": 1"_s;
-        QTest::newRow("any line break") << u"a\nb null\r\nc"_s << true << u"\ra\rc"_s;
-        QTest::newRow("case-sensitive") << u"\"a\": NULL,\r\"b\": annulled\r"_s << true << u"\r\"a\": NULL"_s;
+        QTest::newRow("any line break") << u"\"a\": 1\n\"b\": null\r\n\"c\": 2"_s << true << u"\r\"a\": 1\r\"c\": 2"_s;
+        QTest::newRow("only a null value drops")
+            << u"\"a\": \"Annulled order\",\r\"b\": \"null\",\r\"c\": \"x null\",\r \"d\": NULL,\r\"e\": \"Null\"\r"_s
+            << true << u"\r\"a\": \"Annulled order\",\r\"c\": \"x null\",\r \"d\": NULL,\r\"e\": \"Null\""_s;
+        QTest::newRow("a member named null stays") << u"\"null\": 1,\r\"b\": \"\\\"null\"\r"_s << true
+                                                   << u"\r\"null\": 1,\r\"b\": \"\\\"null\""_s;
         QTest::newRow("all dropped") << u" \"a\": null,\r \"b\": null\r"_s << true << QString();
     }
     void optNull()
@@ -200,15 +204,20 @@ private slots:
         QVERIFY(!doc.member(u"body")->elements()[1].member(u"pspd"));
     }
 
-    // Texts: the word null in lower case anywhere drops the member when nulls are dropped; in
-    // another case it becomes a JSON null; other characters are escaped and come back as typed.
+    // Texts: the word null alone in lower case drops the member when nulls are dropped; alone
+    // in another case it becomes a JSON null; a text that merely holds the letters, and every
+    // other character, is escaped and comes back as typed.
     void textValues_data()
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("dropNulls");
         QTest::addColumn<int>("kind"); // 0 dropped, 1 JSON null, 2 the value itself
-        QTest::newRow("lower-case null inside") << u"annulled goods"_s << true << 0;
-        QTest::newRow("lower-case null, nulls kept") << u"annulled goods"_s << false << 2;
+        QTest::newRow("the word null") << u" null "_s << true << 0;
+        QTest::newRow("the word null, nulls kept") << u"null"_s << false << 1;
+        QTest::newRow("lower-case null inside") << u"Annulled order"_s << true << 2;
+        QTest::newRow("lower-case null inside, nulls kept") << u"annulled goods"_s << false << 2;
+        QTest::newRow("ends in a quote and Null") << u"Order \"Null"_s << true << 2;
+        QTest::newRow("quoted Null inside, nulls kept") << u"a \"Null\" b"_s << false << 2;
         QTest::newRow("NULL") << u"NULL"_s << true << 1;
         QTest::newRow("Null, nulls kept") << u"Null"_s << false << 1;
         QTest::newRow("quote, backslash, line break")

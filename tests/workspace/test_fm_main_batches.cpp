@@ -311,7 +311,9 @@ private slots:
     }
 
     // The buyers' inquiry asks the authority (production) for each ticked invoice that has a
-    // buyer's national id and stores the answer on it; an empty national id asks nothing.
+    // buyer's national id and stores the answer on it; an empty national id asks nothing. It
+    // ends on the first ticked row as the list shows it: the list is sorted here, since the
+    // database's own row order is not fixed.
     void nationalIds()
     {
         const int one = w.invoice(w.a);
@@ -320,9 +322,8 @@ private slots:
         w.s->run(u"update tbl_page_header set tinb = '10861234567' where id = ?"_s, {two});
         w.s->run(u"update tbl_page_header set tinb = '' where id = ?"_s, {none});
         Started run(w);
+        run.prog.table()->sortBy(u"id"_s, Qt::DescendingOrder);
         run.prog.select({one, none, two});
-        // The list's order is the server's: the first ticked row as the list shows it.
-        const int first = run.prog.table()->selectedKeys().value(0).toInt();
         run.prog.trigger(u"b_set_taraf_name"_s);
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QCOMPARE(w.requests(u"GET_ECONOMIC_CODE_INFORMATION"_s), 2);
@@ -331,10 +332,13 @@ private slots:
         QCOMPARE(w.header(one, u"inf_coname"_s), u"مؤدی آزمایشی 14000000001"_s);
         QCOMPARE(w.header(two, u"inf_coname"_s), u"مؤدی آزمایشی 10861234567"_s);
         QCOMPARE(w.header(none, u"inf_coname"_s), u"خریدار"_s);
-        QCOMPARE(run.prog.currentId(), first);
-        // The list shows the stored name.
-        QVERIFY(run.prog.table()->focusKey(one));
-        QCOMPARE(run.prog.header()->field(u"inf_coname"_s).asString(), u"مؤدی آزمایشی 14000000001"_s);
+        QCOMPARE(run.prog.currentId(), two);
+        // The list shows the stored names.
+        for (int r = 0; r < run.prog.table()->shownRowCount(); ++r) {
+            const int id = run.prog.table()->shownValue(r, u"id"_s).toInt();
+            QCOMPARE(run.prog.table()->shownValue(r, u"inf_coname"_s).toString(), w.header(id, u"inf_coname"_s));
+        }
+        run.prog.table()->clearSorting();
 
         run.prog.w->est_shenase_meli(QString(), QString());
         QCOMPARE(w.requests(u"GET_ECONOMIC_CODE_INFORMATION"_s), 2);

@@ -1,5 +1,9 @@
 #include "tools/fake_authority/authority_state.h"
 
+#include "tools/fake_authority/record_folder.h"
+
+#include <QMap>
+
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -41,9 +45,24 @@ QString AuthorityState::issueToken(const QString& base, const QString& fiscalId,
     std::lock_guard lock(mutex_);
     const IssuedToken t{base, fiscalId, nowMs + lifetimeMs, ++tokenCount_};
     tokens_.insert(value, t);
+    recordTokens();
     if (number)
         *number = t.number;
     return value;
+}
+
+// Rewritten whole at each issue, under the state's lock, so the file always lists every token.
+void AuthorityState::recordTokens() const
+{
+    if (!record_ || !record_->active())
+        return;
+    QMap<int, QString> byNumber;
+    for (auto it = tokens_.cbegin(); it != tokens_.cend(); ++it)
+        byNumber.insert(it->number, it.key());
+    JsonValue all = JsonValue::object();
+    for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it)
+        all.addMember(QString::number(it.key()), JsonValue::string(it.value()));
+    record_->writePrivate(u"tokens.json"_s, all.toCompact().toUtf8());
 }
 
 std::optional<IssuedToken> AuthorityState::token(const QString& value) const

@@ -37,9 +37,14 @@ struct StoredInvoice {
     Outcome outcome;
 };
 
+class RecordFolder;
+
 class AuthorityState
 {
 public:
+    // With a record, every token issued is also kept in its tokens.json (number to token).
+    explicit AuthorityState(RecordFolder* record = nullptr) : record_(record) {}
+
     // A new token for the fiscal id, valid for `lifetimeMs`.
     QString issueToken(const QString& base, const QString& fiscalId, qint64 nowMs, qint64 lifetimeMs, int* number);
     std::optional<IssuedToken> token(const QString& value) const;
@@ -62,6 +67,9 @@ private:
     QList<StoredInvoice> find(const QString& base, const QString& fiscalId, const QStringList& values,
                               bool (*matches)(const StoredInvoice&, const QString&)) const;
 
+    void recordTokens() const;
+
+    RecordFolder* record_;
     mutable std::mutex mutex_;
     QHash<QString, IssuedToken> tokens_;
     int tokenCount_ = 0;

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         taxpayers.recordAll();
     }
 
-    AuthorityState state;
+    AuthorityState state(&record);
     Outcome outcome;
     outcome.status = config.outcome;
     state.setDefaultOutcome(outcome);

@@ -51,3 +51,11 @@ void RecordFolder::copy(const QString& source, const QString& relativeName)
     if (error.isEmpty())
         writeStateFile(target, bytes, source.endsWith(u"private.pem"_s) || source.endsWith(u"_key.pem"_s));
 }
+
+void RecordFolder::writePrivate(const QString& relativeName, QByteArrayView bytes)
+{
+    if (!active())
+        return;
+    std::lock_guard lock(mutex_);
+    writeStateFile(dir_ + u'/' + relativeName, bytes, true);
+}

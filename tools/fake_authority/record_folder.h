@@ -1,7 +1,9 @@
 #pragma once
 // The record of one instance for later inspection: when TAX_AUTHORITY_RECORD names a folder,
-// each instance makes a new subfolder there with its journal, its key pair and the taxpayer
-// keys it trusts.
+// each instance makes a new subfolder there with its journal, its key pair, the taxpayer keys
+// it trusts and the tokens it issued, so that an outside verifier can rebuild every signed
+// request.
+#include <QByteArrayView>
 #include <QString>
 #include <mutex>
 
@@ -17,6 +19,8 @@ public:
     // Copies a file into the record under `relativeName` (once; later copies of the same name
     // are skipped).
     void copy(const QString& source, const QString& relativeName);
+    // Writes (or replaces) a file of the record, readable by the owner only.
+    void writePrivate(const QString& relativeName, QByteArrayView bytes);
 
 private:
     QString dir_;
