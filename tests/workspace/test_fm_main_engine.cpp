@@ -4,6 +4,7 @@
 #include "tests/workspace/batch_fixture.h"
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -126,13 +127,19 @@ private slots:
         Started run(w);
         const int mark = int(w.authority.journal().size());
         arm(run, 1);
-        QTest::qWait(400);
+        // A few ticks in each state, counted rather than waited for.
+        QSignalSpy ticks(timer(run), &QTimer::timeout);
+        const auto letTicksPass = [&ticks] {
+            const qsizetype seen = ticks.count();
+            QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= seen + 3, 10000);
+        };
+        letTicksPass();
         run.showPage(u"p_robot"_s);
         run.prog.w->busy = true;
-        QTest::qWait(400);
+        letTicksPass();
         run.prog.w->busy = false;
         run.prog.p->con.close();
-        QTest::qWait(400);
+        letTicksPass();
         QCOMPARE(int(w.authority.journal().size()), mark);
         QVERIFY(timer(run)->isActive());
         QCOMPARE(timer(run)->interval(), 100);
