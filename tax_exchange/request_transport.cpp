@@ -250,11 +250,13 @@ ApiAnswer postRequest(QNetworkAccessManager& client, const ApiRequest& request, 
     QUrl url(request.url, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty())
         throw RuntimeError(u"نشانی سامانه معتبر نیست: "_s + request.url);
+    // Before the clock starts: the first request of the program reads the system's roots,
+    // which the time-out the company gives the authority must not pay for.
+    const QSslConfiguration tls = tlsConfiguration(extraCaFile);
     const int timeoutMs = request.readTimeoutMs > 0 ? request.readTimeoutMs : kDefaultTimeoutMs;
     // One bound for the whole request: a server that trickles its answer, or redirects again
     // and again, cannot hold the program past it.
     const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
-    const QSslConfiguration tls = tlsConfiguration(extraCaFile);
 
     Headers headers;
     if (!request.accept.isEmpty())
