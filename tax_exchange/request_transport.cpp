@@ -3,16 +3,19 @@
 #include "foundation/core/errors.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QTimer>
 #include <QUrl>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -24,19 +27,68 @@ constexpr int kMaxRedirects = 5;
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+// The certificates of the files and folders OpenSSL's SSL_CERT_FILE and SSL_CERT_DIR name: the
+// standard way to point OpenSSL programs at another bundle, which Qt itself does not read.
+QList<QSslCertificate> opensslEnvironmentRoots()
+{
+    QList<QSslCertificate> roots;
+    const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+    if (!file.isEmpty())
+        roots += QSslCertificate::fromPath(file, QSsl::Pem);
+    const QStringList dirs = qEnvironmentVariable("SSL_CERT_DIR").split(u':', Qt::SkipEmptyParts);
+    for (const QString& dir : dirs) {
+        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+        for (const QFileInfo& entry : entries)
+            roots += QSslCertificate::fromPath(entry.filePath(), QSsl::Pem);
+    }
+    return roots;
+}
+
+// The system's trusted roots, read once for the process.
+const QList<QSslCertificate>& systemRoots()
+{
+    static const QList<QSslCertificate> roots = [] {
+        QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates() + opensslEnvironmentRoots();
+        QSet<QSslCertificate> seen;
+        all.removeIf([&seen](const QSslCertificate& c) {
+            if (seen.contains(c))
+                return true;
+            seen.insert(c);
+            return false;
+        });
+        return all;
+    }();
+    return roots;
+}
+
+// Setting any CA list switches off Qt's on-demand loading of the system roots, so the list
+// holds them too. Built at the first request and again only when the setting names another
+// extra file; a file that does not read is tried again at the next request.
 QSslConfiguration tlsConfiguration(const QString& extraCaFile)
 {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    struct Cached {
+        bool built = false;
+        QString extraCaFile;
+        QSslConfiguration tls;
+    };
+    static std::mutex mutex;
+    static Cached cached;
+    const std::lock_guard lock(mutex);
+    if (cached.built && cached.extraCaFile == extraCaFile)
+        return cached.tls;
+
+    QList<QSslCertificate> roots = systemRoots();
     if (!extraCaFile.isEmpty()) {
         const QList<QSslCertificate> extra = QSslCertificate::fromPath(extraCaFile, QSsl::Pem);
         if (extra.isEmpty())
             throw RuntimeError(u"فایل گواهی مورد اعتماد خوانده نشد: "_s + extraCaFile);
-        QList<QSslCertificate> roots = tls.caCertificates();
         roots += extra;
-        tls.setCaCertificates(roots);
     }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setCaCertificates(roots);
+    cached = Cached{true, extraCaFile, tls};
     return tls;
 }
 
@@ -198,11 +250,13 @@ ApiAnswer postRequest(QNetworkAccessManager& client, const ApiRequest& request, 
     QUrl url(request.url, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty())
         throw RuntimeError(u"نشانی سامانه معتبر نیست: "_s + request.url);
+    // Before the clock starts: the first request of the program reads the system's roots,
+    // which the time-out the company gives the authority must not pay for.
+    const QSslConfiguration tls = tlsConfiguration(extraCaFile);
     const int timeoutMs = request.readTimeoutMs > 0 ? request.readTimeoutMs : kDefaultTimeoutMs;
     // One bound for the whole request: a server that trickles its answer, or redirects again
     // and again, cannot hold the program past it.
     const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
-    const QSslConfiguration tls = tlsConfiguration(extraCaFile);
 
     Headers headers;
     if (!request.accept.isEmpty())

@@ -49,7 +49,8 @@ void Tfm_sys::setTokenRowValues(const QList<std::pair<QString, QString>>& values
 
 QString Tfm_sys::signText(const QString& text) const
 {
-    return exchange::Sign_RSA(text.toUtf8(), privateKey_.view()).valueOrThrow();
+    // The key is decoded once for the company and mode, whose fiscal id names it.
+    return exchange::signWithKeyOf(text::trim(shenase_yekta()), text.toUtf8(), privateKey_.view()).valueOrThrow();
 }
 
 void Tfm_sys::requireIdentity()

@@ -3,6 +3,9 @@
 #include "tax_exchange/core/openssl_p.h"
 
 #include <QByteArray>
+#include <mutex>
+#include <vector>
+#include <openssl/crypto.h>
 #include <openssl/rsa.h>
 
 using namespace Qt::StringLiterals;
@@ -26,15 +29,76 @@ ossl::MdCtx rs256Context(EVP_PKEY* key, bool sign, QString& error)
     return md;
 }
 
-} // namespace
+// Private keys decoded from PEM, one per owner: decoding costs far more than a signature, and
+// a send signs several texts with the same company key.
+class SigningKeys
+{
+public:
+    // OpenSSL is set up before this object exists, so its exit clean-up runs after the keys
+    // held here are freed.
+    SigningKeys() { OPENSSL_init_crypto(0, nullptr); }
 
-Result<QString> Sign_RSA(QByteArrayView APayload, QByteArrayView APrivateKey)
+    // A kept key whose text is `pem`, of any owner; null when none.
+    ossl::Pkey find(QByteArrayView pem)
+    {
+        const std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_)
+            if (sameText(e.pem, pem))
+                return shared(e);
+        return nullptr;
+    }
+
+    ossl::Pkey forOwner(const QString& owner, QByteArrayView pem, QString& error)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            for (const Entry& e : entries_)
+                if (e.owner == owner && sameText(e.pem, pem))
+                    return shared(e);
+        }
+        ossl::Pkey key = ossl::loadRsaPrivateKey(pem, error);
+        const std::lock_guard lock(mutex_);
+        std::erase_if(entries_, [&owner](const Entry& e) { return e.owner == owner; });
+        if (!key)
+            return nullptr;
+        if (entries_.size() >= kMaxOwners)
+            entries_.erase(entries_.begin());
+        if (EVP_PKEY_up_ref(key.get()) == 1)
+            entries_.push_back(Entry{owner, SecretBytes::copyOf(pem), ossl::Pkey(key.get())});
+        return key;
+    }
+
+private:
+    static constexpr size_t kMaxOwners = 16;
+    struct Entry {
+        QString owner;
+        SecretBytes pem;
+        ossl::Pkey key;
+    };
+
+    static bool sameText(const SecretBytes& kept, QByteArrayView pem)
+    {
+        return kept.size() == pem.size() && CRYPTO_memcmp(kept.data(), pem.data(), size_t(pem.size())) == 0;
+    }
+    static ossl::Pkey shared(const Entry& e)
+    {
+        return EVP_PKEY_up_ref(e.key.get()) == 1 ? ossl::Pkey(e.key.get()) : nullptr;
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+SigningKeys& signingKeys()
+{
+    static SigningKeys keys;
+    return keys;
+}
+
+Result<QString> signWith(EVP_PKEY* key, QByteArrayView APayload)
 {
     QString error;
-    const ossl::Pkey key = ossl::loadRsaPrivateKey(APrivateKey, error);
-    if (!key)
-        return Result<QString>::failure(error);
-    const ossl::MdCtx md = rs256Context(key.get(), true, error);
+    const ossl::MdCtx md = rs256Context(key, true, error);
     if (!md)
         return Result<QString>::failure(error);
 
@@ -47,6 +111,28 @@ Result<QString> Sign_RSA(QByteArrayView APayload, QByteArrayView APrivateKey)
         return Result<QString>::failure(ossl::errorText(u"The text cannot be signed"_s));
     signature.truncate(qsizetype(length));
     return Result<QString>::success(QString::fromLatin1(signature.toBase64()));
+}
+
+} // namespace
+
+Result<QString> Sign_RSA(QByteArrayView APayload, QByteArrayView APrivateKey)
+{
+    QString error;
+    ossl::Pkey key = signingKeys().find(APrivateKey);
+    if (!key)
+        key = ossl::loadRsaPrivateKey(APrivateKey, error);
+    if (!key)
+        return Result<QString>::failure(error);
+    return signWith(key.get(), APayload);
+}
+
+Result<QString> signWithKeyOf(const QString& owner, QByteArrayView payload, QByteArrayView privateKeyPem)
+{
+    QString error;
+    const ossl::Pkey key = signingKeys().forOwner(owner, privateKeyPem, error);
+    if (!key)
+        return Result<QString>::failure(error);
+    return signWith(key.get(), payload);
 }
 
 Status verify_RSA(QByteArrayView payload, const QString& signatureBase64, QByteArrayView publicKeyPem)

@@ -15,6 +15,12 @@ namespace exchange {
 // for an unreadable, password-protected or non-RSA key.
 Result<QString> Sign_RSA(QByteArrayView APayload, QByteArrayView APrivateKey);
 
+// Sign_RSA with the key of `owner` (a company in one mode): its key text is decoded once and
+// kept, beside a wiped copy of the text, for every later signature of that owner and text.
+// Another text for the owner is decoded anew and the old key dropped, also when the new text
+// is refused. Sign_RSA itself reuses a key kept here for its text.
+Result<QString> signWithKeyOf(const QString& owner, QByteArrayView payload, QByteArrayView privateKeyPem);
+
 // Checks an RS256 signature (Base64) of `payload` against an RSA public key in PEM: the
 // authority's side of Sign_RSA.
 Status verify_RSA(QByteArrayView payload, const QString& signatureBase64, QByteArrayView publicKeyPem);

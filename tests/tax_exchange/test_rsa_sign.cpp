@@ -46,6 +46,9 @@ private slots:
         QVERIFY(independent::verifyRs256(independent::keyPair().publicPem, payload,
                                          QByteArray::fromBase64(r.value().toLatin1())));
         QCOMPARE(r.value(), exchange::Sign_RSA(payload, independent::privatePem()).value());
+        // A company's kept key gives the same signature, the first time and from then on.
+        QCOMPARE(exchange::signWithKeyOf(u"forms"_s, payload, pem).value(), r.value());
+        QCOMPARE(exchange::signWithKeyOf(u"forms"_s, payload, pem).value(), r.value());
     }
 
     void badKeys_data()
@@ -72,6 +75,45 @@ private slots:
         QVERIFY(!r);
         QVERIFY2(r.error().contains(message), qPrintable(r.error()));
         QVERIFY(timer.elapsed() < 10000); // never waits for a password prompt
+
+        // A company whose good key is kept and whose key text turns bad is refused the same way.
+        QVERIFY(exchange::signWithKeyOf(u"bad"_s, "x", independent::privatePem()));
+        const auto kept = exchange::signWithKeyOf(u"bad"_s, "x", pem);
+        QVERIFY(!kept);
+        QVERIFY2(kept.error().contains(message), qPrintable(kept.error()));
+    }
+
+    // The key of a company is decoded once per key text: a changed text signs with the new key,
+    // a refused text leaves no old key to sign with, and companies keep keys of their own.
+    void keptKeys()
+    {
+        const QByteArray payload("token#data#sig");
+        const QByteArray first = independent::privatePem();
+        const exchange::RsaKeyPair& second = independent::keyPair(1024);
+        const QByteArray secondPem = second.privatePem.view().toByteArray();
+        const auto verifies = [&payload](const QByteArray& publicPem, const exchange::Result<QString>& s) {
+            return s && independent::verifyRs256(publicPem, payload, QByteArray::fromBase64(s.value().toLatin1()));
+        };
+
+        const auto a1 = exchange::signWithKeyOf(u"A"_s, payload, first);
+        QVERIFY(verifies(independent::keyPair().publicPem, a1));
+        const auto a2 = exchange::signWithKeyOf(u"A"_s, payload, secondPem);
+        QVERIFY(verifies(second.publicPem, a2));
+        QVERIFY(!verifies(independent::keyPair().publicPem, a2));
+        QCOMPARE(exchange::signWithKeyOf(u"A"_s, payload, first).value(), a1.value());
+
+        // Another company with the other key, and the plain signature of either text, are untouched.
+        QCOMPARE(exchange::signWithKeyOf(u"B"_s, payload, secondPem).value(), a2.value());
+        QCOMPARE(exchange::signWithKeyOf(u"A"_s, payload, first).value(), a1.value());
+        QCOMPARE(exchange::Sign_RSA(payload, secondPem).value(), a2.value());
+        QCOMPARE(exchange::Sign_RSA(payload, first).value(), a1.value());
+
+        // A cut text begins as the kept one does, yet is another key text, never the kept key.
+        const auto cut = exchange::signWithKeyOf(u"A"_s, payload, first.left(first.size() / 2));
+        QVERIFY(!cut);
+        QVERIFY2(cut.error().contains(u"The private key cannot be read"_s), qPrintable(cut.error()));
+        QVERIFY(!exchange::signWithKeyOf(u"A"_s, payload, QByteArray()));
+        QCOMPARE(exchange::signWithKeyOf(u"A"_s, payload, first).value(), a1.value());
     }
 
     void verify()
