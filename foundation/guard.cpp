@@ -4,8 +4,6 @@
 
 #include <QDebug>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 std::function<void(const QString&)>& sink()
 {
@@ -32,11 +30,7 @@ void guard(const std::function<void()>& fn)
     try {
         fn();
     } catch (const SilentAbort&) {
-    } catch (const RuntimeError& e) {
-        report(e.message());
-    } catch (const std::exception& e) {
-        report(QString::fromUtf8(e.what()));
     } catch (...) {
-        report(u"Unknown error"_s);
+        report(failureText(std::current_exception()));
     }
 }

@@ -52,7 +52,9 @@ void Tpatern::raiser(const QString& msg)
     bool ok = false;
     if (text::toSwitch(regread(reg_addr, u"err_dialog"_s), &ok) && ok)
         show_err_dialog();
-    throw SilentAbort();
+    // The message goes with the abort: the notice above processed events, and a command run
+    // there may have put its own failure into LAST_EROR since.
+    throw SilentAbort(msg);
 }
 
 void Tpatern::showeror(const QString& e)

@@ -192,7 +192,6 @@ void Tfm_header_payams::inquireEach(By by)
     for (int i = 0; i < n; ++i) {
         const QString value = sends->field(by == By::ReferenceNumber ? u"ref_id"_s : u"u_id"_s).asString();
         if (by == By::UniqueId || !value.isEmpty()) {
-            QString failure;
             try {
                 sys->header_id = QString::number(invoiceId_);
                 sys->set_params_api(sand);
@@ -203,14 +202,9 @@ void Tfm_header_payams::inquireEach(By by)
                     sys->est_refClick();
                 else
                     sys->est_uidClick();
-            } catch (const SilentAbort&) {
-                failure = patern->LAST_EROR;
-            } catch (const std::exception& e) {
-                const auto* r = dynamic_cast<const RuntimeError*>(&e);
-                failure = r ? r->message() : QString::fromUtf8(e.what());
+            } catch (...) {
+                patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
             }
-            if (!failure.isNull())
-                patern->traybaloon(kServerError + kCR + failure, kAttention);
         }
         sends->next();
     }

@@ -77,21 +77,6 @@ QVariantMap rowValues(Dataset& ds, int row)
     return values;
 }
 
-// The message of a failure caught inside a step: the run time's text, or the notice that the
-// failure exit already showed.
-QString failureText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const RuntimeError& r) {
-        return r.message();
-    } catch (const SilentAbort&) {
-        return patern->LAST_EROR;
-    } catch (const std::exception& s) {
-        return QString::fromLocal8Bit(s.what());
-    }
-}
-
 } // namespace
 
 qint64 Tfm_sys::invoiceId() const
@@ -146,7 +131,7 @@ void Tfm_sys::setStatusToSend(const QString& failure)
 {
     patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});
     patern->raiser(failure);
-    throw SilentAbort(); // a blank message still ends the send
+    throw SilentAbort(failure); // a blank message still ends the send
 }
 
 void Tfm_sys::normal()

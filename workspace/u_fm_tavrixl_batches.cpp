@@ -33,21 +33,6 @@ const QString kSendDone = u"ازسال انجام شد "_s;
 const QString kInquiryDone = u"استعلام انجام شد "_s;
 const QString kResultsCaption = u"  پیامهای TAXID :"_s;
 
-// The message of a failure caught around one invoice: the run time's text, or the notice
-// that the failure exit already showed.
-QString failureText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const SilentAbort&) {
-        return patern->LAST_EROR;
-    } catch (const RuntimeError& r) {
-        return r.message();
-    } catch (const std::exception& s) {
-        return QString::fromLocal8Bit(s.what());
-    }
-}
-
 // A field of the current invoice as text; empty when there is none.
 QString headerText(const QString& field)
 {

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 // A window whose buttons end their commands in the three ways a handler can.
@@ -75,6 +77,30 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SilentAbort, p->raiser(u"again"_s));
         p->regwrite(p->reg_addr, u"err_dialog"_s, u"false"_s);
         QCOMPARE(ui->lastNotice(), u"again"_s);
+    }
+
+    // The failure's text travels with its abort, whatever LAST_EROR holds by the time the
+    // abort is caught; a declined question ends with no text at all.
+    void theAbortCarriesItsMessage()
+    {
+        const auto caught = [](const std::function<void()>& fn) {
+            try {
+                fn();
+            } catch (...) {
+                return failureText(std::current_exception());
+            }
+            return u"no failure"_s;
+        };
+        QCOMPARE(caught([&] { p->raiser(u"اول"_s); }), u"اول"_s);
+        p->LAST_EROR = u"دوم"_s;
+        QCOMPARE(caught([&] { p->showeror(QString()); }), u"دوم"_s);
+        QCOMPARE(caught([&] { p->showeror(u"سوم"_s); }), u"سوم"_s);
+        ui->answers = {false};
+        QCOMPARE(caught([&] { p->checkermsg(u"q"_s); }), QString());
+        QCOMPARE(p->LAST_EROR, u"سوم"_s);
+        QCOMPARE(caught([] { throw RuntimeError(u"run time says no"_s); }), u"run time says no"_s);
+        QCOMPARE(caught([] { throw std::runtime_error("plain"); }), u"plain"_s);
+        QCOMPARE(caught([] { throw 7; }), u"Unknown error"_s);
     }
 
     void showerorAtStartDoesNothing()

@@ -19,8 +19,8 @@ QString DbFixture::start(const QString& name)
     ui = ScriptedUi::install(*services);
     try {
         test_env::connectTo(*services, name);
-    } catch (const SilentAbort&) {
-        return services->LAST_EROR;
+    } catch (const SilentAbort& e) {
+        return e.message();
     }
     return {};
 }

@@ -52,8 +52,8 @@ struct SendFixture {
         companyId = addCompany(kFiscal, Tdm::protectKey(pem), kSandboxFiscal, Tdm::protectKey(pem));
         try {
             p->activedataset(d->tbl_arz_codes, QString());
-        } catch (const SilentAbort&) {
-            return p->LAST_EROR;
+        } catch (const SilentAbort& e) {
+            return e.message();
         }
         return {};
     }

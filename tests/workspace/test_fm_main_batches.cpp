@@ -135,6 +135,56 @@ private slots:
         QCOMPARE(run.prog.header()->field(u"status_id"_s).asInteger(), 1);
     }
 
+    // Each failing invoice is reported with its own failure's text, even when the clerk meets
+    // another failure while the batch shows one (its notices process events): here the
+    // buyer's inquiry clicked on the invoice without a buyer's national id, while the first
+    // invoice's failure is being shown.
+    void aFailureAfterAnEarlierOneShowsItsOwnText()
+    {
+        const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
+        const QString kNoBuyer = u" فيلد tinb شناسه ملی خریدار حاوي مقدار نيست "_s;
+        const int noDocument = w.invoice(w.a);
+        const int badDate = w.invoice(w.a);
+        w.s->run(u"update tbl_page_header set ins_id = 5, tinb = null where id = ?"_s, {noDocument});
+        w.s->run(u"update tbl_page_header set tarikh = '14x3/01/15' where id = ?"_s, {badDate});
+        Started run(w);
+        run.listAll();
+        run.prog.ui->answers = {true};
+        bool clicked = false;
+        QTimer clerk;
+        clerk.setInterval(0);
+        connect(&clerk, &QTimer::timeout, &clerk, [&] {
+            if (clicked || !run.prog.p->LAST_EROR.startsWith(kNormalFailed))
+                return;
+            clicked = true;
+            QCOMPARE(run.prog.currentId(), noDocument);
+            run.prog.trigger(u"b_est_shenase_sorat"_s);
+        });
+        clerk.start();
+        run.prog.trigger(u"b_ersal"_s);
+        clerk.stop();
+
+        QVERIFY(clicked);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        const QStringList notices = run.noticeTexts();
+        QCOMPARE(notices.count(kNoBuyer), 1);
+        // The failure exits' own notices, in order, and the batch's report of each.
+        QStringList exitTexts;
+        for (const QString& n : notices)
+            if (n.startsWith(kNormalFailed))
+                exitTexts << n;
+        QCOMPARE(exitTexts.size(), 2);
+        QVERIFY(exitTexts[0] != exitTexts[1]);
+        QCOMPARE(notices.filter(kServerError + u'\r'),
+                 (QStringList{kServerError + u'\r' + exitTexts[0], kServerError + u'\r' + exitTexts[1]}));
+        for (int id : {noDocument, badDate}) {
+            QCOMPARE(w.status(id), 0);
+            QCOMPARE(w.sends(id), 0);
+        }
+        // The failure exit still keeps the last message it was given.
+        QCOMPARE(run.prog.p->LAST_EROR, exitTexts[1]);
+    }
+
     // The inquiry batch: an invoice without send records is passed over; one that the
     // reference-number inquiry makes accepted is not asked by uid; one still pending is.
     void inquiryBatch()
