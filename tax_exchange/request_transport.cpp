@@ -1,5 +1,6 @@
 #include "tax_exchange/request_transport.h"
 
+#include "foundation/busy_mark.h"
 #include "foundation/core/errors.h"
 
 #include <QDeadlineTimer>
@@ -204,8 +205,11 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
         reply->abort();
     });
     timer.start(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        // Timers still fire in this loop: the mark keeps every guarded command out meanwhile.
+        const PendingMark pending;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     timer.stop();
     if (!reply)
         throw RuntimeError(u"درخواست به سامانه ناتمام ماند"_s);

@@ -2,6 +2,7 @@
 // authority's portals.
 #include "tax_exchange/u_fm_token.h"
 
+#include "foundation/busy_mark.h"
 #include "foundation/dataset.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
@@ -31,6 +32,9 @@ std::unique_ptr<Tfm_sys> Tfm_token::exchangeWindow(bool sand)
 // fails before that, the notice has said why and the window goes.
 void Tfm_token::fiscalInquiry(bool sand)
 {
+    const BusyScope scope;
+    if (!scope.entered())
+        return;
     // The inquiry itself uses the fiscal id, but a company is asked about only once its
     // national id is known.
     patern->checkfield_val(nationalId());
@@ -52,6 +56,9 @@ void Tfm_token::dxBarButton1Click()
 
 void Tfm_token::tableco_namePropertiesButtonClick()
 {
+    const BusyScope scope;
+    if (!scope.entered())
+        return;
     patern->checkfield_val(nationalId());
     auto w = exchangeWindow(false);
     w->e_val()->setText(nationalId().asString());

@@ -4,6 +4,7 @@
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/data_grid.h"
+#include "foundation/busy_mark.h"
 #include "foundation/dataset.h"
 #include "foundation/guard.h"
 #include "foundation/patern_texts.h"
@@ -58,11 +59,11 @@ Tfm_header_payams::Tfm_header_payams(QWidget* parent)
     ui->grid_payams->setDesignedColumns({u"param"_s, u"val"_s});
     ui->grid_payams->setDataset(tbl_ersal_payams);
 
-    onSignal(ui->dxBarButton1, &QAction::triggered, this, &Tfm_header_payams::dxBarButton1Click);
-    onSignal(ui->b_del_erasls, &QAction::triggered, this, &Tfm_header_payams::b_del_eraslsClick);
-    onSignal(ui->b_set_status, &QAction::triggered, this, &Tfm_header_payams::b_set_statusClick);
-    onSignal(ui->b_est_refn, &QAction::triggered, this, &Tfm_header_payams::b_est_refnClick);
-    onSignal(ui->b_est_uid, &QAction::triggered, this, &Tfm_header_payams::b_est_uidClick);
+    onIdleSignal(ui->dxBarButton1, &QAction::triggered, this, &Tfm_header_payams::dxBarButton1Click);
+    onIdleSignal(ui->b_del_erasls, &QAction::triggered, this, &Tfm_header_payams::b_del_eraslsClick);
+    onIdleSignal(ui->b_set_status, &QAction::triggered, this, &Tfm_header_payams::b_set_statusClick);
+    onIdleSignal(ui->b_est_refn, &QAction::triggered, this, &Tfm_header_payams::b_est_refnClick);
+    onIdleSignal(ui->b_est_uid, &QAction::triggered, this, &Tfm_header_payams::b_est_uidClick);
     onSignal(sends, &Dataset::currentChanged, this, &Tfm_header_payams::cxGridDBTableView1CanSelectRecord);
     onSignal(ui->e_tax_id, &QLineEdit::editingFinished, this, &Tfm_header_payams::saveTaxId);
     connect(tbl_ersal_payams, &Dataset::currentChanged, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
+#include "foundation/busy_mark.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
 #include "foundation/guard.h"
@@ -53,12 +54,12 @@ Tfm_sys::Tfm_sys(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm
     fillTemplates();
     bindInvoiceFields();
 
-    onSignal(ui->b_est_token, &QPushButton::clicked, this, &Tfm_sys::b_est_tokenClick);
-    onSignal(ui->sender, &QPushButton::clicked, this, &Tfm_sys::senderClick);
+    onIdleSignal(ui->b_est_token, &QPushButton::clicked, this, &Tfm_sys::b_est_tokenClick);
+    onIdleSignal(ui->sender, &QPushButton::clicked, this, &Tfm_sys::senderClick);
     onSignal(ui->b_json_gener, &QPushButton::clicked, this, &Tfm_sys::showDocument);
-    onSignal(ui->est_ref, &QPushButton::clicked, this, &Tfm_sys::est_refClick);
-    onSignal(ui->est_uid, &QPushButton::clicked, this, &Tfm_sys::est_uidClick);
-    onSignal(ui->est_shenasemeli, &QPushButton::clicked, this, &Tfm_sys::est_shenasemeliClick);
+    onIdleSignal(ui->est_ref, &QPushButton::clicked, this, &Tfm_sys::est_refClick);
+    onIdleSignal(ui->est_uid, &QPushButton::clicked, this, &Tfm_sys::est_uidClick);
+    onIdleSignal(ui->est_shenasemeli, &QPushButton::clicked, this, &Tfm_sys::est_shenasemeliClick);
 }
 
 Tfm_sys::~Tfm_sys()

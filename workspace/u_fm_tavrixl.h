@@ -3,6 +3,7 @@
 // it to the invoice list, the toolbars, the progress bar of long commands and the invoice
 // grid view `table` with the commands over its invoices. It lives for the whole run; closing
 // it ends the program.
+#include "foundation/busy_mark.h"
 #include "foundation/main_window_link.h"
 
 #include <QMainWindow>
@@ -31,9 +32,9 @@ public:
     void setCounterCaption(const QString& item, const QString& caption) override;
     QProgressBar* progressBar() override;
 
-    // True while a command over several invoices runs; a second one started meanwhile (from
-    // the events it processes) does nothing.
-    bool busy = false;
+    // The program's busy mark: true while a command over several invoices or a request runs;
+    // a second command started meanwhile (from the events it processes) does nothing.
+    bool& busy = programBusy();
 
     // Ends the process at once; tests put a recorder here.
     std::function<void()> exitProcess;

@@ -2,8 +2,12 @@
 // second, against the substitute authority: a pass that inquires and sends across two
 // companies and turns itself back on, the ticks that must do nothing, and the minutes.
 #include "tests/workspace/batch_fixture.h"
+#include "tax_exchange/u_fm_token.h"
+#include "tax_exchange/u_sys.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
@@ -144,6 +148,44 @@ private slots:
         QVERIFY(timer(run)->isActive());
         QCOMPARE(timer(run)->interval(), 100);
         QVERIFY(run.prog.ui->errors.isEmpty());
+    }
+
+    // Ticks that come while another window's request waits for its answer do nothing: the
+    // companies window's inquiry, held by the substitute, runs alone, the engine stays on and
+    // its pass comes at a tick after the answer.
+    void ticksDuringAnotherWindowsRequest()
+    {
+        const int invoice = w.invoice(w.a);
+        Started run(w);
+        run.showPage(u"p_robot"_s);
+        QVERIFY(w.authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"delay"_s, 2000}, {u"times"_s, 1}})
+                    .isEmpty());
+        const int mark = int(w.authority.journal().size());
+        QPointer<Tfm_token> companies = new Tfm_token;
+        companies->show();
+        QVERIFY(run.prog.d->tbl_sherkat->locate(u"id"_s, w.a.id));
+        arm(run, 1);
+        QSignalSpy ticks(timer(run), &QTimer::timeout);
+        companies->findChild<QAction*>(u"dxBarButton4"_s)->trigger();
+        QPointer<Tfm_sys> sys = fm_sys; // the inquiry's window, shown with its answer
+        QVERIFY(sys && sys->isVisible());
+
+        QVERIFY2(ticks.count() >= 3, qPrintable(QString::number(ticks.count())));
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.authority.endpoints().mid(mark),
+                 (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s, u"GET_FISCAL_INFORMATION"_s}));
+        QCOMPARE(w.status(invoice), 0);
+        QVERIFY(timer(run)->isActive());
+        QVERIFY(!run.prog.w->busy);
+
+        QTRY_VERIFY_WITH_TIMEOUT(w.status(invoice) == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.prog.w->busy && timer(run)->isActive(), 10000);
+        run.prog.find<QCheckBox>(u"ch_atomated"_s)->setChecked(false);
+        QVERIFY(sys);
+        sys->close();
+        companies->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!sys && !companies);
     }
 
     // The minutes: 60 on a first start; each change stored at once as text and taken by the
