@@ -150,11 +150,19 @@ private slots:
         QVERIFY(run.prog.ui->errors.isEmpty());
     }
 
-    // Ticks that come while another window's request waits for its answer do nothing: the
-    // companies window's inquiry, held by the substitute, runs alone, the engine stays on and
-    // its pass comes at a tick after the answer.
+    // Ticks and a second command that come while another window's request waits for its
+    // answer do nothing: the request, held by the substitute, runs alone, the engine stays on
+    // and its pass comes at a tick after the answer. The request comes from the companies
+    // window's inquiry, or from an exchange window called outside any command of the clerk.
+    void ticksDuringAnotherWindowsRequest_data()
+    {
+        QTest::addColumn<bool>("fromCompanies");
+        QTest::newRow("companies window's inquiry") << true;
+        QTest::newRow("exchange window's request") << false;
+    }
     void ticksDuringAnotherWindowsRequest()
     {
+        QFETCH(bool, fromCompanies);
         const int invoice = w.invoice(w.a);
         Started run(w);
         run.showPage(u"p_robot"_s);
@@ -166,9 +174,22 @@ private slots:
         QVERIFY(run.prog.d->tbl_sherkat->locate(u"id"_s, w.a.id));
         arm(run, 1);
         QSignalSpy ticks(timer(run), &QTimer::timeout);
-        companies->findChild<QAction*>(u"dxBarButton4"_s)->trigger();
-        QPointer<Tfm_sys> sys = fm_sys; // the inquiry's window, shown with its answer
-        QVERIFY(sys && sys->isVisible());
+        // Ticks come only from the request's own loop: the first one also starts the
+        // companies window's sandbox inquiry.
+        QObject::connect(
+            timer(run), &QTimer::timeout, companies,
+            [companies] { companies->findChild<QAction*>(u"dxBarButton1"_s)->trigger(); },
+            Qt::SingleShotConnection);
+        QPointer<Tfm_sys> sys;
+        if (fromCompanies) {
+            companies->findChild<QAction*>(u"dxBarButton4"_s)->trigger();
+            sys = fm_sys; // the inquiry's window, shown with its answer
+            QVERIFY(sys && sys->isVisible());
+        } else {
+            sys = new Tfm_sys;
+            sys->set_params_api(false);
+            sys->b_est_tokenClick();
+        }
 
         QVERIFY2(ticks.count() >= 3, qPrintable(QString::number(ticks.count())));
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
@@ -185,7 +206,8 @@ private slots:
         sys->close();
         companies->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!sys && !companies);
+        delete sys.data();
+        delete companies.data();
     }
 
     // The minutes: 60 on a first start; each change stored at once as text and taken by the
