@@ -97,7 +97,8 @@ public:
     };
     // Posts `body` (trimmed) to `url` with the headers of its kind: the time stamp for the
     // token kinds, the bearer token for signed requests. A 2xx answer is added to Mem_Respons;
-    // an error answer is returned for the caller to show. Transport failures throw.
+    // an error answer is returned for the caller to show. Transport failures throw, and so does
+    // a 2xx answer that cannot be read or passes the size bound (the authority may have acted on it).
     Exchange post_api(ApiKind kind, const QString& url, const QString& body, const QString& timestamp = {},
                       const QString& token = {});
     // The send-log hook: what a request sends, added to Memosend.
