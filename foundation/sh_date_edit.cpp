@@ -34,6 +34,14 @@ void ShDateEdit::setDate(const QDate& d)
         lastValid_ = text();
 }
 
+void ShDateEdit::setHeldText(const QString& t)
+{
+    // The same text keeps the cursor where the user is typing.
+    if (dateText() != t)
+        setText(t);
+    lastValid_ = dateText();
+}
+
 QString ShDateEdit::dateText() const
 {
     const QString t = text();

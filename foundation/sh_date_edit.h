@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QLineEdit>
 
-class ShDateEdit final : public QLineEdit {
+class ShDateEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit ShDateEdit(QWidget* parent = nullptr);
@@ -18,6 +18,8 @@ public:
 
     // The text of the last valid date the editor held, empty when it never held one.
     QString lastValidText() const { return lastValid_; }
+    // Shows `text` as the date the editor holds (a form shows its field's value this way).
+    void setHeldText(const QString& text);
     // When the text is no date: puts the last valid date back and returns the message that
     // says so; otherwise remembers the date and returns empty text.
     QString keepValid();

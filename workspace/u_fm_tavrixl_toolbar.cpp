@@ -1,8 +1,10 @@
-// Tfm_main: the main and queue toolbars with their submenus, and the wiring of every command
-// of the window to its handler. Commands of windows not built yet stay present and disabled.
+// Tfm_main: the main and queue toolbars with their submenus, the invoice list's navigator, and
+// the wiring of every command of the window to its handler. Commands of windows not built yet
+// stay present and disabled.
 #include "workspace/u_fm_tavrixl.h"
 
 #include "foundation/data_grid.h"
+#include "foundation/db_navigator.h"
 #include "foundation/grid_cell_view.h"
 #include "foundation/guard.h"
 #include "ui_u_fm_tavrixl.h"
@@ -28,6 +30,19 @@ QMenu* submenu(QWidget* owner, const QString& name, const QString& caption, cons
             m->addSeparator();
     }
     return m;
+}
+
+// Under the list: moving through the invoices as listed, saving or cancelling an edit made in
+// the list, and the filter; rows are neither inserted nor deleted here.
+void addListNavigator(Ui::Tfm_main& f)
+{
+    using B = DbNavigator::Button;
+    auto* nav = new DbNavigator(f.grid);
+    nav->setObjectName(u"table_navigator"_s);
+    nav->setButtons({B::First, B::Prior, B::Next, B::Last, B::Post, B::Cancel, B::Filter});
+    nav->setInfoPattern(u"[RecordCount]<=[RecordIndex]"_s);
+    nav->setGrid(f.table);
+    f.grid_layout->addWidget(nav);
 }
 
 } // namespace
@@ -83,6 +98,8 @@ void Tfm_main::buildToolbars()
     f.toll_saf->clear();
     for (QAction* a : {f.dxBarButton21, f.dxBarButton8, f.dxBarButton19})
         f.toll_saf->addAction(a);
+
+    addListNavigator(f);
 }
 
 void Tfm_main::connectCommands()
