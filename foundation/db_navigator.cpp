@@ -1,13 +1,16 @@
 #include "foundation/db_navigator.h"
 
 #include "foundation/data_grid.h"
+#include "foundation/grid_cell_view.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
 #include "foundation/grid_filter_proxy.h"
 #include "foundation/guard.h"
 #include "foundation/upatern.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
@@ -166,6 +169,8 @@ void DbNavigator::setGrid(GridTableView* grid)
                      << connect(proxy, &QAbstractItemModel::modelReset, this, update)
                      << connect(proxy, &QAbstractItemModel::layoutChanged, this, update)
                      << connect(grid, &GridTableView::filterChanged, this, update)
+                     // A cell editor opening or closing: typing in a cell is editing the row.
+                     << connect(qApp, &QApplication::focusChanged, this, update)
                      // The grid takes another dataset (the list gets its dataset at login).
                      << connect(proxy, &QAbstractProxyModel::sourceModelChanged, this,
                                 [this] { follow(grid_ ? grid_->dataset() : nullptr); });
@@ -224,11 +229,17 @@ void DbNavigator::moveToPosition(int pos)
         ds_->moveTo(src);
 }
 
+QWidget* DbNavigator::openCellEditor() const
+{
+    QWidget* f = QApplication::focusWidget();
+    return grid_ && f && grid_->cells()->viewport()->isAncestorOf(f) ? f : nullptr;
+}
+
 void DbNavigator::updateState()
 {
     const bool active = ds_ && ds_->active();
-    const bool editing = active && ds_->editing();
     const bool canModify = active && !ds_->readOnly();
+    const bool editing = active && (ds_->editing() || (canModify && openCellEditor()));
     const bool hasRow = active && ds_->recNo() >= 0;
     const int n = count();
     const int pos = position();
@@ -258,6 +269,16 @@ void DbNavigator::updateState()
 
 void DbNavigator::click(Button b)
 {
+    // What is typed in a cell of the grid goes into the row first (the buttons take no focus,
+    // so the cell's editor is still open); a cancel closes the editor without it.
+    if (QWidget* editor = openCellEditor()) {
+        if (b == Button::Cancel) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(editor, &escape);
+        } else {
+            grid_->cells()->setFocus(Qt::OtherFocusReason);
+        }
+    }
     guard([&] { run(b); });
     updateState();
 }

@@ -57,6 +57,8 @@ private:
     int position() const;
     int count() const;
     void moveToPosition(int pos);
+    // The grid's cell editor that has the focus, if one is open.
+    QWidget* openCellEditor() const;
 
     QPointer<Dataset> ds_;
     QPointer<GridTableView> grid_;

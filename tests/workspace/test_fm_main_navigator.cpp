@@ -87,37 +87,51 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(prog.w.get()));
         auto* nav = prog.find<DbNavigator>(u"table_navigator"_s);
         GridCellView* cells = prog.table()->cells();
-        auto typeInto = [&](int id, const QString& text) {
-            QVERIFY(prog.table()->focusKey(id));
+        // Types into the cell of the invoice's inf_shomare and leaves its editor open.
+        auto typeInto = [&](int id, const QString& text) -> QLineEdit* {
+            if (!prog.table()->focusKey(id))
+                return nullptr;
             const QModelIndex cell =
                 prog.table()->proxy()->index(cells->currentIndex().row(), prog.table()->sourceColumn(u"inf_shomare"_s));
             cells->setFocus();
             cells->setCurrentIndex(cell);
             QTest::keyClick(cells, Qt::Key_F2);
-            // The cell's editor is a line edit on the table's viewport.
             QLineEdit* editor = nullptr;
             for (auto* e : cells->viewport()->findChildren<QLineEdit*>())
                 if (e->isVisible())
                     editor = e;
-            QVERIFY(editor);
-            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
-            // The cell's editor hands its text over once the key has been handled.
-            QTRY_COMPARE(prog.header()->field(u"inf_shomare"_s).asString(), text);
+            if (editor) {
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, text);
+            }
+            return editor;
         };
-        typeInto(b, u"F-22"_s);
-        QCOMPARE(prog.header()->state(), Dataset::State::Edit);
+        auto stored = [&] { return s->value(u"select inf_shomare from tbl_page_header where id = ?"_s, {b}).toString(); };
+
+        // Saved while the cell's editor is still open.
+        QVERIFY(typeInto(b, u"F-22"_s));
         QVERIFY(nav->button(Button::Post)->isEnabled());
+        QVERIFY(nav->button(Button::Cancel)->isEnabled());
         press(nav, Button::Post);
         QCOMPARE(prog.header()->state(), Dataset::State::Browse);
-        QCOMPARE(s->value(u"select inf_shomare from tbl_page_header where id = ?"_s, {b}).toString(), u"F-22"_s);
+        QCOMPARE(stored(), u"F-22"_s);
 
-        typeInto(b, u"dropped"_s);
+        // Dropped while the editor is open: the text never reaches the row.
+        QVERIFY(typeInto(b, u"dropped"_s));
         press(nav, Button::Cancel);
+        QVERIFY(!nav->button(Button::Post)->isEnabled());
         QCOMPARE(prog.header()->state(), Dataset::State::Browse);
         QCOMPARE(prog.header()->field(u"inf_shomare"_s).asString(), u"F-22"_s);
-        QCOMPARE(s->value(u"select inf_shomare from tbl_page_header where id = ?"_s, {b}).toString(), u"F-22"_s);
+
+        // Handed over to the row with Enter, then dropped.
+        QLineEdit* editor = typeInto(b, u"F-33"_s);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(prog.header()->state(), Dataset::State::Edit);
+        QCOMPARE(prog.header()->field(u"inf_shomare"_s).asString(), u"F-33"_s);
+        press(nav, Button::Cancel);
+        QCOMPARE(prog.header()->field(u"inf_shomare"_s).asString(), u"F-22"_s);
+        QCOMPARE(stored(), u"F-22"_s);
         QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
     }
 };
