@@ -4,7 +4,9 @@
 // says whether the editor may change the field, and writes the user's changes through the
 // dataset: the first change enters the edit state as the dataset's rules say (its edit guard
 // included), and a value the field refuses stays in the editor, marked, until it is mended
-// or the edit is cancelled. While an editor holds a refused value its dataset does not post.
+// or the edit is cancelled. While an editor holds a refused value its dataset does not post:
+// the first binding to a dataset puts that check before the dataset's BeforePost handler, so
+// the dataset's owner sets its handlers before windows bind editors to it.
 #include "foundation/dataset.h"
 
 #include <QObject>

@@ -366,6 +366,26 @@ private slots:
         QCOMPARE(day->dateText(), u"1402/01/05"_s);
     }
 
+    // The combo lists the lookup dataset's rows as they now are.
+    void lookupComboFollowsItsList()
+    {
+        auto* kind = find<QComboBox>(u"e_kind"_s);
+        QCOMPARE(kind->count(), 3);
+        db.exec(u"insert into t_kind values (4, 'جدید')"_s);
+        db.exec(u"update t_kind set title = 'کالای ساخته' where id = 1"_s);
+        kinds->refresh();
+        QCOMPARE(kind->count(), 4);
+        QCOMPARE(kind->currentText(), u"کالای ساخته"_s);
+        // A key that the list does not hold shows nothing.
+        ds->edit();
+        ds->field(u"kind_id"_s).setValue(9);
+        QCOMPARE(kind->currentIndex(), -1);
+        ds->cancel();
+        db.exec(u"delete from t_kind where id = 4"_s);
+        db.exec(u"update t_kind set title = 'کالا' where id = 1"_s);
+        kinds->refresh();
+    }
+
     // The ellipsis is the window's: the editor only says it was pressed.
     void buttonEditSaysItsButtonWasPressed()
     {
