@@ -336,7 +336,7 @@ private slots:
         QVERIFY(sys && sys->isVisible());
         QCOMPARE(sys->findChild<QTabWidget*>(u"pager"_s)->currentWidget()->objectName(), u"page_token"_s);
         QCOMPARE(sys->findChild<QTabWidget*>(u"page_ref"_s)->currentWidget()->objectName(), u"p_nat"_s);
-        QVERIFY(sys->jas_nat->recordCount() > 0);
+        QVERIFY(sys->session().jas_nat->recordCount() > 0);
         QCOMPARE(sys->shenase_yekta(), base == u"sandbox"_s ? kSandboxFiscal : kFiscal);
         // The exchange window outlives the companies window.
         closeAndFree(w);

@@ -23,8 +23,10 @@ const QString kMaybeSent = u"نتیجه ارسال روشن نیست و ممکن
 const QString kAlreadyThere = u"پیش از این به سامانه رسیده است و دوباره ارسال نشد"_s;
 const QString kOtherFiscal = u"Q7W8E9"_s;
 
+// A memo as the user sees it: the window shows its session's state once shown.
 QString memo(Tfm_sys& w, const char* name)
 {
+    w.show();
     return w.findChild<QPlainTextEdit*>(QString::fromLatin1(name))->toPlainText();
 }
 
@@ -111,11 +113,11 @@ class TestSendInvoice : public QObject {
                          u"header_id=? order by id desc limit 1"_s,
                          {id}),
                  f.header(id, u"u_id"_s) + u'|' + f.header(id, u"ref_id"_s) + u"|5"_s);
-        const auto built = JsonValue::parse(w.str_memo);
+        const auto built = JsonValue::parse(w.session().str_memo);
         QVERIFY2(built, qPrintable(built.error()));
         QCOMPARE(line.value(u"document"_s).toString(), built.value().toCompact());
         QCOMPARE(built.value().find(u"header.taxid")->text(), f.header(id, u"tax_id"_s));
-        QVERIFY(w.lastSendAccepted());
+        QVERIFY(w.session().lastSendAccepted());
         QVERIFY(!f.d->alow);
     }
 
@@ -147,12 +149,12 @@ private slots:
         checkAccepted(id, *w, f.authority.journal().last());
         QCOMPARE(f.sends(id), 1);
         QCOMPARE(f.header(id, u"inno"_s).isEmpty(), false);
-        const auto document = JsonValue::parse(w->str_memo).value();
+        const auto document = JsonValue::parse(w->session().str_memo).value();
         QCOMPARE(document.find(u"body")->elements().size(), 3);
         QCOMPARE(document.find(u"body[2].sstt")->text(), u"کالای مالیاتی 3"_s);
         QVERIFY(memo(*w, "Memo_error").contains(u"------------------------- ارسال بسته"_s));
         QVERIFY(!memo(*w, "mem_normal").isEmpty());
-        QCOMPARE(memo(*w, "mem_emza"), w->dataSignature);
+        QCOMPARE(memo(*w, "mem_emza"), w->session().dataSignature);
 
         // The packet as it went out.
         const auto packet = JsonValue::parse(f.authority.journal().last().value(u"body"_s).toString()).value();
@@ -280,7 +282,7 @@ private slots:
         std::unique_ptr<Tfm_sys> w;
         QCOMPARE(send(id, &w), QString());
         checkAccepted(id, *w, f.authority.journal().last());
-        const auto document = JsonValue::parse(w->str_memo).value();
+        const auto document = JsonValue::parse(w->session().str_memo).value();
         QCOMPARE(document.find(u"header.ins")->toCompact(), QString::number(ins));
         QCOMPARE(document.find(u"header.irtaxid")->text(), f.header(source, u"tax_id"_s));
         QCOMPARE(document.find(u"body")->elements().size(), lines);
@@ -300,7 +302,7 @@ private slots:
             auto w = f.window();
             QTest::mouseClick(w->findChild<QPushButton*>(u"b_json_gener"_s), Qt::LeftButton);
             QVERIFY(!f.header(id, u"inno"_s).isEmpty());
-            QCOMPARE(w->factor_inno, f.header(id, u"inno"_s));
+            QCOMPARE(w->session().factor_inno, f.header(id, u"inno"_s));
             QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
             if (id == good) {
                 QVERIFY(f.db.ui->notices.isEmpty());
@@ -338,7 +340,7 @@ private slots:
         f.focus(id);
         auto w = f.window();
         if (column.isEmpty())
-            w->payloadEncryptor = [](const JsonValue&) {
+            w->session().payloadEncryptor = [](const JsonValue&) {
                 return exchange::Result<exchange::EncryptedPayload>::failure(u"no random bytes"_s);
             };
         const Before b = before(id);
@@ -379,7 +381,7 @@ private slots:
         f.focus(id);
         auto w = f.window();
         if (badAuthorityKey) {
-            w->prepare_signed_request();
+            w->session().prepare_signed_request();
             QVERIFY(f.d->token->locate(u"shenase_yekta"_s, SendFixture::kFiscal));
             f.d->token->edit();
             f.d->token->field(u"pub_key"_s).setValue(u"bm90IGEga2V5"_s);
@@ -400,7 +402,7 @@ private slots:
         QCOMPARE(f.header(id, u"ref_id"_s), b.ref);
         QVERIFY(f.header(id, u"u_id"_s) != b.uid); // the unique id of the attempt stays
         QCOMPARE(f.sends(id), 0);
-        QVERIFY(!w->lastSendAccepted());
+        QVERIFY(!w->session().lastSendAccepted());
         QVERIFY(!f.d->alow);
     }
 
