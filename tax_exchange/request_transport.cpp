@@ -186,7 +186,9 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
     bool timedOut = false;
     bool newConnection = false; // no kept connection was free: the client connected anew
     bool answered = false;      // some byte of an answer arrived
+    int sent = 0; // Qt itself sends a request again on a fresh connection when the kept one closed unanswered
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [&newConnection] { newConnection = true; });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&sent] { ++sent; });
     // TLS errors are collected for the message only: the request fails on them, never ignored.
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                      [&tlsErrors](const QList<QSslError>& errors) { tlsErrors += errors; });
@@ -242,6 +244,7 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
     }
 
     Hop hop;
+    hop.answer.retried = sent > 1;
     hop.answer.status = status.toInt();
     hop.answer.statusLine = statusLineOf(hop.answer.status, reason);
     received += reply->read(kMaxAnswerBytes + 1 - received.size());
@@ -309,7 +312,7 @@ ApiAnswer postRequest(QNetworkAccessManager& client, const ApiRequest& request, 
                 sendLog(sentText(verb, url, headers, body));
             hop = sendOnce(client, url, verb, headers, body, tls, deadline, timeoutMs, &stale);
         }
-        hop.answer.retried = retried;
+        hop.answer.retried = hop.answer.retried || retried;
         if (!request.followRedirects || !isRedirect(hop.answer.status) || !hop.location.isValid())
             return std::move(hop.answer);
         if (!sameOrigin(url, hop.location))

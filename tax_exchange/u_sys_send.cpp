@@ -300,6 +300,13 @@ void ExchangeSession::senderClick()
     } catch (...) {
         throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
     }
+    if (!x.ok && x.retried) {
+        // The packet went a second time after its connection closed; should the first have
+        // reached the authority after all, this refusal says nothing of it: not known.
+        const QString error = masked(x.formatted);
+        addLines(Log::Memo_error, error);
+        throw RuntimeError(kMaybeSent + error);
+    }
     if (!x.ok) {
         patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
         const QString error = masked(x.formatted);

@@ -491,6 +491,82 @@ private slots:
         }
     }
 
+    // The server closed the window's kept connection just as the packet came on it, reading
+    // nothing: the packet goes once more on a fresh connection and is accepted once. When that
+    // second packet is refused, the refusal cannot tell whether the first arrived after all, so
+    // the outcome is not known and the record stays for the next send to inquire.
+    void closedKeptConnection_data()
+    {
+        QTest::addColumn<bool>("refusedAfterwards");
+        QTest::newRow("accepted on a fresh connection") << false;
+        QTest::newRow("refused on a fresh connection") << true;
+    }
+    void closedKeptConnection()
+    {
+        QFETCH(bool, refusedAfterwards);
+        const int first = invoiceInStatus(0);
+        const int id = invoiceInStatus(0);
+        std::unique_ptr<Tfm_sys> w;
+        QCOMPARE(send(first, &w), QString());
+        QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"closeKept"_s, true}, {u"times"_s, 1}}).isEmpty());
+        if (refusedAfterwards)
+            QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 400}, {u"times"_s, 1}}).isEmpty());
+        const int mark = int(f.authority.journal().size());
+        f.focus(id);
+        w->set_params_api(false);
+        const QString outcome = runCommand([&] { w->senderClick(); });
+
+        const QList<QJsonObject> lines = f.authority.journal().mid(mark);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].value(u"status"_s).toInt(), 0); // closed unread
+        QVERIFY(lines[0].value(u"connection"_s) != lines[1].value(u"connection"_s));
+        QCOMPARE(f.sends(id), 1);
+        if (refusedAfterwards) {
+            QVERIFY2(outcome.startsWith(kMaybeSent), qPrintable(outcome));
+            QCOMPARE(unknownSends(id), 1);
+            QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
+            QCOMPARE(acceptedPackets(id), 0);
+        } else {
+            QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+            QCOMPARE(acceptedPackets(id), 1);
+            QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
+            QVERIFY(w->session().lastSendAccepted());
+        }
+    }
+
+    // A window lays out no text while hidden; shown, it shows the session's state and texts
+    // whole, and from then on follows them as they grow.
+    void windowShowsItsSessionOnlyWhenShown()
+    {
+        const int id = invoiceInStatus(0);
+        f.focus(id);
+        auto w = f.window();
+        QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        const ExchangeSession& s = w->session();
+        auto* respons = w->findChild<QPlainTextEdit*>(u"Mem_Respons"_s);
+        QVERIFY(!s.log(ExchangeSession::Log::Mem_Respons).isEmpty());
+        for (const char* name : {"Mem_Respons", "Memosend", "Memo_error", "Memo_data", "mem_normal", "Memo_packet"})
+            QVERIFY2(w->findChild<QPlainTextEdit*>(QString::fromLatin1(name))->document()->isEmpty(), name);
+        QVERIFY(w->findChild<QLineEdit*>(u"api_sorat"_s)->text().isEmpty());
+
+        w->show();
+        QCOMPARE(respons->toPlainText(), s.log(ExchangeSession::Log::Mem_Respons));
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"Memosend"_s)->toPlainText(), s.log(ExchangeSession::Log::Memosend));
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"Memo_data"_s)->toPlainText(), QString(s.Memo_data).replace(u'\r', u'\n'));
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"mem_emza"_s)->toPlainText(), s.dataSignature);
+        QCOMPARE(w->findChild<QLineEdit*>(u"api_sorat"_s)->text(), s.addresses().api_sorat);
+        QCOMPARE(w->findChild<QLineEdit*>(u"shenase_yekta"_s)->text(), SendFixture::kFiscal);
+
+        // Shown, it follows the session; what the user edits there is what the session sends.
+        w->e_val()->setText(u"x"_s);
+        QCOMPARE(s.e_val, u"x"_s);
+        const int next = invoiceInStatus(0);
+        f.focus(next);
+        QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        QCOMPARE(respons->toPlainText(), s.log(ExchangeSession::Log::Mem_Respons));
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"mem_emza"_s)->toPlainText(), s.dataSignature);
+    }
+
     // The program's database session is killed while the packet is on its way: the accepted
     // send cannot be stored, and the next send settles it by inquiry.
     void sessionKilledDuringEnqueue()
