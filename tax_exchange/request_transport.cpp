@@ -89,7 +89,9 @@ QSslConfiguration tlsConfiguration(const QString& extraCaFile)
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setCaCertificates(roots);
-    // A reconnection to the same server resumes the TLS session of the client's last one.
+    // Session tickets and sharing stay allowed, so that a client's new connection may resume
+    // the TLS session of its earlier one where the TLS library offers it; the kept connection
+    // itself is what spares the handshake of every request after a client's first.
     tls.setSslOption(QSsl::SslOptionDisableSessionTickets, false);
     tls.setSslOption(QSsl::SslOptionDisableSessionSharing, false);
     cached = Cached{true, extraCaFile, tls};
