@@ -14,7 +14,6 @@
 #include "ui_u_sys.h"
 
 #include <QAction>
-#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,4 @@
-// The inquiries of the exchange window for the value in e_val: by reference number, by unique
+// The inquiries of the exchange session for the value in e_val: by reference number, by unique
 // id and of a national id. Every answer goes whole to a procedure of the database, bound as a
 // parameter, which stores and returns what it means.
 #include "tax_exchange/exchange_session.h"
@@ -19,7 +19,7 @@ const QString kNoValue = u"مقدار مشخص نشده است "_s;
 } // namespace
 
 void ExchangeSession::signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
-                            const QString& url, const QString& procedure)
+                                    const QString& url, const QString& procedure)
 {
     const QString signature = signText(signedText);
     QString body = exchange::replacerInString(memoText, u"sine_"_s, signature, true);

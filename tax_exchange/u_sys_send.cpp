@@ -1,4 +1,4 @@
-// The invoice send of the exchange window: number the current invoice, build its document,
+// The invoice send of the exchange session: number the current invoice, build its document,
 // normalise and sign it, encrypt it, wrap the key, sign the packet and enqueue it.
 //
 // Some things differ from a plain run of those steps on purpose: the send's edit guard
