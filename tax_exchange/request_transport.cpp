@@ -89,6 +89,11 @@ QSslConfiguration tlsConfiguration(const QString& extraCaFile)
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setCaCertificates(roots);
+    // Session tickets and sharing stay allowed, so that a client's new connection may resume
+    // the TLS session of its earlier one where the TLS library offers it; the kept connection
+    // itself is what spares the handshake of every request after a client's first.
+    tls.setSslOption(QSsl::SslOptionDisableSessionTickets, false);
+    tls.setSslOption(QSsl::SslOptionDisableSessionSharing, false);
     cached = Cached{true, extraCaFile, tls};
     return tls;
 }
@@ -156,10 +161,13 @@ struct Hop {
 };
 
 // One request and its answer, read as it arrives so that an oversized body is refused before
-// it is held; the wait ends at `deadline`.
+// it is held; the wait ends at `deadline`. `stale` is set when the request failed on a kept
+// connection that the server had closed, with not a byte of answer.
 Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& verb, const Headers& headers,
-             const QByteArray& body, const QSslConfiguration& tls, const QDeadlineTimer& deadline, int timeoutMs)
+             const QByteArray& body, const QSslConfiguration& tls, const QDeadlineTimer& deadline, int timeoutMs,
+             bool* stale)
 {
+    *stale = false;
     QNetworkRequest req(url);
     req.setSslConfiguration(tls);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -178,6 +186,11 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
     QByteArray received;
     bool tooLarge = false;
     bool timedOut = false;
+    bool newConnection = false; // no kept connection was free: the client connected anew
+    bool answered = false;      // some byte of an answer arrived
+    int sent = 0; // Qt itself sends a request again on a fresh connection when the kept one closed unanswered
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [&newConnection] { newConnection = true; });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&sent] { ++sent; });
     // TLS errors are collected for the message only: the request fails on them, never ignored.
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                      [&tlsErrors](const QList<QSslError>& errors) { tlsErrors += errors; });
@@ -185,7 +198,8 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
         tooLarge = true;
         reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&reply, refuseLarge] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&reply, &answered, refuseLarge] {
+        answered = true;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > kMaxAnswerBytes)
             refuseLarge();
@@ -225,10 +239,14 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
     // Errors below 200 are of the connection (and the proxy): any status that came with them
     // belongs to an answer that did not arrive whole.
     const QNetworkReply::NetworkError error = reply->error();
-    if (!status.isValid() || (error != QNetworkReply::NoError && int(error) < 200))
+    if (!status.isValid() || (error != QNetworkReply::NoError && int(error) < 200)) {
+        *stale = error == QNetworkReply::RemoteHostClosedError && !newConnection && !answered && !status.isValid() &&
+                 received.isEmpty() && reply->bytesAvailable() == 0;
         throw RuntimeError(failureText(*reply, url, tlsErrors, timeoutMs));
+    }
 
     Hop hop;
+    hop.answer.retried = sent > 1;
     hop.answer.status = status.toInt();
     hop.answer.statusLine = statusLineOf(hop.answer.status, reason);
     received += reply->read(kMaxAnswerBytes + 1 - received.size());
@@ -276,10 +294,27 @@ ApiAnswer postRequest(QNetworkAccessManager& client, const ApiRequest& request, 
 
     QByteArray verb = "POST";
     QByteArray body = request.body;
+    bool retried = false;
     for (int redirects = 0;; ++redirects) {
         if (sendLog)
             sendLog(sentText(verb, url, headers, body));
-        Hop hop = sendOnce(client, url, verb, headers, body, tls, deadline, timeoutMs);
+        Hop hop;
+        bool stale = false;
+        try {
+            hop = sendOnce(client, url, verb, headers, body, tls, deadline, timeoutMs, &stale);
+        } catch (const RuntimeError&) {
+            // A server may close a kept connection between two requests, and the next request
+            // then meets the closed connection. The server read nothing of it (it answered not
+            // a byte), so it goes once more on a fresh connection.
+            if (!stale || retried)
+                throw;
+            retried = true;
+            client.clearConnectionCache();
+            if (sendLog)
+                sendLog(sentText(verb, url, headers, body));
+            hop = sendOnce(client, url, verb, headers, body, tls, deadline, timeoutMs, &stale);
+        }
+        hop.answer.retried = hop.answer.retried || retried;
         if (!request.followRedirects || !isRedirect(hop.answer.status) || !hop.location.isValid())
             return std::move(hop.answer);
         if (!sameOrigin(url, hop.location))

@@ -28,12 +28,18 @@ struct ApiAnswer {
     bool success() const { return status >= 200 && status < 300; }
     QString statusLine; // "HTTP/1.1 400 Bad Request"
     QByteArray body;
+    // Sent more than once: the kept connection it first went on was found closed by the server
+    // before any byte of an answer, and it went again on a fresh one.
+    bool retried = false;
 };
 
 // The largest answer body read; a larger one ends the request with a message.
 inline constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
-// Posts the request with `client`. The send log gets the request line, the headers (the
+// Posts the request with `client`, whose connections are kept for its next requests. When the
+// server has closed a kept connection, the request goes again on a fresh one (Qt does so
+// itself; where it gives up, this does once more), but only when not a byte of an answer came
+// back on the closed one: never after a time-out or a part of an answer. The send log gets the request line, the headers (the
 // Authorization value masked) and the body, as 7-bit text, for every request sent (a followed
 // redirect too). Every status is an answer (the body read whatever the status); no status at
 // all (no connection, TLS failure, time-out), a body over kMaxAnswerBytes and a redirect that

@@ -14,7 +14,7 @@ class Tfm_token;
 }
 class GridTableView;
 class QPersistentModelIndex;
-class Tfm_sys;
+class ExchangeSession;
 
 class Tfm_token final : public QWidget {
     Q_OBJECT
@@ -55,8 +55,10 @@ private:
     // The toolbar's national-id inquiry is the main window's: off when it offers none.
     void updateCommands();
     void fiscalInquiry(bool sand);
-    // A new exchange window for the focused company in the mode.
-    std::unique_ptr<Tfm_sys> exchangeWindow(bool sand);
+    // A new exchange session for the focused company in the mode.
+    std::unique_ptr<ExchangeSession> exchangeSession(bool sand);
+    // Shows the session's answer in a new exchange window, on its `page`; closing it frees it.
+    void showAnswer(std::unique_ptr<ExchangeSession> session, const char* page);
     // The key cell being edited: its dataset row focused, its field name.
     QString focusKeyCell(const QPersistentModelIndex& cell);
 

@@ -1,5 +1,5 @@
-// Tfm_token: the inquiries of the focused company, run in a new exchange window, and the
-// authority's portals.
+// Tfm_token: the inquiries of the focused company, each run in a new exchange session and
+// shown in an exchange window, and the authority's portals.
 #include "tax_exchange/u_fm_token.h"
 
 #include "foundation/busy_mark.h"
@@ -10,7 +10,6 @@
 #include "tax_exchange/u_sys.h"
 #include "ui_u_sys.h"
 
-#include <QLineEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -21,15 +20,22 @@ Field nationalId()
 }
 } // namespace
 
-std::unique_ptr<Tfm_sys> Tfm_token::exchangeWindow(bool sand)
+std::unique_ptr<ExchangeSession> Tfm_token::exchangeSession(bool sand)
 {
-    auto w = std::make_unique<Tfm_sys>();
-    w->set_params_api(sand);
-    return w;
+    auto s = std::make_unique<ExchangeSession>();
+    s->set_params_api(sand);
+    return s;
+}
+
+void Tfm_token::showAnswer(std::unique_ptr<ExchangeSession> session, const char* page)
+{
+    auto* w = new Tfm_sys(std::move(session));
+    w->ui->pager->setCurrentWidget(w->findChild<QWidget*>(QString::fromLatin1(page)));
+    w->show();
 }
 
 // The exchange window is shown with its answer and stays for the user; when the inquiry
-// fails before that, the notice has said why and the window goes.
+// fails before that, the notice has said why and no window opens.
 void Tfm_token::fiscalInquiry(bool sand)
 {
     const BusyScope scope;
@@ -38,10 +44,9 @@ void Tfm_token::fiscalInquiry(bool sand)
     // The inquiry itself uses the fiscal id, but a company is asked about only once its
     // national id is known.
     patern->checkfield_val(nationalId());
-    auto w = exchangeWindow(sand);
-    w->ui->pager->setCurrentWidget(w->ui->page_token);
-    w->b_est_tokenClick();
-    w.release()->show();
+    auto s = exchangeSession(sand);
+    s->b_est_tokenClick();
+    showAnswer(std::move(s), "page_token");
 }
 
 void Tfm_token::dxBarButton4Click()
@@ -60,11 +65,10 @@ void Tfm_token::tableco_namePropertiesButtonClick()
     if (!scope.entered())
         return;
     patern->checkfield_val(nationalId());
-    auto w = exchangeWindow(false);
-    w->e_val()->setText(nationalId().asString());
-    w->ui->pager->setCurrentWidget(w->ui->page_estelam);
-    w->est_shenasemeliClick();
-    w.release()->show();
+    auto s = exchangeSession(false);
+    s->e_val = nationalId().asString();
+    s->est_shenasemeliClick();
+    showAnswer(std::move(s), "page_estelam");
 }
 
 void Tfm_token::dxBarButton2Click()

@@ -10,9 +10,8 @@
 #include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
-#include "tax_exchange/u_sys.h"
+#include "tax_exchange/exchange_session.h"
 #include "ui_u_header_payams.h"
-#include "ui_u_sys.h"
 
 #include <QCloseEvent>
 
@@ -186,23 +185,21 @@ void Tfm_header_payams::inquireEach(By by)
     if (sends->isEmpty())
         return;
     const bool sand = invoiceText(u"sand_box"_s) == u"true"_s;
-    auto sys = std::make_unique<Tfm_sys>();
-    sys->setAttribute(Qt::WA_DeleteOnClose, false);
+    ExchangeSession sys;
     sends->first();
     const int n = sends->recordCount();
     for (int i = 0; i < n; ++i) {
         const QString value = sends->field(by == By::ReferenceNumber ? u"ref_id"_s : u"u_id"_s).asString();
         if (by == By::UniqueId || !value.isEmpty()) {
             try {
-                sys->header_id = QString::number(invoiceId_);
-                sys->set_params_api(sand);
-                sys->ui->pager->setCurrentWidget(sys->ui->page_estelam);
-                sys->e_val()->setText(value);
-                sys->ersal_id = sends->field(u"id"_s).asString();
+                sys.header_id = QString::number(invoiceId_);
+                sys.set_params_api(sand);
+                sys.e_val = value;
+                sys.ersal_id = sends->field(u"id"_s).asString();
                 if (by == By::ReferenceNumber)
-                    sys->est_refClick();
+                    sys.est_refClick();
                 else
-                    sys->est_uidClick();
+                    sys.est_uidClick();
             } catch (...) {
                 patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
             }

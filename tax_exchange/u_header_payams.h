@@ -46,7 +46,7 @@ protected:
 
 private:
     enum class By { ReferenceNumber, UniqueId };
-    // One inquiry per send record through a hidden exchange window.
+    // One inquiry per send record, all on one exchange session.
     void inquireEach(By by);
     void showInvoice();
     void saveTaxId();

@@ -13,31 +13,28 @@
 #include "tax_exchange/token_mask_model.h"
 #include "ui_u_sys.h"
 
-#include <QNetworkAccessManager>
 #include <QAction>
+#include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
-namespace tmpl = exchange::request_template;
 
 Tfm_sys* fm_sys = nullptr;
 
-Tfm_sys::Tfm_sys(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm_sys>())
+Tfm_sys::Tfm_sys(QWidget* parent) : Tfm_sys(std::make_unique<ExchangeSession>(), parent) {}
+
+Tfm_sys::Tfm_sys(std::unique_ptr<ExchangeSession> session, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::Tfm_sys>()), session_(std::move(session))
 {
     ui->setupUi(this);
     fm_sys = this;
     FormClose();
-    HTTP1 = new QNetworkAccessManager(this);
+    setUp();
+}
 
-    jas_nat = new Dataset(u"jas_nat"_s, this);
-    jas_nat->setConnection(&patern->con);
-    jas_nat->addField(FieldDef::data(u"id"_s, FieldType::Integer));
-    jas_nat->addField(FieldDef::data(u"sath"_s, FieldType::Integer, u"سطح"_s));
-    jas_nat->addField(FieldDef::data(u"side_param"_s, FieldType::WideText, u"پارامتر"_s));
-    jas_nat->addField(FieldDef::data(u"side_val"_s, FieldType::WideText, u"مقدار"_s));
-    jas_nat->addField(FieldDef::data(u"masir"_s, FieldType::WideText, u"مسیر"_s));
-    jas_nat->fieldDef(0).visible = false;
-    jas_nat->fieldDef(4).visible = false;
-    ui->grid_nat->setModel(new DatasetModel(jas_nat, this));
+void Tfm_sys::setUp()
+{
+    // The model goes with the session's rows, and the grid then shows none.
+    ui->grid_nat->setModel(new DatasetModel(session_->jas_nat, session_->jas_nat));
 
     auto* tokens = new DatasetModel(dm->token, this);
     auto* masked = new TokenMaskModel(tokens->columnOfField(u"token"_s), this);
@@ -51,15 +48,26 @@ Tfm_sys::Tfm_sys(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm
     ui->grid_tokens->setContextMenuPolicy(Qt::ActionsContextMenu);
     onSignal(del, &QAction::triggered, this, &Tfm_sys::deleteTokenRow);
 
-    fillTemplates();
     bindInvoiceFields();
+    bindEditableTexts();
+    connect(session_.get(), &ExchangeSession::changed, this, [this] {
+        if (isVisible())
+            showState();
+    });
+    connect(session_.get(), &ExchangeSession::logChanged, this, &Tfm_sys::addLog);
+    // Switching a page lays out no text: it follows the session whether shown or not.
+    const auto resultPage = [this] { ui->page_ref->setCurrentWidget(ui->p_nat); };
+    connect(session_.get(), &ExchangeSession::resultReady, this, resultPage);
+    if (session_->resultShown())
+        resultPage();
 
-    onIdleSignal(ui->b_est_token, &QPushButton::clicked, this, &Tfm_sys::b_est_tokenClick);
-    onIdleSignal(ui->sender, &QPushButton::clicked, this, &Tfm_sys::senderClick);
-    onSignal(ui->b_json_gener, &QPushButton::clicked, this, &Tfm_sys::showDocument);
-    onIdleSignal(ui->est_ref, &QPushButton::clicked, this, &Tfm_sys::est_refClick);
-    onIdleSignal(ui->est_uid, &QPushButton::clicked, this, &Tfm_sys::est_uidClick);
-    onIdleSignal(ui->est_shenasemeli, &QPushButton::clicked, this, &Tfm_sys::est_shenasemeliClick);
+    ExchangeSession* s = session_.get();
+    onIdleSignal(ui->b_est_token, &QPushButton::clicked, s, &ExchangeSession::b_est_tokenClick);
+    onIdleSignal(ui->sender, &QPushButton::clicked, s, &ExchangeSession::senderClick);
+    onSignal(ui->b_json_gener, &QPushButton::clicked, s, &ExchangeSession::showDocument);
+    onIdleSignal(ui->est_ref, &QPushButton::clicked, s, &ExchangeSession::est_refClick);
+    onIdleSignal(ui->est_uid, &QPushButton::clicked, s, &ExchangeSession::est_uidClick);
+    onIdleSignal(ui->est_shenasemeli, &QPushButton::clicked, s, &ExchangeSession::est_shenasemeliClick);
 }
 
 Tfm_sys::~Tfm_sys()
@@ -74,25 +82,107 @@ void Tfm_sys::FormClose()
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+void Tfm_sys::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    guard([this] {
+        refreshInvoiceFields_();
+        showState();
+        showLogs();
+    });
+}
+
 QLineEdit* Tfm_sys::e_val() const
 {
     return ui->e_val;
 }
 
-QString Tfm_sys::shenase_yekta() const
+QPlainTextEdit* Tfm_sys::memoOf(ExchangeSession::Log which) const
 {
-    return ui->shenase_yekta->text();
+    switch (which) {
+    case ExchangeSession::Log::Mem_Respons:
+        return ui->Mem_Respons;
+    case ExchangeSession::Log::Memo_error:
+        return ui->Memo_error;
+    case ExchangeSession::Log::Memosend:
+        break;
+    }
+    return ui->Memosend;
 }
 
-void Tfm_sys::fillTemplates()
+void Tfm_sys::showState()
 {
-    ui->Memo_get_data->setPlainText(tmpl::forMemo(tmpl::get_server_information()));
-    ui->Memo_token_request->setPlainText(tmpl::forMemo(tmpl::get_token()));
-    ui->Memo_FISCAL_INFORMATION->setPlainText(tmpl::forMemo(tmpl::get_fiscal_information()));
-    ui->Memo_packet->setPlainText(tmpl::forMemo(tmpl::invoice_packet()));
-    ui->Memo_INQUIRY_BY_REFERENCE_NUMBER->setPlainText(tmpl::forMemo(tmpl::inquiry_by_reference_number()));
-    ui->Memo_INQUIRY_BY_UID->setPlainText(tmpl::forMemo(tmpl::inquiry_by_uid()));
-    ui->mem_shenase_check->setPlainText(tmpl::forMemo(tmpl::economic_code()));
+    const ExchangeSession& s = *session_;
+    const QSignalBlocker valueBlocker(ui->e_val);
+    filling_ = true;
+    const auto fill = [](QPlainTextEdit* memo, const QString& text) {
+        if (memo->toPlainText() != text)
+            memo->setPlainText(text);
+    };
+    ui->shenase_yekta->setText(s.shenase_yekta());
+    ui->Memo_PrivateKey->setPlainText(s.hasPrivateKey() ? secretMask() : QString());
+    const ExchangeSession::Addresses& a = s.addresses();
+    ui->api_token->setText(a.api_token);
+    ui->api_server_info->setText(a.api_server_info);
+    ui->api_fiscal->setText(a.api_fiscal);
+    ui->api_sorat->setText(a.api_sorat);
+    ui->api_est_shmeli->setText(a.api_est_shmeli);
+    ui->api_est_uid->setText(a.api_est_uid);
+    ui->api_est_rn->setText(a.api_est_rn);
+    if (ui->e_val->text() != s.e_val)
+        ui->e_val->setText(s.e_val);
+    const ExchangeSession::Templates& t = s.templates;
+    fill(ui->Memo_get_data, t.Memo_get_data);
+    fill(ui->Memo_token_request, t.Memo_token_request);
+    fill(ui->Memo_FISCAL_INFORMATION, t.Memo_FISCAL_INFORMATION);
+    fill(ui->Memo_packet, t.Memo_packet);
+    fill(ui->Memo_INQUIRY_BY_REFERENCE_NUMBER, t.Memo_INQUIRY_BY_REFERENCE_NUMBER);
+    fill(ui->Memo_INQUIRY_BY_UID, t.Memo_INQUIRY_BY_UID);
+    fill(ui->mem_shenase_check, t.mem_shenase_check);
+    fill(ui->Memo_data, s.Memo_data);
+    fill(ui->mem_jas_ersal, s.str_memo);
+    fill(ui->mem_normal, text::trim(s.str_body_normal));
+    fill(ui->mem_emza, s.dataSignature);
+    filling_ = false;
+}
+
+void Tfm_sys::showLogs()
+{
+    for (const auto which :
+         {ExchangeSession::Log::Mem_Respons, ExchangeSession::Log::Memo_error, ExchangeSession::Log::Memosend})
+        memoOf(which)->setPlainText(session_->log(which));
+}
+
+void Tfm_sys::addLog(ExchangeSession::Log which, bool replaced, const QString& added)
+{
+    // A hidden window lays out nothing: showing it fills the memos whole.
+    if (!isVisible())
+        return;
+    if (replaced)
+        memoOf(which)->setPlainText(session_->log(which));
+    else
+        memoOf(which)->appendPlainText(added);
+}
+
+// What the user types or edits here is what the session sends.
+void Tfm_sys::bindEditableTexts()
+{
+    connect(ui->e_val, &QLineEdit::textChanged, this, [this](const QString& text) { session_->e_val = text; });
+    const std::pair<QPlainTextEdit*, QString ExchangeSession::Templates::*> templates[] = {
+        {ui->Memo_get_data, &ExchangeSession::Templates::Memo_get_data},
+        {ui->Memo_packet, &ExchangeSession::Templates::Memo_packet},
+        {ui->Memo_INQUIRY_BY_REFERENCE_NUMBER, &ExchangeSession::Templates::Memo_INQUIRY_BY_REFERENCE_NUMBER},
+        {ui->Memo_INQUIRY_BY_UID, &ExchangeSession::Templates::Memo_INQUIRY_BY_UID},
+        {ui->mem_shenase_check, &ExchangeSession::Templates::mem_shenase_check}};
+    for (const auto& [memo, member] : templates)
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo = memo, member = member] {
+            if (!filling_)
+                session_->templates.*member = memo->toPlainText();
+        });
+    connect(ui->Memo_data, &QPlainTextEdit::textChanged, this, [this] {
+        if (!filling_)
+            session_->Memo_data = ui->Memo_data->toPlainText();
+    });
 }
 
 // The invoice's date, serial and mode and the company's read time-out, shown as the data
@@ -101,7 +191,7 @@ void Tfm_sys::bindInvoiceFields()
 {
     ui->chk_sand_box->setEnabled(false);
     ui->sp_read_timer->setEnabled(false);
-    const auto refresh = [this] {
+    refreshInvoiceFields_ = [this] {
         Dataset& h = *dm->tbl_page_header;
         const bool invoice = h.active() && !h.isEmpty();
         ui->Edit_factordate->setText(invoice ? h.field(u"tarikh"_s).asString() : QString());
@@ -110,20 +200,24 @@ void Tfm_sys::bindInvoiceFields()
         Dataset& c = *dm->tbl_sherkat;
         ui->sp_read_timer->setValue(c.active() && !c.isEmpty() ? c.field(u"read_timer"_s).asInteger() : 0);
     };
+    // Followed only while shown: a batch moving through the list costs a hidden window nothing.
+    const auto refresh = [this] {
+        if (isVisible())
+            refreshInvoiceFields_();
+    };
     for (Dataset* ds : {dm->tbl_page_header, dm->tbl_sherkat}) {
         connect(ds, &Dataset::currentChanged, this, refresh);
         connect(ds, &Dataset::rowChanged, this, refresh);
         connect(ds, &Dataset::reset, this, refresh);
     }
-    refresh();
 }
 
-void Tfm_sys::set_params_api(bool sand)
+void ExchangeSession::set_params_api(bool sand)
 {
     configure(sand, idField(header_id, u"header_id"_s));
 }
 
-qint64 Tfm_sys::idField(const QString& value, const QString& name)
+qint64 ExchangeSession::idField(const QString& value, const QString& name)
 {
     if (text::isBlank(value))
         return 0;
@@ -134,7 +228,7 @@ qint64 Tfm_sys::idField(const QString& value, const QString& name)
     return id;
 }
 
-void Tfm_sys::configureForInvoice(qint64 invoice)
+void ExchangeSession::configureForInvoice(qint64 invoice)
 {
     const QString sand =
         patern->datasetretunstr(u"select coalesce(sand_box, false)::text as str from tbl_page_header where id=?"_s,
@@ -142,7 +236,7 @@ void Tfm_sys::configureForInvoice(qint64 invoice)
     configure(sand == u"true"_s, invoice);
 }
 
-void Tfm_sys::configureForInquiry()
+void ExchangeSession::configureForInquiry()
 {
     const qint64 send = idField(ersal_id, u"ersal_id"_s);
     qint64 invoice = idField(header_id, u"header_id"_s);
@@ -153,7 +247,7 @@ void Tfm_sys::configureForInquiry()
         configureForInvoice(invoice);
 }
 
-void Tfm_sys::configure(bool sand, qint64 invoice)
+void ExchangeSession::configure(bool sand, qint64 invoice)
 {
     const int typer = sand ? 2 : 1;
     QString fiscal;
@@ -177,47 +271,21 @@ void Tfm_sys::configure(bool sand, qint64 invoice)
     if (read_time <= 0)
         read_time = 60000; // a request never waits without limit
 
-    ui->shenase_yekta->setText(fiscal);
+    shenase_yekta_ = fiscal;
     QByteArray bytes = pem.toUtf8();
     privateKey_ = exchange::SecretBytes::copyOf(bytes);
     bytes.fill('\0');
     pem.fill(QChar(0));
-    ui->Memo_PrivateKey->setPlainText(hasPrivateKey() ? secretMask() : QString());
 
     const QString base = dm->say_val(typer, u"api"_s);
-    ui->api_token->setText(base + QStringView(exchange::api_path::token));
-    ui->api_server_info->setText(base + QStringView(exchange::api_path::server_info));
-    ui->api_fiscal->setText(base + QStringView(exchange::api_path::fiscal));
-    ui->api_sorat->setText(base + QStringView(exchange::api_path::sorat));
-    ui->api_est_shmeli->setText(base + QStringView(exchange::api_path::est_shmeli));
-    ui->api_est_uid->setText(base + QStringView(exchange::api_path::est_uid));
-    ui->api_est_rn->setText(base + QStringView(exchange::api_path::est_rn));
-}
-
-QString Tfm_sys::say_token_bearer(const QString& token)
-{
-    return u"Bearer "_s + token;
-}
-
-void Tfm_sys::addLines(QPlainTextEdit* memo, const QString& text) const
-{
-    QString lines = text;
-    lines.replace(u"\r\n"_s, u"\n"_s);
-    lines.replace(u'\r', u'\n');
-    memo->appendPlainText(lines);
-}
-
-QString Tfm_sys::masked(const QString& text) const
-{
-    QString out = text;
-    Dataset& cache = *dm->token;
-    const int f = cache.fieldIndex(u"token"_s);
-    for (int r = 0; r < cache.recordCount(); ++r) {
-        const QString token = cache.valueAt(r, f).toString();
-        if (token.size() >= 4)
-            out.replace(token, secretMask());
-    }
-    return out;
+    api_.api_token = base + QStringView(exchange::api_path::token);
+    api_.api_server_info = base + QStringView(exchange::api_path::server_info);
+    api_.api_fiscal = base + QStringView(exchange::api_path::fiscal);
+    api_.api_sorat = base + QStringView(exchange::api_path::sorat);
+    api_.api_est_shmeli = base + QStringView(exchange::api_path::est_shmeli);
+    api_.api_est_uid = base + QStringView(exchange::api_path::est_uid);
+    api_.api_est_rn = base + QStringView(exchange::api_path::est_rn);
+    emit changed();
 }
 
 void Tfm_sys::deleteTokenRow()

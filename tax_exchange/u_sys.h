@@ -1,160 +1,65 @@
 #pragma once
-// The exchange window: the program's only client of the tax authority's API. Other windows
-// create it, configure it for the current company and mode with set_params_api, put values
-// into its fields and call one of its button handlers; each handler runs one exchange.
+// The exchange window: shows an exchange session (tax_exchange/exchange_session.h) and lets
+// the user run its steps from its buttons. The session holds the state and does the work;
+// the window lays out its texts only while it is shown, so a window that is never shown costs
+// nothing. Other windows that only need requests use a session alone.
 //
-// The company's private key is held here for signing and never shown: its memo shows a mask.
-// Tokens never reach a widget, the send log or a notice.
-#include "tax_exchange/core/json_value.h"
-#include "tax_exchange/core/payload_crypto.h"
-#include "tax_exchange/core/result.h"
-#include "tax_exchange/core/secret_bytes.h"
+// The company's private key is never shown: its memo shows a mask. Tokens never reach a widget.
+#include "tax_exchange/exchange_session.h"
 
-#include <QString>
 #include <QWidget>
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace Ui {
 class Tfm_sys;
 }
-class Dataset;
 class QLineEdit;
-class QNetworkAccessManager;
 class QPlainTextEdit;
 
 class Tfm_sys final : public QWidget {
     Q_OBJECT
 public:
+    // A window over a session of its own.
     explicit Tfm_sys(QWidget* parent = nullptr);
+    // A window that shows (and from now on owns) a session that has already run requests.
+    explicit Tfm_sys(std::unique_ptr<ExchangeSession> session, QWidget* parent = nullptr);
     ~Tfm_sys() override;
 
-    // --- fields that other windows set or read ---
-    int read_time = 60000; // read time-out of every request, milliseconds
-    QString header_id;     // invoice of an economic-code inquiry; empty when none
-    QString ersal_id;      // send record of the next inquiry answer; empty when none
+    ExchangeSession& session() const { return *session_; }
+
     QLineEdit* e_val() const;
-    // The fiscal memory id of the chosen mode, as the company row holds it.
-    QString shenase_yekta() const;
-    bool hasPrivateKey() const { return !privateKey_.isEmpty(); }
+    QString shenase_yekta() const { return session_->shenase_yekta(); }
 
-    // Configures the window for production (false) or sandbox (true): with header_id set, for
-    // that invoice's own company read from the database; without it, for the current company
-    // row. A send or a signed inquiry of an invoice configures itself again from the invoice
-    // when it makes its request.
-    void set_params_api(bool sand);
-    static QString say_token_bearer(const QString& token);
-
-    // --- authority key, token and fiscal information ---
-    void server_info();
-    QString GET_SERVER_INFORMATION();
-    void tokener();
-    QString get_token();
-    void say_shanese();
-    void up_untixtime();
-    // The preparation of every signed request: the four calls above in order.
-    void prepare_signed_request();
-    void b_est_tokenClick();
-
-    // --- invoice send ---
-    // Sends the invoice named by header_id (the current invoice of tbl_page_header when it is
-    // empty) to the enqueue endpoint, with its own company's fiscal id and key and its own
-    // mode. The send is idempotent: the invoice is claimed and its send record written with
-    // the unique id before the packet goes out, an earlier send of unknown outcome is first
-    // inquired by its unique id, and a send whose outcome stays unknown leaves its record so
-    // marked and tells the user that the invoice may already be at the authority. On
-    // acceptance the record and the invoice get status 5 and the reference number; an error
-    // answer is shown, removes the claim and leaves the invoice's status as it was.
-    void senderClick();
-    // The document step: numbers the invoice, re-reads it and puts its document into Memo_data.
-    void b_json_generClick();
-    // Whether the last senderClick was accepted by the authority.
-    bool lastSendAccepted() const { return lastSendAccepted_; }
-
-    // Send state of the current send, overwritten by the next one.
-    QString factor_inno, factor_date, str_memo, str_body_normal, dataSignature;
-
-    // Encrypts the normalised document; tests put a failing one here for the failure path.
-    std::function<exchange::Result<exchange::EncryptedPayload>(const exchange::JsonValue&)> payloadEncryptor;
-
-    // --- inquiries of e_val ---
-    // By reference number and by unique id: with ersal_id the answer is stored on that send
-    // record (and ersal_id emptied), without it the answer's rows are shown in the result grid.
-    void est_refClick();
-    void est_uidClick();
-    // The national-id inquiry; the answer's rows are shown, and stored on header_id when set.
-    void est_shenasemeliClick();
-
-    // --- request transport ---
-    enum class ApiKind { ServerInfo, Token, Signed, EconomicCode };
-    struct Exchange {
-        bool ok = false;    // a 2xx answer
-        int status = 0;
-        QString statusLine;
-        QString text;       // the answer's body as received, UTF-8 decoded
-        QString formatted;  // the body through SetFormat "JSON"
-    };
-    // Posts `body` (trimmed) to `url` with the headers of its kind: the time stamp for the
-    // token kinds, the bearer token for signed requests. A 2xx answer is added to Mem_Respons;
-    // an error answer is returned for the caller to show. Transport failures throw, and so does
-    // a 2xx answer that cannot be read or passes the size bound (the authority may have acted on it).
-    Exchange post_api(ApiKind kind, const QString& url, const QString& body, const QString& timestamp = {},
-                      const QString& token = {});
-    // The send-log hook: what a request sends, added to Memosend.
-    void IdLogDebug1Send(const QString& sent);
+    // The button handlers: each runs one step of the session.
+    void set_params_api(bool sand) { session_->set_params_api(sand); }
+    void b_est_tokenClick() { session_->b_est_tokenClick(); }
+    void senderClick() { session_->senderClick(); }
+    void b_json_generClick() { session_->b_json_generClick(); }
+    void est_refClick() { session_->est_refClick(); }
+    void est_uidClick() { session_->est_uidClick(); }
+    void est_shenasemeliClick() { session_->est_shenasemeliClick(); }
     void FormClose();
 
-    Dataset* jas_nat = nullptr;
     std::unique_ptr<Ui::Tfm_sys> ui;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    // Fiscal id, key, read time-out and addresses for the mode and, with an invoice id, that
-    // invoice's company read from the database (else the current company row).
-    void configure(bool sand, qint64 invoice);
-    // The invoice's own mode and company, read from the database.
-    void configureForInvoice(qint64 invoice);
-    // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
-    void configureForInquiry();
-    static qint64 idField(const QString& value, const QString& name);
-    // The token cache row of the window's fiscal id, current when found.
-    bool locateTokenRow() const;
-    QString tokenRowValue(const QString& field) const;
-    void setTokenRowValues(const QList<std::pair<QString, QString>>& values);
-    // Signs the UTF-8 bytes of `text` with the held private key; throws with the failure's text.
-    QString signText(const QString& text) const;
-    // The fiscal id and key checks of the preparation, made before anything is sent.
-    void requireIdentity();
-    // `text` with every token of the cache replaced by the mask.
-    QString masked(const QString& text) const;
-    void addLines(QPlainTextEdit* memo, const QString& text) const;
-    void fillTemplates();
+    void setUp();
     void bindInvoiceFields();
+    void bindEditableTexts();
     void deleteTokenRow();
+    // The session's state into the fields and memos; only while the window is visible.
+    void showState();
+    void showLogs();
+    void addLog(ExchangeSession::Log which, bool replaced, const QString& added);
+    QPlainTextEdit* memoOf(ExchangeSession::Log which) const;
+    std::function<void()> refreshInvoiceFields_;
 
-    // Steps of the send (u_sys_send.cpp).
-    void showDocument(); // the json button alone: the document step, its failure shown
-    QString documentText(QString* failure);
-    void normal();
-    void encrypt_xor_aes();
-    QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
-    qint64 focusTargetInvoice();
-    void settleEarlierSends(qint64 invoice);
-    void storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber);
-    void setStatusToSend(const QString& failure);
-    qint64 invoiceId() const;
-    // One signed inquiry (u_sys_inquiry.cpp).
-    void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
-                       const QString& url, const QString& procedure);
-
-    QString documentFailure_; // why the document step gave no document
-    std::optional<exchange::JsonValue> document_;
-    std::optional<exchange::EncryptedPayload> payload_;
-    bool lastSendAccepted_ = false;
-
-    exchange::SecretBytes privateKey_;
-    QNetworkAccessManager* HTTP1 = nullptr;
+    std::unique_ptr<ExchangeSession> session_;
+    bool filling_ = false; // the window itself is filling its editable memos
 };
 
-// The one exchange window that exists while a command uses it.
+// The one exchange window that exists while it is open.
 extern Tfm_sys* fm_sys;

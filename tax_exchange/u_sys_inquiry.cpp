@@ -1,14 +1,13 @@
-// The inquiries of the exchange window for the value in e_val: by reference number, by unique
+// The inquiries of the exchange session for the value in e_val: by reference number, by unique
 // id and of a national id. Every answer goes whole to a procedure of the database, bound as a
 // parameter, which stores and returns what it means.
-#include "tax_exchange/u_sys.h"
+#include "tax_exchange/exchange_session.h"
 
 #include "foundation/core/errors.h"
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/core/template_text.h"
-#include "ui_u_sys.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,20 +18,20 @@ const QString kNoValue = u"مقدار مشخص نشده است "_s;
 
 } // namespace
 
-void Tfm_sys::signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
-                            const QString& url, const QString& procedure)
+void ExchangeSession::signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
+                                    const QString& url, const QString& procedure)
 {
     const QString signature = signText(signedText);
     QString body = exchange::replacerInString(memoText, u"sine_"_s, signature, true);
     body = exchange::replacerInString(body, u"fiscalId_"_s, shenase_yekta(), true);
-    body = exchange::replacerInString(body, placeholder, ui->e_val->text(), true);
+    body = exchange::replacerInString(body, placeholder, e_val, true);
     const qint64 send = idField(ersal_id, u"ersal_id"_s);
 
     const Exchange x = post_api(ApiKind::Signed, url, text::trim(body), tokenRowValue(u"timestamp"_s),
                                 tokenRowValue(u"token"_s));
     if (!x.ok) {
         const QString error = masked(x.formatted);
-        ui->Memo_error->setPlainText(error);
+        setLog(Log::Memo_error, error);
         patern->traybaloon(error, kAttention);
         return;
     }
@@ -42,51 +41,51 @@ void Tfm_sys::signedInquiry(const QString& memoText, const QString& signedText, 
     } else {
         patern->activedataset(jas_nat, sql_call::rows(procedure, 2), false, {x.formatted, 0});
     }
-    ui->page_ref->setCurrentWidget(ui->p_nat);
+    showResult();
 }
 
-void Tfm_sys::est_refClick()
+void ExchangeSession::est_refClick()
 {
-    const QString value = ui->e_val->text();
+    const QString value = e_val;
     if (value.isEmpty())
         patern->raiser(kNoValue);
     configureForInquiry();
     prepare_signed_request();
     const QString ts = tokenRowValue(u"timestamp"_s);
-    signedInquiry(ui->Memo_INQUIRY_BY_REFERENCE_NUMBER->toPlainText(),
+    signedInquiry(templates.Memo_INQUIRY_BY_REFERENCE_NUMBER,
                   tokenRowValue(u"token"_s) + u'#' + value + u"#####"_s + text::trim(shenase_yekta()) +
                       u"###INQUIRY_BY_REFERENCE_NUMBER#"_s + ts + u"#####"_s + ts + u"##"_s,
-                  u"referenceNumber_"_s, ui->api_est_rn->text(), u"sp_res_refnumber"_s);
+                  u"referenceNumber_"_s, api_.api_est_rn, u"sp_res_refnumber"_s);
 }
 
-void Tfm_sys::est_uidClick()
+void ExchangeSession::est_uidClick()
 {
     // An empty value is sent as it is: the authority answers for it.
-    const QString value = ui->e_val->text();
+    const QString value = e_val;
     configureForInquiry();
     prepare_signed_request();
     const QString ts = tokenRowValue(u"timestamp"_s);
-    signedInquiry(ui->Memo_INQUIRY_BY_UID->toPlainText(),
+    signedInquiry(templates.Memo_INQUIRY_BY_UID,
                   tokenRowValue(u"token"_s) + u'#' + shenase_yekta() + u'#' + value + u"#####"_s +
                       text::trim(shenase_yekta()) + u"###INQUIRY_BY_UID#"_s + ts + u"#####"_s + ts + u"##"_s,
-                  u"uid_"_s, ui->api_est_uid->text(), u"sp_res_uid"_s);
+                  u"uid_"_s, api_.api_est_uid, u"sp_res_uid"_s);
 }
 
-void Tfm_sys::est_shenasemeliClick()
+void ExchangeSession::est_shenasemeliClick()
 {
-    if (ui->e_val->text().isEmpty())
+    if (e_val.isEmpty())
         patern->raiser(kNoValue);
     const qint64 invoice = idField(header_id, u"header_id"_s);
-    const QString body = exchange::replacerInString(ui->mem_shenase_check->toPlainText(), u"@shenase_meli@"_s,
-                                                    text::trim(ui->e_val->text()), true);
+    const QString body = exchange::replacerInString(templates.mem_shenase_check, u"@shenase_meli@"_s,
+                                                    text::trim(e_val), true);
     try {
-        const Exchange x = post_api(ApiKind::EconomicCode, ui->api_est_shmeli->text(), text::trim(body));
+        const Exchange x = post_api(ApiKind::EconomicCode, api_.api_est_shmeli, text::trim(body));
         if (!x.ok) {
             patern->traybaloon(x.statusLine, kAttention);
             return;
         }
         patern->activedataset(jas_nat, sql_call::rows(u"sp_res_shenase_meli"_s, 2), false, {x.formatted, invoice});
-        ui->page_ref->setCurrentWidget(ui->p_nat);
+        showResult();
     } catch (const RuntimeError& e) {
         patern->traybaloon(e.message(), kAttention);
     } catch (const SilentAbort&) {

@@ -1,5 +1,6 @@
-// The exchange window's request helper: every exchange posts through post_api.
-#include "tax_exchange/u_sys.h"
+// The session's request helper: every exchange posts through post_api, on the session's one
+// network client.
+#include "tax_exchange/exchange_session.h"
 
 #include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
@@ -7,9 +8,6 @@
 #include "tax_exchange/core/json_edit.h"
 #include "tax_exchange/core/my_setformat.h"
 #include "tax_exchange/request_transport.h"
-#include "ui_u_sys.h"
-
-#include <QNetworkAccessManager>
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +31,7 @@ QString withTokenMasked(const QString& answer, QString shown)
 
 } // namespace
 
-Tfm_sys::Exchange Tfm_sys::post_api(ApiKind kind, const QString& url, const QString& body, const QString& timestamp,
+ExchangeSession::Exchange ExchangeSession::post_api(ApiKind kind, const QString& url, const QString& body, const QString& timestamp,
                                     const QString& token)
 {
     ApiRequest request;
@@ -60,14 +58,9 @@ Tfm_sys::Exchange Tfm_sys::post_api(ApiKind kind, const QString& url, const QStr
 
     const QString extraCa = patern->settings.extraCaFile;
     const auto log = [this](const QString& sent) { IdLogDebug1Send(sent); };
-    ApiAnswer answer;
-    if (kind == ApiKind::EconomicCode) {
-        answer = postRequest(*HTTP1, request, extraCa, log);
-    } else {
-        // A new client per request, freed whatever the outcome.
-        QNetworkAccessManager client;
-        answer = postRequest(client, request, extraCa, log);
-    }
+    // One client for the session's life: its kept connections save a TCP connection and a
+    // TLS handshake per request.
+    const ApiAnswer answer = postRequest(*HTTP1, request, extraCa, log);
 
     Exchange x;
     x.ok = answer.success();
@@ -75,10 +68,11 @@ Tfm_sys::Exchange Tfm_sys::post_api(ApiKind kind, const QString& url, const QStr
     x.statusLine = answer.statusLine;
     x.text = QString::fromUtf8(answer.body);
     x.formatted = exchange::SetFormat(u"JSON"_s, x.text);
+    x.retried = answer.retried;
     // A formatted JSON text never starts so: it is the parser's message.
     const bool unreadable = x.formatted.startsWith(u"error:"_s);
     if (x.ok) {
-        addLines(ui->Mem_Respons,
+        addLines(Log::Mem_Respons,
                  masked(kind == ApiKind::Token ? withTokenMasked(x.text, x.formatted) : x.formatted));
         // The exchange cannot read it, and the authority may have acted on the request: the
         // request fails, naming the status that came with it.
@@ -90,7 +84,7 @@ Tfm_sys::Exchange Tfm_sys::post_api(ApiKind kind, const QString& url, const QStr
     return x;
 }
 
-void Tfm_sys::IdLogDebug1Send(const QString& sent)
+void ExchangeSession::IdLogDebug1Send(const QString& sent)
 {
-    addLines(ui->Memosend, masked(sent));
+    addLines(Log::Memosend, masked(sent));
 }

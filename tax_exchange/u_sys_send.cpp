@@ -1,4 +1,4 @@
-// The invoice send of the exchange window: number the current invoice, build its document,
+// The invoice send of the exchange session: number the current invoice, build its document,
 // normalise and sign it, encrypt it, wrap the key, sign the packet and enqueue it.
 //
 // Some things differ from a plain run of those steps on purpose: the send's edit guard
@@ -7,7 +7,7 @@
 // enqueued twice (a time-out, a lost connection or a malformed answer leaves the record marked
 // unknown, and the next send inquires it first); and the status-5 update and the send record
 // are written in one transaction.
-#include "tax_exchange/u_sys.h"
+#include "tax_exchange/exchange_session.h"
 
 #include "foundation/core/errors.h"
 #include "foundation/core/sql_call.h"
@@ -20,7 +20,6 @@
 #include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/normaliser.h"
 #include "tax_exchange/core/template_text.h"
-#include "ui_u_sys.h"
 
 #include <QSqlQuery>
 
@@ -79,13 +78,13 @@ QVariantMap rowValues(Dataset& ds, int row)
 
 } // namespace
 
-qint64 Tfm_sys::invoiceId() const
+qint64 ExchangeSession::invoiceId() const
 {
     Dataset& h = *dm->tbl_page_header;
     return Tpatern::isnull(h.active() ? h.field(u"id"_s).asString() : QString(), u"0"_s).toLongLong();
 }
 
-QString Tfm_sys::documentText(QString* failure)
+QString ExchangeSession::documentText(QString* failure)
 {
     Dataset& h = *dm->tbl_page_header;
     const int ins = h.field(u"ins_id"_s).isNull() ? -1 : h.field(u"ins_id"_s).asInteger();
@@ -109,7 +108,7 @@ QString Tfm_sys::documentText(QString* failure)
     return built.value();
 }
 
-void Tfm_sys::b_json_generClick()
+void ExchangeSession::b_json_generClick()
 {
     const qint64 id = invoiceId();
     patern->execsql(sql_call::proc(u"sp_set_inno"_s, 1), {id});
@@ -118,29 +117,30 @@ void Tfm_sys::b_json_generClick()
     factor_date = h.field(u"tarikh"_s).asString();
     factor_inno = h.field(u"inno"_s).asString();
     documentFailure_.clear();
-    ui->Memo_data->setPlainText(documentText(&documentFailure_));
+    Memo_data = documentText(&documentFailure_);
+    emit changed();
 }
 
-void Tfm_sys::showDocument()
+void ExchangeSession::showDocument()
 {
     b_json_generClick();
     patern->raiser(documentFailure_);
 }
 
-void Tfm_sys::setStatusToSend(const QString& failure)
+void ExchangeSession::setStatusToSend(const QString& failure)
 {
     patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});
     patern->raiser(failure);
     throw SilentAbort(failure); // a blank message still ends the send
 }
 
-void Tfm_sys::normal()
+void ExchangeSession::normal()
 {
     document_.reset();
     str_body_normal.clear();
     Dataset& h = *dm->tbl_page_header;
     exchange::NormalInput in;
-    in.Memo_data = ui->Memo_data->toPlainText();
+    in.Memo_data = Memo_data;
     in.factor_inno = factor_inno;
     in.factor_date = factor_date;
     in.shenase_yekta = shenase_yekta();
@@ -177,12 +177,10 @@ void Tfm_sys::normal()
     str_body_normal = n.str_body_normal;
     dataSignature = n.dataSignature;
     document_ = std::move(n.document);
-    ui->mem_jas_ersal->setPlainText(str_memo);
-    ui->mem_normal->setPlainText(text::trim(str_body_normal));
-    ui->mem_emza->setPlainText(dataSignature);
+    emit changed();
 }
 
-void Tfm_sys::encrypt_xor_aes()
+void ExchangeSession::encrypt_xor_aes()
 {
     payload_.reset();
     exchange::Result<exchange::EncryptedPayload> p = exchange::Result<exchange::EncryptedPayload>::failure(kXorFailed);
@@ -197,7 +195,7 @@ void Tfm_sys::encrypt_xor_aes()
     payload_ = std::move(p).value();
 }
 
-QString Tfm_sys::rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey)
+QString ExchangeSession::rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey)
 {
     const auto wrapped = exchange::wrap_symmetric_key(secretkey, exchange::publicKeyPemFromBody(pubKey));
     if (!wrapped) {
@@ -208,13 +206,13 @@ QString Tfm_sys::rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, con
     return wrapped.value();
 }
 
-void Tfm_sys::storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber)
+void ExchangeSession::storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber)
 {
     // One function of the database: the record and the invoice change together or not at all.
     patern->execsql(sql_call::proc(u"sp_send_accepted"_s, 4), {invoice, send, u_id, referenceNumber});
 }
 
-qint64 Tfm_sys::focusTargetInvoice()
+qint64 ExchangeSession::focusTargetInvoice()
 {
     // The invoice this window was opened for, even when the list has moved on since.
     const qint64 target = idField(header_id, u"header_id"_s);
@@ -227,7 +225,7 @@ qint64 Tfm_sys::focusTargetInvoice()
 // Every earlier send of the invoice whose outcome is not known is inquired by its unique id
 // before a new one: found, the database takes the answer and nothing is sent again; not found,
 // its record goes and the send goes on.
-void Tfm_sys::settleEarlierSends(qint64 invoice)
+void ExchangeSession::settleEarlierSends(qint64 invoice)
 {
     const QStringList sends =
         patern->datasetretunstr(u"select string_agg(id::text, ',' order by id) as str from sp_unsettled_sends(?)"_s,
@@ -236,7 +234,8 @@ void Tfm_sys::settleEarlierSends(qint64 invoice)
     for (const QString& send : sends) {
         const QString u_id = patern->datasetretunstr(u"select u_id as str from tbl_header_sendes where id=?"_s,
                                                      {send.toLongLong()});
-        ui->e_val->setText(u_id);
+        e_val = u_id;
+        emit changed();
         ersal_id = send;
         try {
             est_uidClick();
@@ -258,7 +257,7 @@ void Tfm_sys::settleEarlierSends(qint64 invoice)
     }
 }
 
-void Tfm_sys::senderClick()
+void ExchangeSession::senderClick()
 {
     const SendGuardOpen guardOpen;
     lastSendAccepted_ = false;
@@ -276,8 +275,8 @@ void Tfm_sys::senderClick()
     const QString keyId = tokenRowValue(u"encryptionKeyId"_s);
     const QString ts = tokenRowValue(u"timestamp"_s);
     const QString wrapped = rsa_encrypt_chilkat(payload_->secretkey, tokenRowValue(u"pub_key"_s));
-    addLines(ui->Mem_Respons, kPacketLine);
-    addLines(ui->Memo_error, kPacketLine);
+    addLines(Log::Mem_Respons, kPacketLine);
+    addLines(Log::Memo_error, kPacketLine);
 
     const QString ivHex = payload_->ivHex();
     const QString u_id = dm->tbl_page_header->field(u"u_id"_s).asString();
@@ -285,7 +284,7 @@ void Tfm_sys::senderClick()
     const QString signature = signText(token + u'#' + data + u'#' + dataSignature + u'#' + keyId + u'#' +
                                        text::trim(shenase_yekta()) + u'#' + ivHex + u"#INVOICE.V01#false#"_s +
                                        wrapped + u'#' + u_id + u'#' + ts + u'#' + ts);
-    QString body = exchange::replacerInString(ui->Memo_packet->toPlainText(), u"sine_"_s, signature, true);
+    QString body = exchange::replacerInString(templates.Memo_packet, u"sine_"_s, signature, true);
     const std::pair<const char16_t*, QString> values[] = {
         {u"fiscalId_", shenase_yekta()}, {u"data_", data},   {u"dataSignature_", dataSignature},
         {u"encryptionKeyId_", keyId},    {u"iv_", ivHex},    {u"symmetricKey_", wrapped},
@@ -297,14 +296,21 @@ void Tfm_sys::senderClick()
     const qint64 send = patern->datasetretunadad(u"select sp_claim_send(?, ?) as adad"_s, {invoice, u_id});
     Exchange x;
     try {
-        x = post_api(ApiKind::Signed, ui->api_sorat->text(), text::trim(body), ts, token);
+        x = post_api(ApiKind::Signed, api_.api_sorat, text::trim(body), ts, token);
     } catch (...) {
         throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+    }
+    if (!x.ok && x.retried) {
+        // The packet went a second time after its connection closed; should the first have
+        // reached the authority after all, this refusal says nothing of it: not known.
+        const QString error = masked(x.formatted);
+        addLines(Log::Memo_error, error);
+        throw RuntimeError(kMaybeSent + error);
     }
     if (!x.ok) {
         patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
         const QString error = masked(x.formatted);
-        addLines(ui->Memo_error, error);
+        addLines(Log::Memo_error, error);
         patern->traybaloon(error, kAttention);
         return;
     }

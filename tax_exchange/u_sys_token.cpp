@@ -1,5 +1,5 @@
 // The authority's public key and the token in the cache, and the fiscal-information inquiry.
-#include "tax_exchange/u_sys.h"
+#include "tax_exchange/exchange_session.h"
 
 #include "foundation/core/errors.h"
 #include "foundation/core/sql_call.h"
@@ -12,7 +12,6 @@
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/rsa_sign.h"
 #include "tax_exchange/core/template_text.h"
-#include "ui_u_sys.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,18 +21,18 @@ const QString kAttention = u"توجه"_s;
 
 } // namespace
 
-bool Tfm_sys::locateTokenRow() const
+bool ExchangeSession::locateTokenRow() const
 {
     Dataset& cache = *dm->token;
     return cache.active() && cache.locate(u"shenase_yekta"_s, shenase_yekta());
 }
 
-QString Tfm_sys::tokenRowValue(const QString& field) const
+QString ExchangeSession::tokenRowValue(const QString& field) const
 {
     return locateTokenRow() ? dm->token->field(field).asString() : QString();
 }
 
-void Tfm_sys::setTokenRowValues(const QList<std::pair<QString, QString>>& values)
+void ExchangeSession::setTokenRowValues(const QList<std::pair<QString, QString>>& values)
 {
     Dataset& cache = *dm->token;
     if (!locateTokenRow()) {
@@ -47,13 +46,13 @@ void Tfm_sys::setTokenRowValues(const QList<std::pair<QString, QString>>& values
     cache.post();
 }
 
-QString Tfm_sys::signText(const QString& text) const
+QString ExchangeSession::signText(const QString& text) const
 {
     // The key is decoded once for the company and mode, whose fiscal id names it.
     return exchange::signWithKeyOf(text::trim(shenase_yekta()), text.toUtf8(), privateKey_.view()).valueOrThrow();
 }
 
-void Tfm_sys::requireIdentity()
+void ExchangeSession::requireIdentity()
 {
     // Checked before anything is sent, so no request goes out for a company without them.
     if (text::isBlank(shenase_yekta()))
@@ -62,16 +61,16 @@ void Tfm_sys::requireIdentity()
         patern->raiser(u"کلید خصوصی درج نشده است"_s);
 }
 
-QString Tfm_sys::GET_SERVER_INFORMATION()
+QString ExchangeSession::GET_SERVER_INFORMATION()
 {
     QString error;
     if (locateTokenRow())
         return error;
     const QString line = u"-------------------------دریافت اطلاعات سرور"_s;
-    addLines(ui->Mem_Respons, line);
-    addLines(ui->Memo_error, line);
+    addLines(Log::Mem_Respons, line);
+    addLines(Log::Memo_error, line);
 
-    const Exchange x = post_api(ApiKind::ServerInfo, ui->api_server_info->text(), ui->Memo_get_data->toPlainText());
+    const Exchange x = post_api(ApiKind::ServerInfo, api_.api_server_info, templates.Memo_get_data);
     if (x.ok) {
         const AnswerReader answer(x.text);
         const QString serverTime = answer.member(u"timestamp"_s, true);
@@ -83,12 +82,12 @@ QString Tfm_sys::GET_SERVER_INFORMATION()
                            {u"encryptionKeyId"_s, keyId}});
     } else {
         error = masked(x.formatted);
-        addLines(ui->Memo_error, error);
+        addLines(Log::Memo_error, error);
     }
     return error;
 }
 
-void Tfm_sys::server_info()
+void ExchangeSession::server_info()
 {
     requireIdentity();
     const QString error = GET_SERVER_INFORMATION();
@@ -96,13 +95,13 @@ void Tfm_sys::server_info()
         patern->raiser(u"خطا در گرفتن اطلاعات سرور\r"_s + error);
 }
 
-QString Tfm_sys::get_token()
+QString ExchangeSession::get_token()
 {
     QString error;
     if (locateTokenRow() && !dm->token->field(u"token"_s).asString().isEmpty())
         return error;
-    addLines(ui->Mem_Respons, u"-----------دریافت توکن"_s);
-    addLines(ui->Memo_error, u"-------------دریافت توکن"_s);
+    addLines(Log::Mem_Respons, u"-----------دریافت توکن"_s);
+    addLines(Log::Memo_error, u"-------------دریافت توکن"_s);
     if (!locateTokenRow())
         patern->raiser(u"توکن یافت نشد"_s);
 
@@ -110,20 +109,20 @@ QString Tfm_sys::get_token()
     const QString ts = dm->token->field(u"timestamp"_s).asString();
     const QString signature =
         signText(text::trim(shenase_yekta()) + u"#########GET_TOKEN#"_s + ts + u"#false###"_s + ts + u"##"_s);
-    QString body = exchange::replacerInString(ui->Memo_token_request->toPlainText(), u"sine_"_s, signature, false);
+    QString body = exchange::replacerInString(templates.Memo_token_request, u"sine_"_s, signature, false);
     body = exchange::replacerInString(body, u"fiscalId_"_s, shenase_yekta(), false);
 
-    const Exchange x = post_api(ApiKind::Token, ui->api_token->text(), text::trim(body), ts);
+    const Exchange x = post_api(ApiKind::Token, api_.api_token, text::trim(body), ts);
     if (x.ok) {
         setTokenRowValues({{u"token"_s, AnswerReader(x.text).member(u"result.data.token"_s)}});
     } else {
         error = masked(x.formatted);
-        addLines(ui->Memo_error, error);
+        addLines(Log::Memo_error, error);
     }
     return error;
 }
 
-void Tfm_sys::tokener()
+void ExchangeSession::tokener()
 {
     requireIdentity();
     const QString error = get_token();
@@ -131,7 +130,7 @@ void Tfm_sys::tokener()
         patern->raiser(u"خطا در گرفتن توکن\r"_s + error);
 }
 
-void Tfm_sys::say_shanese()
+void ExchangeSession::say_shanese()
 {
     if (text::isBlank(shenase_yekta()))
         patern->raiser(u"شناسه یکتا مشخص نیست"_s);
@@ -143,12 +142,12 @@ void Tfm_sys::say_shanese()
         patern->raiser(u"توکن معتبر نیست"_s);
 }
 
-void Tfm_sys::up_untixtime()
+void ExchangeSession::up_untixtime()
 {
     setTokenRowValues({{u"timestamp"_s, QString::number(exchange::UNIXTimeInMilliseconds())}});
 }
 
-void Tfm_sys::prepare_signed_request()
+void ExchangeSession::prepare_signed_request()
 {
     server_info();
     tokener();
@@ -156,7 +155,7 @@ void Tfm_sys::prepare_signed_request()
     up_untixtime();
 }
 
-void Tfm_sys::b_est_tokenClick()
+void ExchangeSession::b_est_tokenClick()
 {
     prepare_signed_request();
     const QString fiscalId = tokenRowValue(u"shenase_yekta"_s);
@@ -165,13 +164,13 @@ void Tfm_sys::b_est_tokenClick()
     const QString signature = signText(token + u"#######"_s + fiscalId + u"###GET_FISCAL_INFORMATION#"_s + ts +
                                        u"#####"_s + ts + u"##"_s);
     QString body =
-        exchange::replacerInString(ui->Memo_FISCAL_INFORMATION->toPlainText(), u"sine_"_s, signature, false);
+        exchange::replacerInString(templates.Memo_FISCAL_INFORMATION, u"sine_"_s, signature, false);
     body = exchange::replacerInString(body, u"fiscalId_"_s, fiscalId, false);
 
-    const Exchange x = post_api(ApiKind::Signed, ui->api_fiscal->text(), text::trim(body), ts, token);
+    const Exchange x = post_api(ApiKind::Signed, api_.api_fiscal, text::trim(body), ts, token);
     if (x.ok) {
         patern->activedataset(jas_nat, sql_call::rows(u"sp_res_token"_s, 1), false, {x.formatted});
-        ui->page_ref->setCurrentWidget(ui->p_nat);
+        showResult();
     } else {
         patern->traybaloon(masked(x.formatted), kAttention);
     }

@@ -1,5 +1,5 @@
 // Tfm_main: the send batch and the inquiry batch over the ticked invoices, the results command
-// of the current invoice and the manual send screen. The exchange window sends; the
+// of the current invoice and the manual send screen. An exchange session sends; the
 // send-records window inquires each send record and lets the database decide the status.
 //
 // Each batch walks a snapshot of the ticked rows and locates every invoice by its id, so a
@@ -77,8 +77,8 @@ void Tfm_main::sendBatch(bool interactive)
     const QVariantList keys = ui->table->selectedKeys();
     const qint64 n = keys.size();
     {
-        auto sys = std::make_unique<Tfm_sys>();
-        sys->setAttribute(Qt::WA_DeleteOnClose, false);
+        // One session for the batch: its connections to the authority serve every invoice.
+        ExchangeSession sys;
         for (qint64 i = 0; i < n; ++i) {
             if (!ui->table->focusKey(keys[i]))
                 continue;
@@ -94,9 +94,9 @@ void Tfm_main::sendBatch(bool interactive)
             if (headerText(u"tarikh"_s).isEmpty())
                 continue;
             try {
-                sys->header_id = headerText(u"id"_s);
-                sys->set_params_api(headerSandBox());
-                sys->senderClick();
+                sys.header_id = headerText(u"id"_s);
+                sys.set_params_api(headerSandBox());
+                sys.senderClick();
             } catch (...) {
                 patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
             }
@@ -182,7 +182,7 @@ void Tfm_main::b_payamsClick()
 void Tfm_main::dxBarButton15Click()
 {
     auto sys = std::make_unique<Tfm_sys>();
-    sys->header_id = QString::number(currentInvoiceId());
+    sys->session().header_id = QString::number(currentInvoiceId());
     sys->set_params_api(headerSandBox());
     sys->ui->pager->setCurrentWidget(sys->ui->page_ersal);
     // The clerk sends from there; closing it frees it.

@@ -1,5 +1,5 @@
 // Tfm_main: the national-id inquiries of the sending company, of the current invoice's buyer
-// and of the buyers of the ticked invoices. The exchange window asks the authority (always
+// and of the buyers of the ticked invoices. An exchange session asks the authority (always
 // production) and the database stores the answer on the invoice it names.
 #include "workspace/u_fm_tavrixl.h"
 
@@ -11,24 +11,23 @@
 #include "ui_u_sys.h"
 #include "workspace/busy_scope.h"
 
-#include <QLineEdit>
-
 using namespace Qt::StringLiterals;
 
 void Tfm_main::est_shenase_meli(const QString& shenase, const QString& header_id)
 {
     if (shenase.isEmpty())
         return;
-    auto sys = std::make_unique<Tfm_sys>();
+    auto sys = std::make_unique<ExchangeSession>();
     if (!header_id.isEmpty())
         sys->header_id = header_id;
     sys->set_params_api(false);
-    sys->e_val()->setText(shenase);
-    sys->ui->pager->setCurrentWidget(sys->ui->page_estelam);
+    sys->e_val = shenase;
     sys->est_shenasemeliClick();
     if (header_id.isEmpty()) {
-        // The clerk reads the answer there; closing it frees it.
-        sys.release()->show();
+        // The clerk reads the answer in an exchange window; closing it frees it.
+        auto* w = new Tfm_sys(std::move(sys));
+        w->ui->pager->setCurrentWidget(w->ui->page_estelam);
+        w->show();
         return;
     }
     sys.reset();

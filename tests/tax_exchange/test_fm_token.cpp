@@ -14,6 +14,7 @@
 #include "tax_exchange/u_fm_token.h"
 #include "tax_exchange/u_sys.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/exchange_window_watch.h"
 #include "tests/support/fake_authority_process.h"
 #include "tests/support/test_env.h"
 
@@ -324,7 +325,13 @@ private slots:
         emptyTokenCache();
         auto w = window(withKeys);
         const int before = int(authority.journal().size());
-        w->findChild<QAction*>(command)->trigger();
+        {
+            // The requests run on a session; the window opens only to show the answer.
+            const ExchangeWindowWatch watch;
+            w->findChild<QAction*>(command)->trigger();
+            QVERIFY(watch.looks > 0);
+            QCOMPARE(watch.seen, 0);
+        }
         QVERIFY2(db.ui->notices.isEmpty(), qPrintable(db.ui->lastNotice()));
         const QList<QJsonObject> lines = authority.journal().mid(before);
         QCOMPARE(lines.size(), 3);
@@ -336,7 +343,7 @@ private slots:
         QVERIFY(sys && sys->isVisible());
         QCOMPARE(sys->findChild<QTabWidget*>(u"pager"_s)->currentWidget()->objectName(), u"page_token"_s);
         QCOMPARE(sys->findChild<QTabWidget*>(u"page_ref"_s)->currentWidget()->objectName(), u"p_nat"_s);
-        QVERIFY(sys->jas_nat->recordCount() > 0);
+        QVERIFY(sys->session().jas_nat->recordCount() > 0);
         QCOMPARE(sys->shenase_yekta(), base == u"sandbox"_s ? kSandboxFiscal : kFiscal);
         // The exchange window outlives the companies window.
         closeAndFree(w);
@@ -383,7 +390,11 @@ private slots:
         auto* button = cells->findChild<QToolButton*>(u"cell_button"_s);
         QVERIFY(button && button->isEnabled());
         const int before = int(authority.journal().size());
-        QTest::mouseClick(button, Qt::LeftButton);
+        {
+            const ExchangeWindowWatch watch;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(watch.seen, 0);
+        }
         const QList<QJsonObject> lines = authority.journal().mid(before);
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines[0].value(u"endpoint"_s).toString(), u"GET_ECONOMIC_CODE_INFORMATION"_s);

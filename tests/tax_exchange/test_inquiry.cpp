@@ -57,7 +57,7 @@ class TestInquiry : public QObject {
     {
         auto w = f.window();
         w->e_val()->setText(value);
-        w->ersal_id = ersal;
+        w->session().ersal_id = ersal;
         return w;
     }
     QJsonObject lastRequestBody() const
@@ -66,8 +66,8 @@ class TestInquiry : public QObject {
     }
     static QString resultRow(Tfm_sys& w, const QString& param)
     {
-        return w.jas_nat->active() && w.jas_nat->locate(u"side_param"_s, param)
-                   ? w.jas_nat->field(u"side_val"_s).asString()
+        return w.session().jas_nat->active() && w.session().jas_nat->locate(u"side_param"_s, param)
+                   ? w.session().jas_nat->field(u"side_val"_s).asString()
                    : u"<none>"_s;
     }
     static QString currentLowerPage(Tfm_sys& w)
@@ -126,11 +126,11 @@ private slots:
         QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
         QCOMPARE(f.authority.endpoints().last(), byUid ? u"INQUIRY_BY_UID"_s : u"INQUIRY_BY_REFERENCE_NUMBER"_s);
         QCOMPARE(f.authority.journal().last().value(u"status"_s).toInt(), 200);
-        QCOMPARE(w->ersal_id, QString());
+        QCOMPARE(w->session().ersal_id, QString());
         QCOMPARE(statusOfSend(s.sendId), sendStatus);
         QCOMPARE(f.header(s.id, u"status_id"_s), sendStatus);
         QCOMPARE(payams(s.sendId), messages);
-        QVERIFY(!w->jas_nat->active() || w->jas_nat->isEmpty());
+        QVERIFY(!w->session().jas_nat->active() || w->session().jas_nat->isEmpty());
         QCOMPARE(currentLowerPage(*w), u"p_nat"_s);
 
         // Again without a send record: the rows are shown, nothing more is stored.
@@ -157,7 +157,7 @@ private slots:
         QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
         QCOMPARE(f.authority.journal().last().value(u"fiscalId"_s).toString(), SendFixture::kFiscal);
         QCOMPARE(w->shenase_yekta(), SendFixture::kFiscal);
-        QCOMPARE(w->ersal_id, QString());
+        QCOMPARE(w->session().ersal_id, QString());
         QCOMPARE(statusOfSend(s.sendId), u"1"_s);
     }
 
@@ -175,7 +175,7 @@ private slots:
                                                                   {u"errorType"_s, u"ERROR"_s}}}}})
                     .isEmpty());
         w->e_val()->setText(s.uid);
-        w->ersal_id = s.sendId;
+        w->session().ersal_id = s.sendId;
         QTest::mouseClick(w->findChild<QPushButton*>(u"est_uid"_s), Qt::LeftButton);
         QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
         QCOMPARE(statusOfSend(s.sendId), u"1"_s);
@@ -193,14 +193,14 @@ private slots:
                             {u"body"_s, u"{\"message\":\"سامانه در حال به روز رسانی است\"}"_s}})
                     .isEmpty());
         auto w = window(s.ref, s.sendId);
-        w->findChild<QPlainTextEdit*>(u"Memo_error"_s)->setPlainText(u"earlier"_s);
+        w->session().setLog(ExchangeSession::Log::Memo_error, u"earlier"_s);
         QCOMPARE(runCommand([&] { w->est_refClick(); }), QString());
-        const QString shown = w->findChild<QPlainTextEdit*>(u"Memo_error"_s)->toPlainText();
+        const QString shown = w->session().log(ExchangeSession::Log::Memo_error);
         QVERIFY(shown.contains(u"سامانه در حال به روز رسانی است"_s));
         QVERIFY(!shown.contains(u"earlier"_s));
         QCOMPARE(f.db.ui->notices.last().header, u"توجه"_s);
         QVERIFY(f.db.ui->lastNotice().contains(u"سامانه در حال به روز رسانی است"_s));
-        QCOMPARE(w->ersal_id, s.sendId);
+        QCOMPARE(w->session().ersal_id, s.sendId);
         QCOMPARE(statusOfSend(s.sendId), u"5"_s);
         QCOMPARE(f.header(s.id, u"status_id"_s), u"5"_s);
     }
@@ -266,9 +266,9 @@ private slots:
         f.focus(id);
         f.clearTokens();
         auto w = window(u" 14000000001 "_s);
-        QCOMPARE(w->hasPrivateKey(), !keylessCompany);
+        QCOMPARE(w->session().hasPrivateKey(), !keylessCompany);
         if (withInvoice)
-            w->header_id = QString::number(id);
+            w->session().header_id = QString::number(id);
         const int before = int(f.authority.journal().size());
         QTest::mouseClick(w->findChild<QPushButton*>(u"est_shenasemeli"_s), Qt::LeftButton);
         QVERIFY2(f.db.ui->notices.isEmpty(), qPrintable(f.db.ui->lastNotice()));
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(resultRow(*w, u"nameTrade"_s), u"مؤدی آزمایشی 14000000001"_s);
         QCOMPARE(currentLowerPage(*w), u"p_nat"_s);
         QCOMPARE(f.header(id, u"inf_coname"_s), withInvoice ? u"مؤدی آزمایشی 14000000001"_s : u"خریدار"_s);
-        QCOMPARE(w->header_id.isEmpty(), !withInvoice); // stays for the life of the window
+        QCOMPARE(w->session().header_id.isEmpty(), !withInvoice); // stays for the life of the window
     }
 
     // Failures are shown as notices: the status line of an error answer, the server's message
@@ -316,7 +316,7 @@ private slots:
             QVERIFY(f.authority.fault(fault).isEmpty());
         }
         auto w = window(value);
-        w->header_id = QString::number(id);
+        w->session().header_id = QString::number(id);
         QCOMPARE(runCommand([&] { w->est_shenasemeliClick(); }), QString());
         if (notice.isEmpty()) {
             QVERIFY2(f.db.ui->notices.isEmpty(), qPrintable(f.db.ui->lastNotice()));

@@ -23,8 +23,10 @@ const QString kMaybeSent = u"نتیجه ارسال روشن نیست و ممکن
 const QString kAlreadyThere = u"پیش از این به سامانه رسیده است و دوباره ارسال نشد"_s;
 const QString kOtherFiscal = u"Q7W8E9"_s;
 
+// A memo as the user sees it: the window shows its session's state once shown.
 QString memo(Tfm_sys& w, const char* name)
 {
+    w.show();
     return w.findChild<QPlainTextEdit*>(QString::fromLatin1(name))->toPlainText();
 }
 
@@ -111,11 +113,11 @@ class TestSendInvoice : public QObject {
                          u"header_id=? order by id desc limit 1"_s,
                          {id}),
                  f.header(id, u"u_id"_s) + u'|' + f.header(id, u"ref_id"_s) + u"|5"_s);
-        const auto built = JsonValue::parse(w.str_memo);
+        const auto built = JsonValue::parse(w.session().str_memo);
         QVERIFY2(built, qPrintable(built.error()));
         QCOMPARE(line.value(u"document"_s).toString(), built.value().toCompact());
         QCOMPARE(built.value().find(u"header.taxid")->text(), f.header(id, u"tax_id"_s));
-        QVERIFY(w.lastSendAccepted());
+        QVERIFY(w.session().lastSendAccepted());
         QVERIFY(!f.d->alow);
     }
 
@@ -147,12 +149,12 @@ private slots:
         checkAccepted(id, *w, f.authority.journal().last());
         QCOMPARE(f.sends(id), 1);
         QCOMPARE(f.header(id, u"inno"_s).isEmpty(), false);
-        const auto document = JsonValue::parse(w->str_memo).value();
+        const auto document = JsonValue::parse(w->session().str_memo).value();
         QCOMPARE(document.find(u"body")->elements().size(), 3);
         QCOMPARE(document.find(u"body[2].sstt")->text(), u"کالای مالیاتی 3"_s);
         QVERIFY(memo(*w, "Memo_error").contains(u"------------------------- ارسال بسته"_s));
         QVERIFY(!memo(*w, "mem_normal").isEmpty());
-        QCOMPARE(memo(*w, "mem_emza"), w->dataSignature);
+        QCOMPARE(memo(*w, "mem_emza"), w->session().dataSignature);
 
         // The packet as it went out.
         const auto packet = JsonValue::parse(f.authority.journal().last().value(u"body"_s).toString()).value();
@@ -280,7 +282,7 @@ private slots:
         std::unique_ptr<Tfm_sys> w;
         QCOMPARE(send(id, &w), QString());
         checkAccepted(id, *w, f.authority.journal().last());
-        const auto document = JsonValue::parse(w->str_memo).value();
+        const auto document = JsonValue::parse(w->session().str_memo).value();
         QCOMPARE(document.find(u"header.ins")->toCompact(), QString::number(ins));
         QCOMPARE(document.find(u"header.irtaxid")->text(), f.header(source, u"tax_id"_s));
         QCOMPARE(document.find(u"body")->elements().size(), lines);
@@ -300,7 +302,7 @@ private slots:
             auto w = f.window();
             QTest::mouseClick(w->findChild<QPushButton*>(u"b_json_gener"_s), Qt::LeftButton);
             QVERIFY(!f.header(id, u"inno"_s).isEmpty());
-            QCOMPARE(w->factor_inno, f.header(id, u"inno"_s));
+            QCOMPARE(w->session().factor_inno, f.header(id, u"inno"_s));
             QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
             if (id == good) {
                 QVERIFY(f.db.ui->notices.isEmpty());
@@ -338,7 +340,7 @@ private slots:
         f.focus(id);
         auto w = f.window();
         if (column.isEmpty())
-            w->payloadEncryptor = [](const JsonValue&) {
+            w->session().payloadEncryptor = [](const JsonValue&) {
                 return exchange::Result<exchange::EncryptedPayload>::failure(u"no random bytes"_s);
             };
         const Before b = before(id);
@@ -379,7 +381,7 @@ private slots:
         f.focus(id);
         auto w = f.window();
         if (badAuthorityKey) {
-            w->prepare_signed_request();
+            w->session().prepare_signed_request();
             QVERIFY(f.d->token->locate(u"shenase_yekta"_s, SendFixture::kFiscal));
             f.d->token->edit();
             f.d->token->field(u"pub_key"_s).setValue(u"bm90IGEga2V5"_s);
@@ -400,7 +402,7 @@ private slots:
         QCOMPARE(f.header(id, u"ref_id"_s), b.ref);
         QVERIFY(f.header(id, u"u_id"_s) != b.uid); // the unique id of the attempt stays
         QCOMPARE(f.sends(id), 0);
-        QVERIFY(!w->lastSendAccepted());
+        QVERIFY(!w->session().lastSendAccepted());
         QVERIFY(!f.d->alow);
     }
 
@@ -487,6 +489,82 @@ private slots:
             QCOMPARE(again, QString());
             checkAccepted(id, *w, f.authority.journal().last());
         }
+    }
+
+    // The server closed the window's kept connection just as the packet came on it, reading
+    // nothing: the packet goes once more on a fresh connection and is accepted once. When that
+    // second packet is refused, the refusal cannot tell whether the first arrived after all, so
+    // the outcome is not known and the record stays for the next send to inquire.
+    void closedKeptConnection_data()
+    {
+        QTest::addColumn<bool>("refusedAfterwards");
+        QTest::newRow("accepted on a fresh connection") << false;
+        QTest::newRow("refused on a fresh connection") << true;
+    }
+    void closedKeptConnection()
+    {
+        QFETCH(bool, refusedAfterwards);
+        const int first = invoiceInStatus(0);
+        const int id = invoiceInStatus(0);
+        std::unique_ptr<Tfm_sys> w;
+        QCOMPARE(send(first, &w), QString());
+        QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"closeKept"_s, true}, {u"times"_s, 1}}).isEmpty());
+        if (refusedAfterwards)
+            QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 400}, {u"times"_s, 1}}).isEmpty());
+        const int mark = int(f.authority.journal().size());
+        f.focus(id);
+        w->set_params_api(false);
+        const QString outcome = runCommand([&] { w->senderClick(); });
+
+        const QList<QJsonObject> lines = f.authority.journal().mid(mark);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].value(u"status"_s).toInt(), 0); // closed unread
+        QVERIFY(lines[0].value(u"connection"_s) != lines[1].value(u"connection"_s));
+        QCOMPARE(f.sends(id), 1);
+        if (refusedAfterwards) {
+            QVERIFY2(outcome.startsWith(kMaybeSent), qPrintable(outcome));
+            QCOMPARE(unknownSends(id), 1);
+            QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
+            QCOMPARE(acceptedPackets(id), 0);
+        } else {
+            QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+            QCOMPARE(acceptedPackets(id), 1);
+            QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
+            QVERIFY(w->session().lastSendAccepted());
+        }
+    }
+
+    // A window lays out no text while hidden; shown, it shows the session's state and texts
+    // whole, and from then on follows them as they grow.
+    void windowShowsItsSessionOnlyWhenShown()
+    {
+        const int id = invoiceInStatus(0);
+        f.focus(id);
+        auto w = f.window();
+        QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        const ExchangeSession& s = w->session();
+        auto* respons = w->findChild<QPlainTextEdit*>(u"Mem_Respons"_s);
+        QVERIFY(!s.log(ExchangeSession::Log::Mem_Respons).isEmpty());
+        for (const char* name : {"Mem_Respons", "Memosend", "Memo_error", "Memo_data", "mem_normal", "Memo_packet"})
+            QVERIFY2(w->findChild<QPlainTextEdit*>(QString::fromLatin1(name))->document()->isEmpty(), name);
+        QVERIFY(w->findChild<QLineEdit*>(u"api_sorat"_s)->text().isEmpty());
+
+        w->show();
+        QCOMPARE(respons->toPlainText(), s.log(ExchangeSession::Log::Mem_Respons));
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"Memosend"_s)->toPlainText(), s.log(ExchangeSession::Log::Memosend));
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"Memo_data"_s)->toPlainText(), QString(s.Memo_data).replace(u'\r', u'\n'));
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"mem_emza"_s)->toPlainText(), s.dataSignature);
+        QCOMPARE(w->findChild<QLineEdit*>(u"api_sorat"_s)->text(), s.addresses().api_sorat);
+        QCOMPARE(w->findChild<QLineEdit*>(u"shenase_yekta"_s)->text(), SendFixture::kFiscal);
+
+        // Shown, it follows the session; what the user edits there is what the session sends.
+        w->e_val()->setText(u"x"_s);
+        QCOMPARE(s.e_val, u"x"_s);
+        const int next = invoiceInStatus(0);
+        f.focus(next);
+        QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        QCOMPARE(respons->toPlainText(), s.log(ExchangeSession::Log::Mem_Respons));
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"mem_emza"_s)->toPlainText(), s.dataSignature);
     }
 
     // The program's database session is killed while the packet is on its way: the accepted

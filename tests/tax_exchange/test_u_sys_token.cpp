@@ -29,14 +29,17 @@ namespace {
 const QString kFiscal = u"A1B2C3"_s;
 const QString kSandboxFiscal = u"S9Y8X7"_s;
 
+// A memo or an edit as the user sees it: the window shows its session's state once shown.
 QString memo(Tfm_sys& w, const char* name)
 {
+    w.show();
     auto* m = w.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
     return m ? m->toPlainText() : u"<no memo>"_s;
 }
 
 QString edit(Tfm_sys& w, const char* name)
 {
+    w.show();
     auto* e = w.findChild<QLineEdit*>(QString::fromLatin1(name));
     return e ? e->text() : u"<no edit>"_s;
 }
@@ -133,7 +136,7 @@ private slots:
         QFETCH(int, read_time);
         setCompany(u"read_timer"_s, read_timer);
         auto w = window();
-        QCOMPARE(w->read_time, read_time);
+        QCOMPARE(w->session().read_time, read_time);
         setCompany(u"read_timer"_s, 5);
     }
 
@@ -154,9 +157,9 @@ private slots:
         for (const char* e : edits)
             QVERIFY2(edit(*w, e).startsWith(authority.productionBase()), e);
         QCOMPARE(edit(*w, "api_sorat"), authority.productionBase() + u"req/api/self-tsp/async/normal-enqueue"_s);
-        QVERIFY(w->hasPrivateKey());
+        QVERIFY(w->session().hasPrivateKey());
         QVERIFY(!memo(*w, "Memo_PrivateKey").contains(u"PRIVATE KEY"_s));
-        QCOMPARE(Tfm_sys::say_token_bearer(u"abc"_s), u"Bearer abc"_s);
+        QCOMPARE(ExchangeSession::say_token_bearer(u"abc"_s), u"Bearer abc"_s);
     }
 
     // The first signed request of a company fetches the key and the token; the next one only
@@ -180,9 +183,9 @@ private slots:
 
         auto* pages = w->findChild<QTabWidget*>(u"page_ref"_s);
         QCOMPARE(pages->currentWidget()->objectName(), u"p_nat"_s);
-        QVERIFY(w->jas_nat->recordCount() > 0);
-        QVERIFY(w->jas_nat->locate(u"side_param"_s, u"nameTrade"_s));
-        QCOMPARE(w->jas_nat->field(u"side_val"_s).asString(), u"مؤدی آزمایشی "_s + kFiscal);
+        QVERIFY(w->session().jas_nat->recordCount() > 0);
+        QVERIFY(w->session().jas_nat->locate(u"side_param"_s, u"nameTrade"_s));
+        QCOMPARE(w->session().jas_nat->field(u"side_val"_s).asString(), u"مؤدی آزمایشی "_s + kFiscal);
 
         // The signed request carried the cache row's time stamp in both headers.
         const QJsonObject fiscal = authority.journal().last();
@@ -235,9 +238,9 @@ private slots:
         QVERIFY(authority.fault({{u"path"_s, u"GET_ECONOMIC_CODE_INFORMATION"_s}, {u"status"_s, 302},
                                  {u"location"_s, target}, {u"times"_s, 1}})
                     .isEmpty());
-        Tfm_sys::Exchange x;
+        ExchangeSession::Exchange x;
         QCOMPARE(runCommand([&] {
-                     x = w->post_api(Tfm_sys::ApiKind::EconomicCode, edit(*w, "api_est_shmeli"), u"{}"_s);
+                     x = w->session().post_api(ExchangeSession::ApiKind::EconomicCode, edit(*w, "api_est_shmeli"), u"{}"_s);
                  }),
                  QString());
         QVERIFY(!x.ok);
@@ -320,15 +323,15 @@ private slots:
         QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, status}, {u"nest"_s, nest},
                                  {u"size"_s, size}, {u"times"_s, 1}})
                     .isEmpty());
-        w->jas_nat->close();
+        w->session().jas_nat->close();
         const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         if (message.isEmpty()) {
             QCOMPARE(outcome, QString());
-            QVERIFY(w->jas_nat->recordCount() > 0);
+            QVERIFY(w->session().jas_nat->recordCount() > 0);
             return;
         }
         QVERIFY2(outcome.contains(message) && outcome.contains(u"HTTP/1.1 %1"_s.arg(status)), qPrintable(outcome));
-        QVERIFY(!w->jas_nat->active());
+        QVERIFY(!w->session().jas_nat->active());
     }
 
     // A 2xx answer that is not JSON is shown as the parser's message, and the command ends
@@ -443,13 +446,13 @@ private slots:
     {
         auto w = window();
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
-        const int rows = w->jas_nat->recordCount();
+        const int rows = w->session().jas_nat->recordCount();
         QVERIFY(authority.command({{u"cmd"_s, u"expire_tokens"_s}}).isEmpty());
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         QCOMPARE(authority.journal().last().value(u"check"_s).toString(), u"token"_s);
         QCOMPARE(db.ui->notices.last().header, u"توجه"_s);
         QVERIFY(db.ui->lastNotice().contains(u"the token has expired"_s));
-        QCOMPARE(w->jas_nat->recordCount(), rows);
+        QCOMPARE(w->session().jas_nat->recordCount(), rows);
         QVERIFY(!tokenValue().isEmpty()); // the row keeps its token until it is deleted
     }
 
@@ -514,7 +517,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(int, value);
         auto w = window();
-        w->read_time = 1500;
+        w->session().read_time = 1500;
         QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {fault, value}, {u"times"_s, 1}})
                     .isEmpty());
         const QString outcome = runCommand([&] { w->b_est_tokenClick(); });

@@ -5,9 +5,13 @@
 #include "foundation/sh_date_edit.h"
 #include "tax_exchange/u_header_payams.h"
 #include "tax_exchange/u_sys.h"
+#include "tests/support/exchange_window_watch.h"
 #include "tests/workspace/batch_fixture.h"
 
 #include <QApplication>
+#include <QSet>
+#include <QJsonDocument>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -133,6 +137,69 @@ private slots:
         // The list shows what the database decided.
         QVERIFY(run.prog.table()->focusKey(b1));
         QCOMPARE(run.prog.header()->field(u"status_id"_s).asInteger(), 1);
+    }
+
+    // A batch sends and inquires on exchange sessions, never in an exchange window. A session
+    // keeps its connection to the authority from one request to the next; when the authority
+    // closes each connection after one answer, every request still succeeds on a fresh one and
+    // each invoice is enqueued once.
+    void batchOnSessions_data()
+    {
+        QTest::addColumn<bool>("closeKept");
+        QTest::newRow("connections kept") << false;
+        QTest::newRow("closed after each answer") << true;
+    }
+    void batchOnSessions()
+    {
+        QFETCH(bool, closeKept);
+        const QList<int> ids{w.invoice(w.a), w.invoice(w.a), w.invoice(w.b)};
+        if (closeKept)
+            QVERIFY(w.authority.fault({{u"path"_s, u"*"_s}, {u"closeKept"_s, true}}).isEmpty());
+        Started run(w);
+        run.listAll();
+        run.prog.ui->answers = {true};
+        const int mark = int(w.authority.journal().size());
+        {
+            const ExchangeWindowWatch watch;
+            run.prog.trigger(u"b_ersal"_s);
+            QVERIFY(watch.looks > 10);
+            QCOMPARE(watch.seen, 0);
+        }
+        QVERIFY(w.authority.clearFaults().isEmpty());
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QVERIFY2(run.noticeTexts().filter(kServerError).isEmpty(), qPrintable(run.noticeTexts().join(u'\n')));
+
+        const QList<QJsonObject> lines = w.authority.journal().mid(mark);
+        int dropped = 0;
+        QSet<int> connections;
+        QHash<QString, int> enqueuedUids;
+        for (const QJsonObject& line : lines) {
+            connections << line.value(u"connection"_s).toInt();
+            if (line.value(u"status"_s).toInt() == 0) {
+                ++dropped;
+                continue;
+            }
+            if (line.value(u"endpoint"_s).toString() == u"normal-enqueue"_s && !line.value(u"referenceNumber"_s).toString().isEmpty())
+                ++enqueuedUids[QJsonDocument::fromJson(line.value(u"body"_s).toString().toUtf8())
+                                   .object().value(u"packets"_s).toArray().at(0).toObject().value(u"uid"_s).toString()];
+        }
+        for (const int id : ids) {
+            QCOMPARE(w.status(id), 1);
+            QCOMPARE(w.sends(id), 1);
+            QCOMPARE(enqueuedUids.value(w.header(id, u"u_id"_s)), 1);
+        }
+        QCOMPARE(enqueuedUids.size(), ids.size());
+        QVERIFY(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s) >= 3);
+        const int served = int(lines.size()) - dropped;
+        if (closeKept) {
+            // Each connection served one answer; the requests that met a closed one went again.
+            QVERIFY(dropped > 0);
+            QCOMPARE(int(connections.size()), served);
+        } else {
+            QCOMPARE(dropped, 0);
+            QVERIFY2(connections.size() < lines.size(),
+                     qPrintable(u"%1 connections for %2 requests"_s.arg(connections.size()).arg(lines.size())));
+        }
     }
 
     // Each failing invoice is reported with its own failure's text, even when the clerk meets
@@ -374,7 +441,11 @@ private slots:
         Started run(w);
         run.prog.table()->sortBy(u"id"_s, Qt::DescendingOrder);
         run.prog.select({one, none, two});
-        run.prog.trigger(u"b_set_taraf_name"_s);
+        {
+            const ExchangeWindowWatch watch;
+            run.prog.trigger(u"b_set_taraf_name"_s);
+            QCOMPARE(watch.seen, 0); // each inquiry on a session
+        }
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QCOMPARE(w.requests(u"GET_ECONOMIC_CODE_INFORMATION"_s), 2);
         for (const QJsonObject& line : w.authority.journal().mid(w.journalMark))
@@ -400,7 +471,7 @@ private slots:
         Tfm_sys* answer = shownWindow<Tfm_sys>();
         QVERIFY(answer);
         QCOMPARE(answer->e_val()->text(), u"10101010101"_s);
-        QCOMPARE(answer->header_id, QString());
+        QCOMPARE(answer->session().header_id, QString());
         QVERIFY(run.prog.ui->errors.isEmpty());
     }
 
@@ -416,7 +487,7 @@ private slots:
         run.prog.trigger(u"dxBarButton15"_s);
         Tfm_sys* sys = shownWindow<Tfm_sys>();
         QVERIFY(sys);
-        QCOMPARE(sys->header_id, QString::number(id));
+        QCOMPARE(sys->session().header_id, QString::number(id));
         QCOMPARE(sys->findChild<QTabWidget*>(u"pager"_s)->currentWidget()->objectName(), u"page_ersal"_s);
         QCOMPARE(sys->shenase_yekta(), w.b.fiscal);
         QTest::mouseClick(sys->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);

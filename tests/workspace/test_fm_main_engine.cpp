@@ -4,6 +4,7 @@
 #include "tests/workspace/batch_fixture.h"
 #include "tax_exchange/u_fm_token.h"
 #include "tax_exchange/u_sys.h"
+#include "tests/support/exchange_window_watch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -113,8 +114,14 @@ private slots:
         const int inquiries = w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s);
 
         run.showPage(u"p_robot"_s);
-        QTest::mouseClick(run.prog.find<QPushButton>(u"b_ato_send"_s), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!run.prog.w->busy, 10000);
+        {
+            // The pass sends and inquires on exchange sessions, in no exchange window.
+            const ExchangeWindowWatch watch;
+            QTest::mouseClick(run.prog.find<QPushButton>(u"b_ato_send"_s), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!run.prog.w->busy, 10000);
+            QVERIFY(watch.looks > 10);
+            QCOMPARE(watch.seen, 0);
+        }
         w.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"SUCCESS"_s}});
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QCOMPARE(w.requests(u"normal-enqueue"_s), enqueues);

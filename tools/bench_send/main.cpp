@@ -1,5 +1,5 @@
 // Sends invoices end to end, as the send batch does: each invoice is focused in the invoice
-// list, the exchange window is configured for it and its send button handler runs, against
+// list, an exchange session is configured for it and its send step runs, against
 // the substitute authority over TLS on loopback and a throwaway PostgreSQL cluster of its own.
 // Prints invoices per second, SQL statements per invoice and peak memory, beside the
 // crypto-only time of the same document (what the exchange-core benchmark measures).
@@ -10,7 +10,6 @@
 #include "tax_exchange/core/payload_crypto.h"
 #include "tax_exchange/core/rsa_sign.h"
 #include "tests/tax_exchange/send_fixture.h"
-#include "ui_u_sys.h"
 
 #include "tools/bench_common/bench_util.h"
 
@@ -33,10 +32,10 @@ using bench::peakKib;
 
 // What the send costs without database and network: normalise and sign the document, encrypt
 // it, wrap the key and sign the packet. Median of `runs`, milliseconds.
-double cryptoOnlyMs(const Tfm_sys& w, QByteArrayView privateKey, const QByteArray& authorityKey, int runs)
+double cryptoOnlyMs(const ExchangeSession& w, QByteArrayView privateKey, const QByteArray& authorityKey, int runs)
 {
     const auto noStore = [](const QString&, const QString&) { return exchange::Status::success(); };
-    const exchange::NormalInput in{w.ui->Memo_data->toPlainText(), w.factor_inno, w.factor_date,
+    const exchange::NormalInput in{w.Memo_data, w.factor_inno, w.factor_date,
                                    SendFixture::kFiscal, {}};
     std::vector<qint64> ns;
     for (int r = 0; r < runs; ++r) {
@@ -78,8 +77,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < invoices; ++i)
             ids.push_back(f.addInvoice(lines));
         f.focus(ids.front());
-        Tfm_sys w;
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        ExchangeSession w; // as the send batch does: one session, no window
         w.set_params_api(false);
         w.prepare_signed_request(); // the authority's key and the token, fetched once per company
 

@@ -9,8 +9,11 @@
 #include "tools/fake_authority/stopper.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <array>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace Qt::StringLiterals;
 using exchange::JsonValue;
@@ -29,6 +32,32 @@ QString fromStd(const std::string& s)
 bool isServerHeader(const std::string& name)
 {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+int portOf(const sockaddr_storage& a)
+{
+    if (a.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    if (a.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    return -1;
+}
+
+// Closes this process's socket of the connection between the two ports at once, both ways:
+// the client gets the end of the connection and not a byte more.
+void closeConnection(int localPort, int remotePort)
+{
+    const QStringList fds = QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : fds) {
+        const int fd = name.toInt();
+        sockaddr_storage local{}, remote{};
+        socklen_t localSize = sizeof local, remoteSize = sizeof remote;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
+            continue;
+        if (portOf(local) == localPort && portOf(remote) == remotePort)
+            ::shutdown(fd, SHUT_RDWR);
+    }
 }
 
 } // namespace
@@ -133,7 +162,27 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
             in.headers.append({fromStd(name), fromStd(value)});
     in.body = QByteArray(req.body.data(), qsizetype(req.body.size()));
 
-    const std::optional<Fault> fault = faults_.take(in.base, in.endpoint, in.path);
+    bool kept = false;
+    {
+        const std::lock_guard lock(connectionsMutex_);
+        kept = !servedConnections_.insert({req.ssl, req.remote_port}).second;
+    }
+    const std::optional<Fault> fault = faults_.take(in.base, in.endpoint, in.path, kept);
+    // The journal's line: what came, then what was done with it.
+    JsonValue line = obj({{u"seq"_s, num(++sequence_)},
+                          {u"time"_s, num(in.nowMs)},
+                          {u"method"_s, str(in.method)},
+                          {u"path"_s, str(in.fullPath)},
+                          {u"base"_s, in.base.isEmpty() ? null() : str(in.base)},
+                          {u"endpoint"_s, str(in.endpoint)},
+                          {u"connection"_s, num(req.remote_port)}});
+    if (fault && fault->closeKept) {
+        closeConnection(req.local_port, req.remote_port);
+        line.addMember(u"status"_s, num(0));
+        line.addMember(u"fault"_s, fault->toJson());
+        journal_.write(line);
+        return;
+    }
     if (fault && fault->delayMs > 0)
         stopper_.waitFor(fault->delayMs);
 
@@ -182,21 +231,20 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
                                 : answerText;
     if (!a.secret.isEmpty())
         journalAnswer.replace(a.secret, kMask);
-    journal_.write(obj({{u"seq"_s, num(++sequence_)},
-                        {u"time"_s, num(in.nowMs)},
-                        {u"method"_s, str(in.method)},
-                        {u"path"_s, str(in.fullPath)},
-                        {u"base"_s, in.base.isEmpty() ? null() : str(in.base)},
-                        {u"endpoint"_s, str(in.endpoint)},
-                        {u"headers"_s, headers},
-                        {u"body"_s, str(QString::fromUtf8(in.body))},
-                        {u"status"_s, num(a.status)},
-                        {u"answer"_s, str(journalAnswer)},
-                        {u"check"_s, a.check.isEmpty() ? null() : str(a.check)},
-                        {u"message"_s, a.message.isEmpty() ? null() : str(a.message)},
-                        {u"fault"_s, fault ? fault->toJson() : null()},
-                        {u"fiscalId"_s, a.fiscalId.isEmpty() ? null() : str(a.fiscalId)},
-                        {u"token"_s, a.tokenNumber ? num(a.tokenNumber) : null()},
-                        {u"referenceNumber"_s, a.referenceNumber.isEmpty() ? null() : str(a.referenceNumber)},
-                        {u"document"_s, a.document.isEmpty() ? null() : str(a.document)}}));
+    const std::pair<QString, JsonValue> members[] = {
+        {u"headers"_s, headers},
+        {u"body"_s, str(QString::fromUtf8(in.body))},
+        {u"status"_s, num(a.status)},
+        {u"answer"_s, str(journalAnswer)},
+        {u"check"_s, a.check.isEmpty() ? null() : str(a.check)},
+        {u"message"_s, a.message.isEmpty() ? null() : str(a.message)},
+        {u"fault"_s, fault ? fault->toJson() : null()},
+        {u"fiscalId"_s, a.fiscalId.isEmpty() ? null() : str(a.fiscalId)},
+        {u"token"_s, a.tokenNumber ? num(a.tokenNumber) : null()},
+        {u"referenceNumber"_s, a.referenceNumber.isEmpty() ? null() : str(a.referenceNumber)},
+        {u"document"_s, a.document.isEmpty() ? null() : str(a.document)},
+        {u"tlsResumed"_s, JsonValue::boolean(req.ssl && SSL_session_reused(req.ssl) == 1)}};
+    for (const auto& [name, value] : members)
+        line.addMember(name, value);
+    journal_.write(line);
 }

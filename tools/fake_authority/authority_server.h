@@ -6,6 +6,8 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 struct AuthorityConfig;
@@ -44,4 +46,7 @@ private:
     Stopper& stopper_;
     std::unique_ptr<httplib::SSLServer> server_;
     std::atomic<qint64> sequence_{0};
+    // The connections that have served a request, by TLS session object and client port.
+    std::mutex connectionsMutex_;
+    std::set<std::pair<const void*, int>> servedConnections_;
 };

@@ -57,6 +57,9 @@ Result<Fault> Fault::fromJson(const JsonValue& v)
         } else if (n == u"hangUp"_s) {
             ok = m.value.kind() == JsonValue::Kind::Bool;
             f.hangUp = ok && m.value.boolValue();
+        } else if (n == u"closeKept"_s) {
+            ok = m.value.kind() == JsonValue::Kind::Bool;
+            f.closeKept = ok && m.value.boolValue();
         } else if (n == u"times"_s) {
             ok = wholeNumber(&m.value, f.times) && f.times >= 1;
         } else if (n == u"trickle"_s) {
@@ -96,6 +99,8 @@ JsonValue Fault::toJson() const
         v.addMember(u"size"_s, JsonValue::number(QString::number(size)));
     if (hangUp)
         v.addMember(u"hangUp"_s, JsonValue::boolean(true));
+    if (closeKept)
+        v.addMember(u"closeKept"_s, JsonValue::boolean(true));
     return v;
 }
 
@@ -126,7 +131,7 @@ void FaultScript::clear()
     faults_.clear();
 }
 
-std::optional<Fault> FaultScript::take(const QString& base, const QString& endpoint, const QString& path)
+std::optional<Fault> FaultScript::take(const QString& base, const QString& endpoint, const QString& path, bool kept)
 {
     std::lock_guard lock(mutex_);
     for (qsizetype i = 0; i < faults_.size(); ++i) {
@@ -134,6 +139,8 @@ std::optional<Fault> FaultScript::take(const QString& base, const QString& endpo
         if (!f.base.isEmpty() && f.base != base)
             continue;
         if (f.path != u"*"_s && f.path != endpoint && f.path != path)
+            continue;
+        if (f.closeKept && !kept)
             continue;
         const Fault used = f;
         if (f.times > 0 && --f.times == 0)

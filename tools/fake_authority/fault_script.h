@@ -23,13 +23,17 @@ struct Fault {
     int nest = 0;                // answer a generated body: this many nested arrays ...
     int size = 0;                // ... around zeros that make it about this many bytes
     bool hangUp = false;         // handle the request, then close the connection without a whole answer
+    // Applies only to a request on a kept connection (one that served an earlier request): the
+    // request is not handled and the connection closes without a byte of answer, as when a
+    // server closes an idle kept connection just as the next request comes.
+    bool closeKept = false;
 
     // The generated body, when nest or size asks for one.
     std::optional<QString> generatedBody() const;
 
     // The JSON form: {"path":..., "base":..., "status":..., "body":..., "contentType":...,
     // "location":..., "delay":ms, "missing":..., "times":n, "trickle":ms, "nest":levels,
-    // "size":bytes, "hangUp":true}.
+    // "size":bytes, "hangUp":true, "closeKept":true}.
     static exchange::Result<Fault> fromJson(const exchange::JsonValue& v);
     exchange::JsonValue toJson() const;
     bool replacesAnswer() const { return status != 0 || body.has_value() || nest > 0 || size > 0; }
@@ -40,8 +44,9 @@ class FaultScript
 public:
     void add(const Fault& f);
     void clear();
-    // The first fault that applies to a request, counted as used.
-    std::optional<Fault> take(const QString& base, const QString& endpoint, const QString& path);
+    // The first fault that applies to a request, counted as used. `kept`: the request came on
+    // a connection that served an earlier one.
+    std::optional<Fault> take(const QString& base, const QString& endpoint, const QString& path, bool kept);
 
 private:
     std::mutex mutex_;

@@ -1,0 +1,194 @@
+#pragma once
+// One exchange with the tax authority's API: the company's fiscal id and private key for the
+// chosen mode, the seven addresses, the read time-out, the request templates, the invoice
+// send, the token cache steps and the inquiries, and the texts of what was sent and answered.
+// No widgets: the batches, the send-records window and the companies-and-keys window run their
+// requests on a session of their own; the exchange window shows a session's state.
+//
+// One network client serves every request of a session, so its connections (and their TLS
+// sessions) are kept from one request to the next.
+//
+// The company's private key is held here for signing and never shown. Tokens never reach a
+// log text or a notice.
+#include "tax_exchange/core/json_value.h"
+#include "tax_exchange/core/payload_crypto.h"
+#include "tax_exchange/core/result.h"
+#include "tax_exchange/core/secret_bytes.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Dataset;
+class QNetworkAccessManager;
+
+class ExchangeSession final : public QObject {
+    Q_OBJECT
+public:
+    explicit ExchangeSession(QObject* parent = nullptr);
+    ~ExchangeSession() override;
+
+    // --- state that callers set or read ---
+    int read_time = 60000; // read time-out of every request, milliseconds
+    QString header_id;     // invoice of an economic-code inquiry; empty when none
+    QString ersal_id;      // send record of the next inquiry answer; empty when none
+    QString e_val;         // the value an inquiry asks about
+    // The fiscal memory id of the chosen mode, as the company row holds it.
+    QString shenase_yekta() const { return shenase_yekta_; }
+    bool hasPrivateKey() const { return !privateKey_.isEmpty(); }
+
+    // The seven addresses: the mode's API base followed by each request's path.
+    struct Addresses {
+        QString api_token, api_server_info, api_fiscal, api_sorat, api_est_shmeli, api_est_uid, api_est_rn;
+    };
+    const Addresses& addresses() const { return api_; }
+
+    // The request templates, as the exchange window's memos show them (the user may edit them there).
+    struct Templates {
+        QString Memo_get_data, Memo_token_request, Memo_FISCAL_INFORMATION, Memo_packet,
+            Memo_INQUIRY_BY_REFERENCE_NUMBER, Memo_INQUIRY_BY_UID, mem_shenase_check;
+    };
+    Templates templates;
+
+    // What was sent and answered. Mem_Respons and Memosend only grow; Memo_error grows too,
+    // except that an inquiry's error answer replaces it.
+    enum class Log { Mem_Respons, Memo_error, Memosend };
+    const QString& log(Log which) const;
+    void setLog(Log which, const QString& text);
+
+    // Whether the result rows of jas_nat are what the window's lower pages should show.
+    bool resultShown() const { return resultShown_; }
+
+    // Configures the session for production (false) or sandbox (true): with header_id set, for
+    // that invoice's own company read from the database; without it, for the current company
+    // row. A send or a signed inquiry of an invoice configures itself again from the invoice
+    // when it makes its request.
+    void set_params_api(bool sand);
+    static QString say_token_bearer(const QString& token);
+
+    // --- authority key, token and fiscal information ---
+    void server_info();
+    QString GET_SERVER_INFORMATION();
+    void tokener();
+    QString get_token();
+    void say_shanese();
+    void up_untixtime();
+    // The preparation of every signed request: the four calls above in order.
+    void prepare_signed_request();
+    void b_est_tokenClick();
+
+    // --- invoice send ---
+    // Sends the invoice named by header_id (the current invoice of tbl_page_header when it is
+    // empty) to the enqueue endpoint, with its own company's fiscal id and key and its own
+    // mode. The send is idempotent: the invoice is claimed and its send record written with
+    // the unique id before the packet goes out, an earlier send of unknown outcome is first
+    // inquired by its unique id, and a send whose outcome stays unknown leaves its record so
+    // marked and tells the user that the invoice may already be at the authority. On
+    // acceptance the record and the invoice get status 5 and the reference number; an error
+    // answer is shown, removes the claim and leaves the invoice's status as it was.
+    void senderClick();
+    // The document step: numbers the invoice, re-reads it and puts its document into Memo_data.
+    void b_json_generClick();
+    // The json button alone: the document step, its failure shown.
+    void showDocument();
+    // Whether the last senderClick was accepted by the authority.
+    bool lastSendAccepted() const { return lastSendAccepted_; }
+
+    // Send state of the current send, overwritten by the next one.
+    QString Memo_data; // the invoice document of the last document step
+    QString factor_inno, factor_date, str_memo, str_body_normal, dataSignature;
+
+    // Encrypts the normalised document; tests put a failing one here for the failure path.
+    std::function<exchange::Result<exchange::EncryptedPayload>(const exchange::JsonValue&)> payloadEncryptor;
+
+    // --- inquiries of e_val ---
+    // By reference number and by unique id: with ersal_id the answer is stored on that send
+    // record (and ersal_id emptied), without it the answer's rows are shown in the result grid.
+    void est_refClick();
+    void est_uidClick();
+    // The national-id inquiry; the answer's rows are shown, and stored on header_id when set.
+    void est_shenasemeliClick();
+
+    // --- request transport ---
+    enum class ApiKind { ServerInfo, Token, Signed, EconomicCode };
+    struct Exchange {
+        bool ok = false;    // a 2xx answer
+        int status = 0;
+        QString statusLine;
+        QString text;       // the answer's body as received, UTF-8 decoded
+        QString formatted;  // the body through SetFormat "JSON"
+        bool retried = false; // sent again on a fresh connection after the kept one was found closed
+    };
+    // Posts `body` (trimmed) to `url` with the headers of its kind: the time stamp for the
+    // token kinds, the bearer token for signed requests. A 2xx answer is added to Mem_Respons;
+    // an error answer is returned for the caller to show. Transport failures throw, and so does
+    // a 2xx answer that cannot be read or passes the size bound (the authority may have acted on it).
+    Exchange post_api(ApiKind kind, const QString& url, const QString& body, const QString& timestamp = {},
+                      const QString& token = {});
+    // The send-log hook: what a request sends, added to Memosend.
+    void IdLogDebug1Send(const QString& sent);
+
+    // The result rows of the last result query.
+    Dataset* jas_nat = nullptr;
+
+signals:
+    // The fiscal id, key, addresses, read time-out, e_val or send state changed.
+    void changed();
+    // Lines were added to a log, or (replaced) its whole text was set.
+    void logChanged(ExchangeSession::Log which, bool replaced, const QString& added);
+    // The result rows are to be shown.
+    void resultReady();
+
+private:
+    // Fiscal id, key, read time-out and addresses for the mode and, with an invoice id, that
+    // invoice's company read from the database (else the current company row).
+    void configure(bool sand, qint64 invoice);
+    // The invoice's own mode and company, read from the database.
+    void configureForInvoice(qint64 invoice);
+    // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
+    void configureForInquiry();
+    static qint64 idField(const QString& value, const QString& name);
+    // The token cache row of the session's fiscal id, current when found.
+    bool locateTokenRow() const;
+    QString tokenRowValue(const QString& field) const;
+    void setTokenRowValues(const QList<std::pair<QString, QString>>& values);
+    // Signs the UTF-8 bytes of `text` with the held private key; throws with the failure's text.
+    QString signText(const QString& text) const;
+    // The fiscal id and key checks of the preparation, made before anything is sent.
+    void requireIdentity();
+    // `text` with every token of the cache replaced by the mask.
+    QString masked(const QString& text) const;
+    // Adds `text` as lines, as a memo's appendPlainText does.
+    void addLines(Log which, const QString& text);
+    void fillTemplates();
+    void showResult();
+
+    // Steps of the send (u_sys_send.cpp).
+    QString documentText(QString* failure);
+    void normal();
+    void encrypt_xor_aes();
+    QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
+    qint64 focusTargetInvoice();
+    void settleEarlierSends(qint64 invoice);
+    void storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber);
+    void setStatusToSend(const QString& failure);
+    qint64 invoiceId() const;
+    // One signed inquiry (u_sys_inquiry.cpp).
+    void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
+                       const QString& url, const QString& procedure);
+
+    QString shenase_yekta_;
+    Addresses api_;
+    QString logs_[3];
+    bool resultShown_ = false;
+
+    QString documentFailure_; // why the document step gave no document
+    std::optional<exchange::JsonValue> document_;
+    std::optional<exchange::EncryptedPayload> payload_;
+    bool lastSendAccepted_ = false;
+
+    exchange::SecretBytes privateKey_;
+    // The session's one network client: every request goes through it.
+    QNetworkAccessManager* HTTP1 = nullptr;
+};
