@@ -114,7 +114,7 @@ QVariant Dataset::storedValue(int i) const
 {
     if (editing())
         return buf_[i];
-    return cur_ >= 0 ? rows_[cur_][i] : QVariant();
+    return cur_ >= 0 ? rows_.value(cur_, i) : QVariant();
 }
 
 void Dataset::setStoredValue(int i, const QVariant& v)
@@ -131,7 +131,7 @@ void Dataset::setStoredValue(int i, const QVariant& v)
 
 QVariant Dataset::valueAt(int row, int f) const
 {
-    if (row < 0 || row >= rows_.size() || f < 0 || f >= fields_.size())
+    if (row < 0 || row >= rows_.rowCount() || f < 0 || f >= fields_.size())
         return {};
     const FieldDef& d = fields_[f];
     if (d.kind == FieldKind::Lookup) {
@@ -144,7 +144,7 @@ QVariant Dataset::valueAt(int row, int f) const
     }
     if (editing() && row == cur_)
         return buf_[f];
-    return rows_[row][f];
+    return rows_.value(row, f);
 }
 
 QVariant Dataset::keyAt(int row) const
@@ -152,16 +152,67 @@ QVariant Dataset::keyAt(int row) const
     return valueAt(row, fieldIndex(keyField_));
 }
 
+void Dataset::buildKeyIndex() const
+{
+    keyInts_.clear();
+    keyTexts_.clear();
+    const int k = fieldIndex(keyField_);
+    if (k >= 0) {
+        keyInts_.reserve(rows_.rowCount());
+        // From the last row up, so the first row of a repeated key wins.
+        for (int r = rows_.rowCount() - 1; r >= 0; --r) {
+            qint64 n = 0;
+            if (rows_.intAt(r, k, &n)) {
+                keyInts_.insert(n, r);
+            } else {
+                const QVariant v = rows_.value(r, k);
+                if (v.isValid())
+                    keyTexts_.insert(v.toString(), r);
+            }
+        }
+    }
+    keyIndexValid_ = true;
+}
+
+void Dataset::keyWritten(int row, const QVariant& oldKey)
+{
+    if (!keyIndexValid_)
+        return;
+    const int k = fieldIndex(keyField_);
+    const QVariant now = k < 0 ? QVariant() : rows_.value(row, k);
+    if (now.isValid() && now.toString() == oldKey.toString())
+        return;
+    // A new row at the end only adds its key; any other change of a key rebuilds the index.
+    if (row == rows_.rowCount() - 1 && !oldKey.isValid() && now.isValid()) {
+        qint64 n = 0;
+        if (rows_.intAt(row, k, &n)) {
+            if (!keyInts_.contains(n))
+                keyInts_.insert(n, row);
+        } else if (!keyTexts_.contains(now.toString())) {
+            keyTexts_.insert(now.toString(), row);
+        }
+        return;
+    }
+    invalidateKeyIndex();
+}
+
 int Dataset::rowOfKey(const QVariant& key) const
 {
-    const int k = fieldIndex(keyField_);
-    if (k < 0 || !key.isValid() || key.isNull())
+    if (!key.isValid() || key.isNull() || fieldIndex(keyField_) < 0)
         return -1;
+    if (!keyIndexValid_)
+        buildKeyIndex();
     const QString wanted = key.toString();
-    for (int r = 0; r < rows_.size(); ++r)
-        if (rows_[r][k].toString() == wanted)
-            return r;
-    return -1;
+    int row = keyTexts_.value(wanted, -1);
+    bool ok = false;
+    const qint64 n = wanted.toLongLong(&ok);
+    // Whole-number keys match by their text, as every other key does.
+    if (ok && QString::number(n) == wanted) {
+        const int r = keyInts_.value(n, -1);
+        if (r >= 0 && (row < 0 || r < row))
+            row = r;
+    }
+    return row;
 }
 
 QVariant Dataset::lookupValue(const QString& key, const QVariant& keyValue, const QString& result) const
@@ -172,8 +223,8 @@ QVariant Dataset::lookupValue(const QString& key, const QVariant& keyValue, cons
     auto it = lookupCache_.find(fields_[k].name);
     if (it == lookupCache_.end()) {
         QHash<QString, int> index;
-        for (int r = int(rows_.size()) - 1; r >= 0; --r)
-            index.insert(rows_[r][k].toString(), r);
+        for (int r = rows_.rowCount() - 1; r >= 0; --r)
+            index.insert(rows_.value(r, k).toString(), r);
         it = lookupCache_.insert(fields_[k].name, index);
     }
     const int row = it->value(keyValue.toString(), -1);
@@ -231,16 +282,27 @@ void Dataset::calcRow(Row& row)
     calcTarget_ = nullptr;
 }
 
-void Dataset::readRows(QSqlQuery& q, QVector<Row>& into, QVector<int>& map)
+void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
 {
     const int n = int(fields_.size());
-    while (q.next()) {
-        Row r(n);
-        for (int i = 0; i < n; ++i)
-            if (map[i] >= 0)
-                r[i] = dbValue(q.value(map[i]));
-        calcRow(r);
-        into.append(std::move(r));
+    into.reset(n);
+    if (q.size() > 0)
+        into.reserve(q.size());
+    Row calc;
+    for (int row = 0; q.next(); ++row) {
+        into.appendRow();
+        if (onCalcFields) {
+            calc = Row(n);
+            for (int i = 0; i < n; ++i)
+                if (map[i] >= 0)
+                    calc[i] = dbValue(q.value(map[i]));
+            calcRow(calc);
+            into.setRow(row, calc);
+        } else {
+            for (int i = 0; i < n; ++i)
+                if (map[i] >= 0)
+                    into.set(row, i, q.value(map[i]));
+        }
     }
 }
 
@@ -251,10 +313,11 @@ void Dataset::open()
     if (active())
         return;
     fire(beforeOpen);
-    QVector<Row> rows;
+    DatasetRows rows;
     if (inMemory_) {
         fields_.resize(persistentCount_);
         columnNames_ = QVector<QString>(persistentCount_);
+        rows.reset(persistentCount_);
     } else {
         // Lookup fields read their source datasets, which open with this one. They open first:
         // a query run while this one's rows are still arriving would discard them.
@@ -268,9 +331,10 @@ void Dataset::open()
         readRows(q, rows, map);
     }
     rows_ = std::move(rows);
-    cur_ = rows_.isEmpty() ? -1 : 0;
+    invalidateKeyIndex();
+    cur_ = isEmpty() ? -1 : 0;
     bof_ = true;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
     state_ = State::Browse;
     modified_ = false;
     notifyReset();
@@ -284,7 +348,8 @@ void Dataset::close()
     if (!active())
         return;
     fire(beforeClose);
-    rows_.clear();
+    rows_.reset(0);
+    invalidateKeyIndex();
     buf_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
@@ -305,13 +370,14 @@ void Dataset::refresh()
         const QVariant key = cur_ >= 0 ? keyAt(cur_) : QVariant();
         QSqlQuery q = runQuery(con_, sql_, params_, objectName());
         QVector<int> map = mapColumns(q.record());
-        QVector<Row> rows;
+        DatasetRows rows;
         readRows(q, rows, map);
         rows_ = std::move(rows);
+        invalidateKeyIndex();
         const int at = rowOfKey(key);
-        cur_ = rows_.isEmpty() ? -1 : (at >= 0 ? at : qBound(0, cur_, int(rows_.size()) - 1));
+        cur_ = isEmpty() ? -1 : (at >= 0 ? at : qBound(0, cur_, rows_.rowCount() - 1));
         bof_ = cur_ <= 0;
-        eof_ = rows_.isEmpty();
+        eof_ = isEmpty();
         notifyReset();
     }
     fire(afterRefresh);
@@ -324,8 +390,8 @@ void Dataset::scrollTo(int row)
     checkBrowseMode();
     fire(beforeScroll);
     const int before = cur_;
-    if (!rows_.isEmpty())
-        cur_ = qBound(0, row, int(rows_.size()) - 1);
+    if (!isEmpty())
+        cur_ = qBound(0, row, rows_.rowCount() - 1);
     if (cur_ != before && !controlsDisabled())
         emit currentChanged(cur_);
     else if (cur_ != before)
@@ -338,24 +404,24 @@ void Dataset::first()
     requireActive();
     scrollTo(0);
     bof_ = true;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
 }
 
 void Dataset::last()
 {
     requireActive();
-    scrollTo(int(rows_.size()) - 1);
+    scrollTo(rows_.rowCount() - 1);
     eof_ = true;
-    bof_ = rows_.isEmpty();
+    bof_ = isEmpty();
 }
 
 void Dataset::next()
 {
     requireActive();
-    const bool atEnd = cur_ >= int(rows_.size()) - 1;
+    const bool atEnd = cur_ >= rows_.rowCount() - 1;
     scrollTo(atEnd ? cur_ : cur_ + 1);
     eof_ = atEnd;
-    bof_ = rows_.isEmpty();
+    bof_ = isEmpty();
     if (!atEnd)
         bof_ = false;
 }
@@ -366,13 +432,13 @@ void Dataset::prior()
     const bool atStart = cur_ <= 0;
     scrollTo(atStart ? cur_ : cur_ - 1);
     bof_ = atStart;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
 }
 
 void Dataset::moveTo(int row)
 {
     requireActive();
-    if (row == cur_ || row < 0 || row >= rows_.size())
+    if (row == cur_ || row < 0 || row >= rows_.rowCount())
         return;
     scrollTo(row);
     bof_ = eof_ = false;
@@ -386,7 +452,16 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
     if (f < 0)
         throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), fieldName));
     const QString wanted = value.toString();
-    for (int r = 0; r < rows_.size(); ++r) {
+    if (fields_[f].name.compare(keyField_, Qt::CaseInsensitive) == 0 && fields_[f].kind == FieldKind::Data) {
+        const int r = rowOfKey(value);
+        if (r < 0)
+            return false;
+        if (r != cur_)
+            scrollTo(r);
+        bof_ = eof_ = false;
+        return true;
+    }
+    for (int r = 0; r < rows_.rowCount(); ++r) {
         if (valueAt(r, f).toString() == wanted) {
             if (r != cur_)
                 scrollTo(r);

@@ -3,6 +3,7 @@
 // definitions matched to the result case-insensitively, a cursor, the states inactive,
 // browse, edit and insert, and the events in the order the windows rely on. Posts are
 // INSERT ... RETURNING * and UPDATE ... WHERE <key> = $1 with bound values.
+#include "foundation/dataset_rows.h"
 #include "foundation/field_def.h"
 
 #include <QHash>
@@ -88,8 +89,8 @@ public:
     State state() const { return state_; }
     bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
     bool modified() const { return modified_; }
-    int recordCount() const { return int(rows_.size()); }
-    bool isEmpty() const { return rows_.isEmpty(); }
+    int recordCount() const { return rows_.rowCount(); }
+    bool isEmpty() const { return rows_.rowCount() == 0; }
     int recNo() const { return cur_; } // 0-based, -1 when empty
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
@@ -129,7 +130,7 @@ public:
     QVariant valueAt(int row, int fieldIndex) const;
     // The key value of a row (for selection snapshots).
     QVariant keyAt(int row) const;
-    // Row of a key value, -1 when absent.
+    // Row of a key value (compared as text), -1 when absent; through an index of the keys.
     int rowOfKey(const QVariant& key) const;
 
     // Value of `result` in the first row whose `key` field equals `keyValue` (lookups).
@@ -163,7 +164,7 @@ private:
     void requireActive() const;
     void scrollTo(int row);
     void startInsert(int at);
-    void readRows(class QSqlQuery& q, QVector<Row>& into, QVector<int>& columnMap);
+    void readRows(class QSqlQuery& q, DatasetRows& into, const QVector<int>& columnMap);
     QVector<int> mapColumns(const class QSqlRecord& rec);
     void calcRow(Row& row);
     // False when the statement returned no row (nothing was written).
@@ -171,6 +172,10 @@ private:
     QVariant storedValue(int fieldIndex) const;
     void setStoredValue(int fieldIndex, const QVariant& v);
     void invalidateLookupCache() const { lookupCache_.clear(); }
+    void invalidateKeyIndex() const { keyIndexValid_ = false; }
+    void buildKeyIndex() const;
+    // After row `row` was written: its key, once `oldKey`, goes into the index.
+    void keyWritten(int row, const QVariant& oldKey);
     void notifyReset();
     bool handleError(const ErrorHook& hook, const QString& msg);
 
@@ -187,7 +192,7 @@ private:
     QVector<FieldDef> fields_;
     int persistentCount_ = 0;     // fields defined before open; result-only columns follow
     QVector<QString> columnNames_; // database column of each data field ("" for none)
-    QVector<Row> rows_;
+    DatasetRows rows_;
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     State state_ = State::Inactive;
@@ -198,4 +203,8 @@ private:
     Row* calcTarget_ = nullptr;
 
     mutable QHash<QString, QHash<QString, int>> lookupCache_; // key field -> key text -> row
+    // Key -> first row with it: whole-number keys by number, any other key by its text.
+    mutable QHash<qint64, int> keyInts_;
+    mutable QHash<QString, int> keyTexts_;
+    mutable bool keyIndexValid_ = false;
 };

@@ -35,7 +35,7 @@ void Dataset::edit()
     requireActive();
     if (editing())
         return;
-    if (rows_.isEmpty()) {
+    if (isEmpty()) {
         insert();
         return;
     }
@@ -47,7 +47,7 @@ void Dataset::edit()
             throw RuntimeError(msg);
     }
     fire(beforeEdit);
-    buf_ = rows_[cur_];
+    buf_ = rows_.row(cur_);
     changed_ = QVector<bool>(fields_.size(), false);
     modified_ = false;
     state_ = State::Edit;
@@ -63,8 +63,10 @@ void Dataset::startInsert(int at)
         throw RuntimeError(u"%1: Cannot modify a read-only dataset"_s.arg(objectName()));
     fire(beforeInsert);
     fire(beforeScroll);
-    at = qBound(0, at, int(rows_.size()));
-    rows_.insert(at, Row(fields_.size()));
+    at = qBound(0, at, rows_.rowCount());
+    if (at < rows_.rowCount())
+        invalidateKeyIndex(); // the rows below move down
+    rows_.insertRow(at);
     cur_ = at;
     buf_ = Row(fields_.size());
     changed_ = QVector<bool>(fields_.size(), false);
@@ -97,7 +99,7 @@ void Dataset::insert()
 
 void Dataset::append()
 {
-    startInsert(int(rows_.size()));
+    startInsert(rows_.rowCount());
 }
 
 bool Dataset::runWrite(const QString& sql, const QVariantList& values, Row* returned)
@@ -159,7 +161,7 @@ void Dataset::post()
                 sets << c + u" = ?"_s;
             sql = u"update %1 set %2 where %3 = ? returning *"_s.arg(table, sets.join(u", "_s),
                                                                     quotedIdentifier(columnNames_[k]));
-            values << dbValue(rows_[cur_][k]);
+            values << rows_.value(cur_, k);
         }
         if (!sql.isEmpty()) {
             for (;;) {
@@ -175,7 +177,10 @@ void Dataset::post()
         }
     }
     calcRow(saved);
-    rows_[cur_] = std::move(saved);
+    const int k = fieldIndex(keyField_);
+    const QVariant oldKey = k < 0 ? QVariant() : rows_.value(cur_, k);
+    rows_.setRow(cur_, saved);
+    keyWritten(cur_, oldKey);
     buf_.clear();
     state_ = State::Browse;
     modified_ = false;
@@ -200,9 +205,11 @@ void Dataset::cancel()
     invalidateLookupCache();
     if (wasInsert) {
         const int row = cur_;
-        rows_.removeAt(row);
-        cur_ = rows_.isEmpty() ? -1 : qMin(row, int(rows_.size()) - 1);
-        eof_ = rows_.isEmpty();
+        if (row < rows_.rowCount() - 1)
+            invalidateKeyIndex();
+        rows_.removeRow(row);
+        cur_ = isEmpty() ? -1 : qMin(row, rows_.rowCount() - 1);
+        eof_ = isEmpty();
         if (controlsDisabled()) {
             resetPending_ = true;
         } else {
@@ -225,7 +232,7 @@ void Dataset::remove()
         cancel();
         return;
     }
-    if (rows_.isEmpty() || cur_ < 0)
+    if (isEmpty() || cur_ < 0)
         throw RuntimeError(u"%1: Cannot perform this operation on an empty dataset"_s.arg(objectName()));
     if (readOnly_)
         throw RuntimeError(u"%1: Cannot modify a read-only dataset"_s.arg(objectName()));
@@ -240,7 +247,7 @@ void Dataset::remove()
         const QString sql = u"delete from %1 where %2 = ? returning %2"_s.arg(table, key_col);
         for (;;) {
             try {
-                if (!runWrite(sql, {dbValue(rows_[cur_][k])}, nullptr))
+                if (!runWrite(sql, {rows_.value(cur_, k)}, nullptr))
                     throw RuntimeError(kDeleteFoundNoRow);
                 break;
             } catch (const RuntimeError& e) {
@@ -253,9 +260,10 @@ void Dataset::remove()
     state_ = State::Browse;
     buf_.clear();
     modified_ = false;
-    rows_.removeAt(row);
-    cur_ = rows_.isEmpty() ? -1 : qMin(row, int(rows_.size()) - 1);
-    eof_ = rows_.isEmpty();
+    invalidateKeyIndex();
+    rows_.removeRow(row);
+    cur_ = isEmpty() ? -1 : qMin(row, rows_.rowCount() - 1);
+    eof_ = isEmpty();
     bof_ = cur_ <= 0;
     invalidateLookupCache();
     if (controlsDisabled()) {
@@ -277,8 +285,8 @@ void Dataset::refreshRecord()
     const int k = fieldIndex(keyField_);
     if (k < 0)
         throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
-    const QVariant key = dbValue(rows_[cur_][k]);
-    Row fresh = rows_[cur_];
+    const QVariant key = rows_.value(cur_, k);
+    Row fresh = rows_.row(cur_);
     QVariantList values = params_;
     values << key;
     const QString key_col = quotedIdentifier(columnNames_[k]);
@@ -299,7 +307,8 @@ void Dataset::refreshRecord()
             fresh[f] = dbValue(q.value(j));
     }
     calcRow(fresh);
-    rows_[cur_] = std::move(fresh);
+    rows_.setRow(cur_, fresh);
+    keyWritten(cur_, key);
     invalidateLookupCache();
     if (controlsDisabled())
         resetPending_ = true;
