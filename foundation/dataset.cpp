@@ -2,6 +2,7 @@
 
 #include "foundation/connection.h"
 #include "foundation/core/errors.h"
+#include "foundation/dataset_filter.h"
 #include "foundation/dataset_sql.h"
 #include "foundation/field_value.h"
 
@@ -84,11 +85,43 @@ void Dataset::requireActive() const
         throw RuntimeError(u"%1: Cannot perform this operation on a closed dataset"_s.arg(objectName()));
 }
 
+void Dataset::deferReset()
+{
+    if (!resetPending_) {
+        resetPending_ = true;
+        emit aboutToReset();
+    }
+}
+
+void Dataset::announceReset()
+{
+    if (controlsDisabled())
+        deferReset();
+    else
+        emit aboutToReset();
+}
+
+void Dataset::announceInsert(int row)
+{
+    if (controlsDisabled())
+        deferReset();
+    else
+        emit rowAboutToBeInserted(row);
+}
+
+void Dataset::announceRemove(int row)
+{
+    if (controlsDisabled())
+        deferReset();
+    else
+        emit rowAboutToBeRemoved(row);
+}
+
 void Dataset::notifyReset()
 {
     invalidateLookupCache();
     if (controlsDisabled()) {
-        resetPending_ = true;
+        deferReset();
         return;
     }
     emit reset();
@@ -114,7 +147,7 @@ QVariant Dataset::storedValue(int i) const
 {
     if (editing())
         return buf_[i];
-    return cur_ >= 0 ? rows_.value(cur_, i) : QVariant();
+    return cur_ >= 0 ? rows_.value(at(cur_), i) : QVariant();
 }
 
 void Dataset::setStoredValue(int i, const QVariant& v)
@@ -122,29 +155,65 @@ void Dataset::setStoredValue(int i, const QVariant& v)
     buf_[i] = v;
     changed_[i] = true;
     modified_ = true;
+    // Calculated fields follow the row while it is edited, as they follow it once saved.
+    calcRow(buf_);
     invalidateLookupCache();
     if (controlsDisabled())
-        resetPending_ = true;
+        deferReset();
     else
         emit rowChanged(cur_);
 }
 
 QVariant Dataset::valueAt(int row, int f) const
 {
-    if (row < 0 || row >= rows_.rowCount() || f < 0 || f >= fields_.size())
+    if (row < 0 || row >= recordCount() || f < 0 || f >= fields_.size())
         return {};
     const FieldDef& d = fields_[f];
-    if (d.kind == FieldKind::Lookup) {
-        if (!d.lookupDataset || !d.lookupDataset->active())
-            return {};
-        const QVariant key = valueAt(row, fieldIndex(d.keyField));
-        if (!key.isValid() || key.isNull())
-            return {};
-        return d.lookupDataset->lookupValue(d.lookupKey, key, d.lookupResult);
-    }
+    if (d.kind == FieldKind::Lookup)
+        return lookupFor(d, valueAt(row, fieldIndex(d.keyField)));
     if (editing() && row == cur_)
         return buf_[f];
-    return rows_.value(row, f);
+    return rows_.value(at(row), f);
+}
+
+QVariant Dataset::storeValue(int storeRow, int f) const
+{
+    const FieldDef& d = fields_[f];
+    if (d.kind == FieldKind::Lookup)
+        return lookupFor(d, storeValue(storeRow, fieldIndex(d.keyField)));
+    return rows_.value(storeRow, f);
+}
+
+QVariant Dataset::lookupFor(const FieldDef& d, const QVariant& key) const
+{
+    if (!d.lookupDataset || !d.lookupDataset->active() || !key.isValid() || key.isNull())
+        return {};
+    return d.lookupDataset->lookupValue(d.lookupKey, key, d.lookupResult);
+}
+
+void Dataset::assignLookup(int f, const QVariant& v)
+{
+    const FieldDef& d = fields_[f];
+    const int keyIdx = fieldIndex(d.keyField);
+    if (keyIdx < 0)
+        throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), d.keyField));
+    Dataset* src = d.lookupDataset;
+    if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
+        field(keyIdx).clear();
+        return;
+    }
+    const int srcKey = src ? src->fieldIndex(d.lookupKey) : -1;
+    const int srcResult = src ? src->fieldIndex(d.lookupResult) : -1;
+    if (src && src->active() && srcKey >= 0 && srcResult >= 0) {
+        const QString wanted = v.toString();
+        for (int r = 0; r < src->recordCount(); ++r) {
+            if (src->valueAt(r, srcResult).toString() == wanted) {
+                field(keyIdx).setValue(src->valueAt(r, srcKey));
+                return;
+            }
+        }
+    }
+    throw RuntimeError(u"«%1» در فهرست «%2» نیست"_s.arg(v.toString(), d.displayName()));
 }
 
 QVariant Dataset::keyAt(int row) const
@@ -158,14 +227,14 @@ void Dataset::buildKeyIndex() const
     keyTexts_.clear();
     const int k = fieldIndex(keyField_);
     if (k >= 0) {
-        keyInts_.reserve(rows_.rowCount());
+        keyInts_.reserve(recordCount());
         // From the last row up, so the first row of a repeated key wins.
-        for (int r = rows_.rowCount() - 1; r >= 0; --r) {
+        for (int r = recordCount() - 1; r >= 0; --r) {
             qint64 n = 0;
-            if (rows_.intAt(r, k, &n)) {
+            if (rows_.intAt(at(r), k, &n)) {
                 keyInts_.insert(n, r);
             } else {
-                const QVariant v = rows_.value(r, k);
+                const QVariant v = rows_.value(at(r), k);
                 if (v.isValid())
                     keyTexts_.insert(v.toString(), r);
             }
@@ -179,13 +248,13 @@ void Dataset::keyWritten(int row, const QVariant& oldKey)
     if (!keyIndexValid_)
         return;
     const int k = fieldIndex(keyField_);
-    const QVariant now = k < 0 ? QVariant() : rows_.value(row, k);
+    const QVariant now = k < 0 ? QVariant() : rows_.value(at(row), k);
     if (now.isValid() && now.toString() == oldKey.toString())
         return;
     // A new row at the end only adds its key; any other change of a key rebuilds the index.
-    if (row == rows_.rowCount() - 1 && !oldKey.isValid() && now.isValid()) {
+    if (row == recordCount() - 1 && !oldKey.isValid() && now.isValid()) {
         qint64 n = 0;
-        if (rows_.intAt(row, k, &n)) {
+        if (rows_.intAt(at(row), k, &n)) {
             if (!keyInts_.contains(n))
                 keyInts_.insert(n, row);
         } else if (!keyTexts_.contains(now.toString())) {
@@ -223,8 +292,8 @@ QVariant Dataset::lookupValue(const QString& key, const QVariant& keyValue, cons
     auto it = lookupCache_.find(fields_[k].name);
     if (it == lookupCache_.end()) {
         QHash<QString, int> index;
-        for (int r = rows_.rowCount() - 1; r >= 0; --r)
-            index.insert(rows_.value(r, k).toString(), r);
+        for (int r = recordCount() - 1; r >= 0; --r)
+            index.insert(rows_.value(at(r), k).toString(), r);
         it = lookupCache_.insert(fields_[k].name, index);
     }
     const int row = it->value(keyValue.toString(), -1);
@@ -315,6 +384,7 @@ void Dataset::open()
     fire(beforeOpen);
     DatasetRows rows;
     if (inMemory_) {
+        announceReset();
         fields_.resize(persistentCount_);
         columnNames_ = QVector<QString>(persistentCount_);
         rows.reset(persistentCount_);
@@ -327,10 +397,19 @@ void Dataset::open()
                 d.lookupDataset->open();
         }
         QSqlQuery q = runQuery(con_, sql_, params_, objectName());
-        QVector<int> map = mapColumns(q.record());
-        readRows(q, rows, map);
+        announceReset();
+        try {
+            QVector<int> map = mapColumns(q.record());
+            readRows(q, rows, map);
+        } catch (...) {
+            fields_.resize(persistentCount_);
+            notifyReset();
+            throw;
+        }
     }
     rows_ = std::move(rows);
+    state_ = State::Browse; // the filter reads the rows of an open dataset
+    applyFilter();
     invalidateKeyIndex();
     cur_ = isEmpty() ? -1 : 0;
     bof_ = true;
@@ -348,7 +427,9 @@ void Dataset::close()
     if (!active())
         return;
     fire(beforeClose);
+    announceReset();
     rows_.reset(0);
+    shown_.clear();
     invalidateKeyIndex();
     buf_.clear();
     cur_ = -1;
@@ -369,13 +450,25 @@ void Dataset::refresh()
     if (!inMemory_) {
         const QVariant key = cur_ >= 0 ? keyAt(cur_) : QVariant();
         QSqlQuery q = runQuery(con_, sql_, params_, objectName());
-        QVector<int> map = mapColumns(q.record());
+        announceReset();
         DatasetRows rows;
-        readRows(q, rows, map);
+        const QVector<FieldDef> fieldsBefore = fields_;
+        const QVector<QString> columnsBefore = columnNames_;
+        try {
+            QVector<int> map = mapColumns(q.record());
+            readRows(q, rows, map);
+        } catch (...) {
+            // The rows read before stay, with the fields they were read with.
+            fields_ = fieldsBefore;
+            columnNames_ = columnsBefore;
+            notifyReset();
+            throw;
+        }
         rows_ = std::move(rows);
+        applyFilter();
         invalidateKeyIndex();
-        const int at = rowOfKey(key);
-        cur_ = isEmpty() ? -1 : (at >= 0 ? at : qBound(0, cur_, rows_.rowCount() - 1));
+        const int row = rowOfKey(key);
+        cur_ = isEmpty() ? -1 : (row >= 0 ? row : qBound(0, cur_, recordCount() - 1));
         bof_ = cur_ <= 0;
         eof_ = isEmpty();
         notifyReset();
@@ -391,11 +484,11 @@ void Dataset::scrollTo(int row)
     fire(beforeScroll);
     const int before = cur_;
     if (!isEmpty())
-        cur_ = qBound(0, row, rows_.rowCount() - 1);
+        cur_ = qBound(0, row, recordCount() - 1);
     if (cur_ != before && !controlsDisabled())
         emit currentChanged(cur_);
     else if (cur_ != before)
-        resetPending_ = true;
+        deferReset();
     fire(afterScroll);
 }
 
@@ -410,7 +503,7 @@ void Dataset::first()
 void Dataset::last()
 {
     requireActive();
-    scrollTo(rows_.rowCount() - 1);
+    scrollTo(recordCount() - 1);
     eof_ = true;
     bof_ = isEmpty();
 }
@@ -418,7 +511,7 @@ void Dataset::last()
 void Dataset::next()
 {
     requireActive();
-    const bool atEnd = cur_ >= rows_.rowCount() - 1;
+    const bool atEnd = cur_ >= recordCount() - 1;
     scrollTo(atEnd ? cur_ : cur_ + 1);
     eof_ = atEnd;
     bof_ = isEmpty();
@@ -438,13 +531,16 @@ void Dataset::prior()
 void Dataset::moveTo(int row)
 {
     requireActive();
-    if (row == cur_ || row < 0 || row >= rows_.rowCount())
+    if (row == cur_ || row < 0 || row >= recordCount())
         return;
+    // An untouched new row goes away as the cursor leaves it: the rows below it move up.
+    if (state_ == State::Insert && !modified_ && row > cur_)
+        --row;
     scrollTo(row);
     bof_ = eof_ = false;
 }
 
-bool Dataset::locate(const QString& fieldName, const QVariant& value)
+bool Dataset::locate(const QString& fieldName, const QVariant& value, LocateOptions options)
 {
     requireActive();
     checkBrowseMode();
@@ -452,7 +548,7 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
     if (f < 0)
         throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), fieldName));
     const QString wanted = value.toString();
-    if (fields_[f].name.compare(keyField_, Qt::CaseInsensitive) == 0 && fields_[f].kind == FieldKind::Data) {
+    if (!options && fields_[f].name.compare(keyField_, Qt::CaseInsensitive) == 0 && fields_[f].kind == FieldKind::Data) {
         const int r = rowOfKey(value);
         if (r < 0)
             return false;
@@ -461,8 +557,12 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
         bof_ = eof_ = false;
         return true;
     }
-    for (int r = 0; r < rows_.rowCount(); ++r) {
-        if (valueAt(r, f).toString() == wanted) {
+    const Qt::CaseSensitivity cs =
+        options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options.testFlag(LocateOption::PartialKey);
+    for (int r = 0; r < recordCount(); ++r) {
+        const QString text = valueAt(r, f).toString();
+        if (partial ? text.startsWith(wanted, cs) : text.compare(wanted, cs) == 0) {
             if (r != cur_)
                 scrollTo(r);
             bof_ = eof_ = false;
@@ -480,7 +580,7 @@ void Dataset::clearCursor()
         return;
     cur_ = -1;
     if (controlsDisabled())
-        resetPending_ = true;
+        deferReset();
     else
         emit currentChanged(cur_);
 }
@@ -497,4 +597,86 @@ void Dataset::enableControls()
         emit reset();
         emit currentChanged(cur_);
     }
+}
+
+// ---------------------------------------------------------------- Dataset: filter
+
+void Dataset::setFilter(const QString& text)
+{
+    std::shared_ptr<DatasetFilter> expr;
+    if (!text.trimmed().isEmpty())
+        expr = std::make_shared<DatasetFilter>(text, [this](const QString& name) { return fieldIndex(name); });
+    filterText_ = text;
+    filterExpr_ = std::move(expr);
+    if (filtered_)
+        refilter();
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (on == filtered_)
+        return;
+    filtered_ = on;
+    if (filterExpr_)
+        refilter();
+}
+
+void Dataset::refilter()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    const QVariant key = cur_ >= 0 ? keyAt(cur_) : QVariant();
+    announceReset();
+    applyFilter();
+    invalidateKeyIndex();
+    invalidateLookupCache();
+    const int row = rowOfKey(key);
+    cur_ = isEmpty() ? -1 : qMax(row, 0);
+    bof_ = cur_ <= 0;
+    eof_ = isEmpty();
+    notifyReset();
+    fire(afterScroll);
+}
+
+void Dataset::applyFilter()
+{
+    shown_.clear();
+    if (!filtering())
+        return;
+    // Nothing is shown while the rows are tried; the field values come from the store.
+    const std::shared_ptr<DatasetFilter> expr = filterExpr_;
+    QVector<int> shown;
+    for (int r = 0; r < rows_.rowCount(); ++r)
+        if (expr->matches([&](int f) { return storeValue(r, f); }))
+            shown.append(r);
+    shown_ = std::move(shown);
+}
+
+void Dataset::insertShownRow(int row)
+{
+    if (!filtering()) {
+        rows_.insertRow(row);
+        return;
+    }
+    const int store = row < shown_.size() ? shown_[row] : rows_.rowCount();
+    rows_.insertRow(store);
+    for (int& s : shown_)
+        if (s >= store)
+            ++s;
+    shown_.insert(row, store);
+}
+
+void Dataset::removeShownRow(int row)
+{
+    if (!filtering()) {
+        rows_.removeRow(row);
+        return;
+    }
+    const int store = shown_[row];
+    rows_.removeRow(store);
+    shown_.removeAt(row);
+    for (int& s : shown_)
+        if (s > store)
+            --s;
 }

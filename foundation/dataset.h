@@ -12,9 +12,11 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class Connection;
 class Dataset;
+class DatasetFilter;
 
 // A handle to one field of the dataset's current row.
 class Field {
@@ -52,6 +54,8 @@ class Dataset : public QObject {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     enum class ErrorAction { Fail, Abort, Retry };
+    enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
     using Event = std::function<void(Dataset&)>;
     using ErrorHook = std::function<ErrorAction(Dataset&, const QString& message)>;
 
@@ -89,8 +93,9 @@ public:
     State state() const { return state_; }
     bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
     bool modified() const { return modified_; }
-    int recordCount() const { return rows_.rowCount(); }
-    bool isEmpty() const { return rows_.rowCount() == 0; }
+    // Rows the filter lets through (all rows when it is off).
+    int recordCount() const { return filtering() ? int(shown_.size()) : rows_.rowCount(); }
+    bool isEmpty() const { return recordCount() == 0; }
     int recNo() const { return cur_; } // 0-based, -1 when empty
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
@@ -104,8 +109,18 @@ public:
     void next();
     void prior();
     void moveTo(int row);
-    // Moves to the first row whose field equals the value (as text); false when none does.
-    bool locate(const QString& fieldName, const QVariant& value);
+    // Moves to the first row whose field equals the value (as text), or whose text begins with
+    // it (PartialKey), letter case ignored or not; false when none does.
+    bool locate(const QString& fieldName, const QVariant& value, LocateOptions options = {});
+
+    // The dataset's own filter (see DatasetFilter): while `filtered` is on, only the rows it
+    // lets through are there for the cursor, the counts and the grids. It is tried when it is
+    // set or switched on and at each open and refresh; a row edited since stays until then.
+    // A text that is no condition is refused with RuntimeError and the filter stays as it was.
+    const QString& filter() const { return filterText_; }
+    void setFilter(const QString& text);
+    bool filtered() const { return filtered_; }
+    void setFiltered(bool on);
 
     void edit();
     void insert();
@@ -148,10 +163,17 @@ public:
     Event onCalcFields;
     ErrorHook onEditError, onPostError, onDeleteError, onUpdateError;
 
+    // Views are told of a change of rows before it is made (aboutToReset, rowAboutToBeInserted,
+    // rowAboutToBeRemoved) and after it (reset, rowInserted, rowRemoved). While the controls
+    // are disabled they hear nothing but one aboutToReset before the first change and one reset
+    // when the controls come back.
 signals:
+    void aboutToReset();
     void reset();                 // opened, closed, refreshed or fields changed
     void rowChanged(int row);     // values of a row changed
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void currentChanged(int row); // the cursor moved
     void stateChanged();
@@ -173,9 +195,24 @@ private:
     void setStoredValue(int fieldIndex, const QVariant& v);
     void invalidateLookupCache() const { lookupCache_.clear(); }
     void invalidateKeyIndex() const { keyIndexValid_ = false; }
+    bool filtering() const { return filtered_ && filterExpr_; }
+    // Row of the store behind a row the dataset shows.
+    int at(int row) const { return filtering() ? shown_[row] : row; }
+    void insertShownRow(int row);
+    void removeShownRow(int row);
+    void applyFilter();
+    void refilter();
+    QVariant storeValue(int storeRow, int fieldIndex) const;
+    QVariant lookupFor(const FieldDef& d, const QVariant& key) const;
+    // A lookup field given a value: its key field takes the key of the source row showing it.
+    void assignLookup(int fieldIndex, const QVariant& v);
     void buildKeyIndex() const;
     // After row `row` was written: its key, once `oldKey`, goes into the index.
     void keyWritten(int row, const QVariant& oldKey);
+    void announceReset();
+    void announceInsert(int row);
+    void announceRemove(int row);
+    void deferReset();
     void notifyReset();
     bool handleError(const ErrorHook& hook, const QString& msg);
 
@@ -193,6 +230,10 @@ private:
     int persistentCount_ = 0;     // fields defined before open; result-only columns follow
     QVector<QString> columnNames_; // database column of each data field ("" for none)
     DatasetRows rows_;
+    QString filterText_;
+    bool filtered_ = false;
+    std::shared_ptr<DatasetFilter> filterExpr_;
+    QVector<int> shown_; // store rows shown while filtering
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     State state_ = State::Inactive;
@@ -208,3 +249,5 @@ private:
     mutable QHash<QString, int> keyTexts_;
     mutable bool keyIndexValid_ = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Dataset::LocateOptions)

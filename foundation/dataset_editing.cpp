@@ -47,7 +47,7 @@ void Dataset::edit()
             throw RuntimeError(msg);
     }
     fire(beforeEdit);
-    buf_ = rows_.row(cur_);
+    buf_ = rows_.row(at(cur_));
     changed_ = QVector<bool>(fields_.size(), false);
     modified_ = false;
     state_ = State::Edit;
@@ -63,19 +63,18 @@ void Dataset::startInsert(int at)
         throw RuntimeError(u"%1: Cannot modify a read-only dataset"_s.arg(objectName()));
     fire(beforeInsert);
     fire(beforeScroll);
-    at = qBound(0, at, rows_.rowCount());
-    if (at < rows_.rowCount())
+    at = qBound(0, at, recordCount());
+    if (at < recordCount())
         invalidateKeyIndex(); // the rows below move down
-    rows_.insertRow(at);
+    announceInsert(at);
+    insertShownRow(at);
     cur_ = at;
     buf_ = Row(fields_.size());
     changed_ = QVector<bool>(fields_.size(), false);
     state_ = State::Insert;
     bof_ = eof_ = false;
     invalidateLookupCache();
-    if (controlsDisabled()) {
-        resetPending_ = true;
-    } else {
+    if (!controlsDisabled()) {
         emit rowInserted(at);
         emit currentChanged(at);
     }
@@ -99,7 +98,7 @@ void Dataset::insert()
 
 void Dataset::append()
 {
-    startInsert(rows_.rowCount());
+    startInsert(recordCount());
 }
 
 bool Dataset::runWrite(const QString& sql, const QVariantList& values, Row* returned)
@@ -161,7 +160,7 @@ void Dataset::post()
                 sets << c + u" = ?"_s;
             sql = u"update %1 set %2 where %3 = ? returning *"_s.arg(table, sets.join(u", "_s),
                                                                     quotedIdentifier(columnNames_[k]));
-            values << rows_.value(cur_, k);
+            values << rows_.value(at(cur_), k);
         }
         if (!sql.isEmpty()) {
             for (;;) {
@@ -178,15 +177,15 @@ void Dataset::post()
     }
     calcRow(saved);
     const int k = fieldIndex(keyField_);
-    const QVariant oldKey = k < 0 ? QVariant() : rows_.value(cur_, k);
-    rows_.setRow(cur_, saved);
+    const QVariant oldKey = k < 0 ? QVariant() : rows_.value(at(cur_), k);
+    rows_.setRow(at(cur_), saved);
     keyWritten(cur_, oldKey);
     buf_.clear();
     state_ = State::Browse;
     modified_ = false;
     invalidateLookupCache();
     if (controlsDisabled())
-        resetPending_ = true;
+        deferReset();
     else
         emit rowChanged(cur_);
     emit stateChanged();
@@ -205,19 +204,18 @@ void Dataset::cancel()
     invalidateLookupCache();
     if (wasInsert) {
         const int row = cur_;
-        if (row < rows_.rowCount() - 1)
+        if (row < recordCount() - 1)
             invalidateKeyIndex();
-        rows_.removeRow(row);
-        cur_ = isEmpty() ? -1 : qMin(row, rows_.rowCount() - 1);
+        announceRemove(row);
+        removeShownRow(row);
+        cur_ = isEmpty() ? -1 : qMin(row, recordCount() - 1);
         eof_ = isEmpty();
-        if (controlsDisabled()) {
-            resetPending_ = true;
-        } else {
+        if (!controlsDisabled()) {
             emit rowRemoved(row);
             emit currentChanged(cur_);
         }
     } else if (controlsDisabled()) {
-        resetPending_ = true;
+        deferReset();
     } else {
         emit rowChanged(cur_);
     }
@@ -247,7 +245,7 @@ void Dataset::remove()
         const QString sql = u"delete from %1 where %2 = ? returning %2"_s.arg(table, key_col);
         for (;;) {
             try {
-                if (!runWrite(sql, {rows_.value(cur_, k)}, nullptr))
+                if (!runWrite(sql, {rows_.value(at(cur_), k)}, nullptr))
                     throw RuntimeError(kDeleteFoundNoRow);
                 break;
             } catch (const RuntimeError& e) {
@@ -261,14 +259,13 @@ void Dataset::remove()
     buf_.clear();
     modified_ = false;
     invalidateKeyIndex();
-    rows_.removeRow(row);
-    cur_ = isEmpty() ? -1 : qMin(row, rows_.rowCount() - 1);
+    announceRemove(row);
+    removeShownRow(row);
+    cur_ = isEmpty() ? -1 : qMin(row, recordCount() - 1);
     eof_ = isEmpty();
     bof_ = cur_ <= 0;
     invalidateLookupCache();
-    if (controlsDisabled()) {
-        resetPending_ = true;
-    } else {
+    if (!controlsDisabled()) {
         emit rowRemoved(row);
         emit currentChanged(cur_);
     }
@@ -285,8 +282,8 @@ void Dataset::refreshRecord()
     const int k = fieldIndex(keyField_);
     if (k < 0)
         throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
-    const QVariant key = rows_.value(cur_, k);
-    Row fresh = rows_.row(cur_);
+    const QVariant key = rows_.value(at(cur_), k);
+    Row fresh = rows_.row(at(cur_));
     QVariantList values = params_;
     values << key;
     const QString key_col = quotedIdentifier(columnNames_[k]);
@@ -307,11 +304,11 @@ void Dataset::refreshRecord()
             fresh[f] = dbValue(q.value(j));
     }
     calcRow(fresh);
-    rows_.setRow(cur_, fresh);
+    rows_.setRow(at(cur_), fresh);
     keyWritten(cur_, key);
     invalidateLookupCache();
     if (controlsDisabled())
-        resetPending_ = true;
+        deferReset();
     else
         emit rowChanged(cur_);
 }
