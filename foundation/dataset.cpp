@@ -2,6 +2,7 @@
 
 #include "foundation/connection.h"
 #include "foundation/core/errors.h"
+#include "foundation/dataset_filter.h"
 #include "foundation/dataset_sql.h"
 #include "foundation/field_value.h"
 
@@ -84,11 +85,43 @@ void Dataset::requireActive() const
         throw RuntimeError(u"%1: Cannot perform this operation on a closed dataset"_s.arg(objectName()));
 }
 
+void Dataset::deferReset()
+{
+    if (!resetPending_) {
+        resetPending_ = true;
+        emit aboutToReset();
+    }
+}
+
+void Dataset::announceReset()
+{
+    if (controlsDisabled())
+        deferReset();
+    else
+        emit aboutToReset();
+}
+
+void Dataset::announceInsert(int row)
+{
+    if (controlsDisabled())
+        deferReset();
+    else
+        emit rowAboutToBeInserted(row);
+}
+
+void Dataset::announceRemove(int row)
+{
+    if (controlsDisabled())
+        deferReset();
+    else
+        emit rowAboutToBeRemoved(row);
+}
+
 void Dataset::notifyReset()
 {
     invalidateLookupCache();
     if (controlsDisabled()) {
-        resetPending_ = true;
+        deferReset();
         return;
     }
     emit reset();
@@ -114,7 +147,7 @@ QVariant Dataset::storedValue(int i) const
 {
     if (editing())
         return buf_[i];
-    return cur_ >= 0 ? rows_[cur_][i] : QVariant();
+    return cur_ >= 0 ? rows_.value(at(cur_), i) : QVariant();
 }
 
 void Dataset::setStoredValue(int i, const QVariant& v)
@@ -122,29 +155,65 @@ void Dataset::setStoredValue(int i, const QVariant& v)
     buf_[i] = v;
     changed_[i] = true;
     modified_ = true;
+    // Calculated fields follow the row while it is edited, as they follow it once saved.
+    calcRow(buf_);
     invalidateLookupCache();
     if (controlsDisabled())
-        resetPending_ = true;
+        deferReset();
     else
         emit rowChanged(cur_);
 }
 
 QVariant Dataset::valueAt(int row, int f) const
 {
-    if (row < 0 || row >= rows_.size() || f < 0 || f >= fields_.size())
+    if (row < 0 || row >= recordCount() || f < 0 || f >= fields_.size())
         return {};
     const FieldDef& d = fields_[f];
-    if (d.kind == FieldKind::Lookup) {
-        if (!d.lookupDataset || !d.lookupDataset->active())
-            return {};
-        const QVariant key = valueAt(row, fieldIndex(d.keyField));
-        if (!key.isValid() || key.isNull())
-            return {};
-        return d.lookupDataset->lookupValue(d.lookupKey, key, d.lookupResult);
-    }
+    if (d.kind == FieldKind::Lookup)
+        return lookupFor(d, valueAt(row, fieldIndex(d.keyField)));
     if (editing() && row == cur_)
         return buf_[f];
-    return rows_[row][f];
+    return rows_.value(at(row), f);
+}
+
+QVariant Dataset::storeValue(int storeRow, int f) const
+{
+    const FieldDef& d = fields_[f];
+    if (d.kind == FieldKind::Lookup)
+        return lookupFor(d, storeValue(storeRow, fieldIndex(d.keyField)));
+    return rows_.value(storeRow, f);
+}
+
+QVariant Dataset::lookupFor(const FieldDef& d, const QVariant& key) const
+{
+    if (!d.lookupDataset || !d.lookupDataset->active() || !key.isValid() || key.isNull())
+        return {};
+    return d.lookupDataset->lookupValue(d.lookupKey, key, d.lookupResult);
+}
+
+void Dataset::assignLookup(int f, const QVariant& v)
+{
+    const FieldDef& d = fields_[f];
+    const int keyIdx = fieldIndex(d.keyField);
+    if (keyIdx < 0)
+        throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), d.keyField));
+    Dataset* src = d.lookupDataset;
+    if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
+        field(keyIdx).clear();
+        return;
+    }
+    const int srcKey = src ? src->fieldIndex(d.lookupKey) : -1;
+    const int srcResult = src ? src->fieldIndex(d.lookupResult) : -1;
+    if (src && src->active() && srcKey >= 0 && srcResult >= 0) {
+        const QString wanted = v.toString();
+        for (int r = 0; r < src->recordCount(); ++r) {
+            if (src->valueAt(r, srcResult).toString() == wanted) {
+                field(keyIdx).setValue(src->valueAt(r, srcKey));
+                return;
+            }
+        }
+    }
+    throw RuntimeError(u"«%1» در فهرست «%2» نیست"_s.arg(v.toString(), d.displayName()));
 }
 
 QVariant Dataset::keyAt(int row) const
@@ -152,16 +221,67 @@ QVariant Dataset::keyAt(int row) const
     return valueAt(row, fieldIndex(keyField_));
 }
 
+void Dataset::buildKeyIndex() const
+{
+    keyInts_.clear();
+    keyTexts_.clear();
+    const int k = fieldIndex(keyField_);
+    if (k >= 0) {
+        keyInts_.reserve(recordCount());
+        // From the last row up, so the first row of a repeated key wins.
+        for (int r = recordCount() - 1; r >= 0; --r) {
+            qint64 n = 0;
+            if (rows_.intAt(at(r), k, &n)) {
+                keyInts_.insert(n, r);
+            } else {
+                const QVariant v = rows_.value(at(r), k);
+                if (v.isValid())
+                    keyTexts_.insert(v.toString(), r);
+            }
+        }
+    }
+    keyIndexValid_ = true;
+}
+
+void Dataset::keyWritten(int row, const QVariant& oldKey)
+{
+    if (!keyIndexValid_)
+        return;
+    const int k = fieldIndex(keyField_);
+    const QVariant now = k < 0 ? QVariant() : rows_.value(at(row), k);
+    if (now.isValid() && now.toString() == oldKey.toString())
+        return;
+    // A new row at the end only adds its key; any other change of a key rebuilds the index.
+    if (row == recordCount() - 1 && !oldKey.isValid() && now.isValid()) {
+        qint64 n = 0;
+        if (rows_.intAt(at(row), k, &n)) {
+            if (!keyInts_.contains(n))
+                keyInts_.insert(n, row);
+        } else if (!keyTexts_.contains(now.toString())) {
+            keyTexts_.insert(now.toString(), row);
+        }
+        return;
+    }
+    invalidateKeyIndex();
+}
+
 int Dataset::rowOfKey(const QVariant& key) const
 {
-    const int k = fieldIndex(keyField_);
-    if (k < 0 || !key.isValid() || key.isNull())
+    if (!key.isValid() || key.isNull() || fieldIndex(keyField_) < 0)
         return -1;
+    if (!keyIndexValid_)
+        buildKeyIndex();
     const QString wanted = key.toString();
-    for (int r = 0; r < rows_.size(); ++r)
-        if (rows_[r][k].toString() == wanted)
-            return r;
-    return -1;
+    int row = keyTexts_.value(wanted, -1);
+    bool ok = false;
+    const qint64 n = wanted.toLongLong(&ok);
+    // Whole-number keys match by their text, as every other key does.
+    if (ok && QString::number(n) == wanted) {
+        const int r = keyInts_.value(n, -1);
+        if (r >= 0 && (row < 0 || r < row))
+            row = r;
+    }
+    return row;
 }
 
 QVariant Dataset::lookupValue(const QString& key, const QVariant& keyValue, const QString& result) const
@@ -172,8 +292,8 @@ QVariant Dataset::lookupValue(const QString& key, const QVariant& keyValue, cons
     auto it = lookupCache_.find(fields_[k].name);
     if (it == lookupCache_.end()) {
         QHash<QString, int> index;
-        for (int r = int(rows_.size()) - 1; r >= 0; --r)
-            index.insert(rows_[r][k].toString(), r);
+        for (int r = recordCount() - 1; r >= 0; --r)
+            index.insert(rows_.value(at(r), k).toString(), r);
         it = lookupCache_.insert(fields_[k].name, index);
     }
     const int row = it->value(keyValue.toString(), -1);
@@ -231,16 +351,27 @@ void Dataset::calcRow(Row& row)
     calcTarget_ = nullptr;
 }
 
-void Dataset::readRows(QSqlQuery& q, QVector<Row>& into, QVector<int>& map)
+void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
 {
     const int n = int(fields_.size());
-    while (q.next()) {
-        Row r(n);
-        for (int i = 0; i < n; ++i)
-            if (map[i] >= 0)
-                r[i] = dbValue(q.value(map[i]));
-        calcRow(r);
-        into.append(std::move(r));
+    into.reset(n);
+    if (q.size() > 0)
+        into.reserve(q.size());
+    Row calc;
+    for (int row = 0; q.next(); ++row) {
+        into.appendRow();
+        if (onCalcFields) {
+            calc = Row(n);
+            for (int i = 0; i < n; ++i)
+                if (map[i] >= 0)
+                    calc[i] = dbValue(q.value(map[i]));
+            calcRow(calc);
+            into.setRow(row, calc);
+        } else {
+            for (int i = 0; i < n; ++i)
+                if (map[i] >= 0)
+                    into.set(row, i, q.value(map[i]));
+        }
     }
 }
 
@@ -251,10 +382,12 @@ void Dataset::open()
     if (active())
         return;
     fire(beforeOpen);
-    QVector<Row> rows;
+    DatasetRows rows;
     if (inMemory_) {
+        announceReset();
         fields_.resize(persistentCount_);
         columnNames_ = QVector<QString>(persistentCount_);
+        rows.reset(persistentCount_);
     } else {
         // Lookup fields read their source datasets, which open with this one. They open first:
         // a query run while this one's rows are still arriving would discard them.
@@ -264,13 +397,23 @@ void Dataset::open()
                 d.lookupDataset->open();
         }
         QSqlQuery q = runQuery(con_, sql_, params_, objectName());
-        QVector<int> map = mapColumns(q.record());
-        readRows(q, rows, map);
+        announceReset();
+        try {
+            QVector<int> map = mapColumns(q.record());
+            readRows(q, rows, map);
+        } catch (...) {
+            fields_.resize(persistentCount_);
+            notifyReset();
+            throw;
+        }
     }
     rows_ = std::move(rows);
-    cur_ = rows_.isEmpty() ? -1 : 0;
+    state_ = State::Browse; // the filter reads the rows of an open dataset
+    applyFilter();
+    invalidateKeyIndex();
+    cur_ = isEmpty() ? -1 : 0;
     bof_ = true;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
     state_ = State::Browse;
     modified_ = false;
     notifyReset();
@@ -284,7 +427,10 @@ void Dataset::close()
     if (!active())
         return;
     fire(beforeClose);
-    rows_.clear();
+    announceReset();
+    rows_.reset(0);
+    shown_.clear();
+    invalidateKeyIndex();
     buf_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
@@ -304,14 +450,27 @@ void Dataset::refresh()
     if (!inMemory_) {
         const QVariant key = cur_ >= 0 ? keyAt(cur_) : QVariant();
         QSqlQuery q = runQuery(con_, sql_, params_, objectName());
-        QVector<int> map = mapColumns(q.record());
-        QVector<Row> rows;
-        readRows(q, rows, map);
+        announceReset();
+        DatasetRows rows;
+        const QVector<FieldDef> fieldsBefore = fields_;
+        const QVector<QString> columnsBefore = columnNames_;
+        try {
+            QVector<int> map = mapColumns(q.record());
+            readRows(q, rows, map);
+        } catch (...) {
+            // The rows read before stay, with the fields they were read with.
+            fields_ = fieldsBefore;
+            columnNames_ = columnsBefore;
+            notifyReset();
+            throw;
+        }
         rows_ = std::move(rows);
-        const int at = rowOfKey(key);
-        cur_ = rows_.isEmpty() ? -1 : (at >= 0 ? at : qBound(0, cur_, int(rows_.size()) - 1));
+        applyFilter();
+        invalidateKeyIndex();
+        const int row = rowOfKey(key);
+        cur_ = isEmpty() ? -1 : (row >= 0 ? row : qBound(0, cur_, recordCount() - 1));
         bof_ = cur_ <= 0;
-        eof_ = rows_.isEmpty();
+        eof_ = isEmpty();
         notifyReset();
     }
     fire(afterRefresh);
@@ -324,12 +483,12 @@ void Dataset::scrollTo(int row)
     checkBrowseMode();
     fire(beforeScroll);
     const int before = cur_;
-    if (!rows_.isEmpty())
-        cur_ = qBound(0, row, int(rows_.size()) - 1);
+    if (!isEmpty())
+        cur_ = qBound(0, row, recordCount() - 1);
     if (cur_ != before && !controlsDisabled())
         emit currentChanged(cur_);
     else if (cur_ != before)
-        resetPending_ = true;
+        deferReset();
     fire(afterScroll);
 }
 
@@ -338,24 +497,24 @@ void Dataset::first()
     requireActive();
     scrollTo(0);
     bof_ = true;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
 }
 
 void Dataset::last()
 {
     requireActive();
-    scrollTo(int(rows_.size()) - 1);
+    scrollTo(recordCount() - 1);
     eof_ = true;
-    bof_ = rows_.isEmpty();
+    bof_ = isEmpty();
 }
 
 void Dataset::next()
 {
     requireActive();
-    const bool atEnd = cur_ >= int(rows_.size()) - 1;
+    const bool atEnd = cur_ >= recordCount() - 1;
     scrollTo(atEnd ? cur_ : cur_ + 1);
     eof_ = atEnd;
-    bof_ = rows_.isEmpty();
+    bof_ = isEmpty();
     if (!atEnd)
         bof_ = false;
 }
@@ -366,19 +525,22 @@ void Dataset::prior()
     const bool atStart = cur_ <= 0;
     scrollTo(atStart ? cur_ : cur_ - 1);
     bof_ = atStart;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
 }
 
 void Dataset::moveTo(int row)
 {
     requireActive();
-    if (row == cur_ || row < 0 || row >= rows_.size())
+    if (row == cur_ || row < 0 || row >= recordCount())
         return;
+    // An untouched new row goes away as the cursor leaves it: the rows below it move up.
+    if (state_ == State::Insert && !modified_ && row > cur_)
+        --row;
     scrollTo(row);
     bof_ = eof_ = false;
 }
 
-bool Dataset::locate(const QString& fieldName, const QVariant& value)
+bool Dataset::locate(const QString& fieldName, const QVariant& value, LocateOptions options)
 {
     requireActive();
     checkBrowseMode();
@@ -386,8 +548,21 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
     if (f < 0)
         throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), fieldName));
     const QString wanted = value.toString();
-    for (int r = 0; r < rows_.size(); ++r) {
-        if (valueAt(r, f).toString() == wanted) {
+    if (!options && fields_[f].name.compare(keyField_, Qt::CaseInsensitive) == 0 && fields_[f].kind == FieldKind::Data) {
+        const int r = rowOfKey(value);
+        if (r < 0)
+            return false;
+        if (r != cur_)
+            scrollTo(r);
+        bof_ = eof_ = false;
+        return true;
+    }
+    const Qt::CaseSensitivity cs =
+        options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options.testFlag(LocateOption::PartialKey);
+    for (int r = 0; r < recordCount(); ++r) {
+        const QString text = valueAt(r, f).toString();
+        if (partial ? text.startsWith(wanted, cs) : text.compare(wanted, cs) == 0) {
             if (r != cur_)
                 scrollTo(r);
             bof_ = eof_ = false;
@@ -405,7 +580,7 @@ void Dataset::clearCursor()
         return;
     cur_ = -1;
     if (controlsDisabled())
-        resetPending_ = true;
+        deferReset();
     else
         emit currentChanged(cur_);
 }
@@ -422,4 +597,86 @@ void Dataset::enableControls()
         emit reset();
         emit currentChanged(cur_);
     }
+}
+
+// ---------------------------------------------------------------- Dataset: filter
+
+void Dataset::setFilter(const QString& text)
+{
+    std::shared_ptr<DatasetFilter> expr;
+    if (!text.trimmed().isEmpty())
+        expr = std::make_shared<DatasetFilter>(text, [this](const QString& name) { return fieldIndex(name); });
+    filterText_ = text;
+    filterExpr_ = std::move(expr);
+    if (filtered_)
+        refilter();
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (on == filtered_)
+        return;
+    filtered_ = on;
+    if (filterExpr_)
+        refilter();
+}
+
+void Dataset::refilter()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    const QVariant key = cur_ >= 0 ? keyAt(cur_) : QVariant();
+    announceReset();
+    applyFilter();
+    invalidateKeyIndex();
+    invalidateLookupCache();
+    const int row = rowOfKey(key);
+    cur_ = isEmpty() ? -1 : qMax(row, 0);
+    bof_ = cur_ <= 0;
+    eof_ = isEmpty();
+    notifyReset();
+    fire(afterScroll);
+}
+
+void Dataset::applyFilter()
+{
+    shown_.clear();
+    if (!filtering())
+        return;
+    // Nothing is shown while the rows are tried; the field values come from the store.
+    const std::shared_ptr<DatasetFilter> expr = filterExpr_;
+    QVector<int> shown;
+    for (int r = 0; r < rows_.rowCount(); ++r)
+        if (expr->matches([&](int f) { return storeValue(r, f); }))
+            shown.append(r);
+    shown_ = std::move(shown);
+}
+
+void Dataset::insertShownRow(int row)
+{
+    if (!filtering()) {
+        rows_.insertRow(row);
+        return;
+    }
+    const int store = row < shown_.size() ? shown_[row] : rows_.rowCount();
+    rows_.insertRow(store);
+    for (int& s : shown_)
+        if (s >= store)
+            ++s;
+    shown_.insert(row, store);
+}
+
+void Dataset::removeShownRow(int row)
+{
+    if (!filtering()) {
+        rows_.removeRow(row);
+        return;
+    }
+    const int store = shown_[row];
+    rows_.removeRow(store);
+    shown_.removeAt(row);
+    for (int& s : shown_)
+        if (s > store)
+            --s;
 }

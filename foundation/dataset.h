@@ -3,6 +3,7 @@
 // definitions matched to the result case-insensitively, a cursor, the states inactive,
 // browse, edit and insert, and the events in the order the windows rely on. Posts are
 // INSERT ... RETURNING * and UPDATE ... WHERE <key> = $1 with bound values.
+#include "foundation/dataset_rows.h"
 #include "foundation/field_def.h"
 
 #include <QHash>
@@ -11,9 +12,11 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class Connection;
 class Dataset;
+class DatasetFilter;
 
 // A handle to one field of the dataset's current row.
 class Field {
@@ -51,6 +54,8 @@ class Dataset : public QObject {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     enum class ErrorAction { Fail, Abort, Retry };
+    enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
     using Event = std::function<void(Dataset&)>;
     using ErrorHook = std::function<ErrorAction(Dataset&, const QString& message)>;
 
@@ -88,8 +93,9 @@ public:
     State state() const { return state_; }
     bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
     bool modified() const { return modified_; }
-    int recordCount() const { return int(rows_.size()); }
-    bool isEmpty() const { return rows_.isEmpty(); }
+    // Rows the filter lets through (all rows when it is off).
+    int recordCount() const { return filtering() ? int(shown_.size()) : rows_.rowCount(); }
+    bool isEmpty() const { return recordCount() == 0; }
     int recNo() const { return cur_; } // 0-based, -1 when empty
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
@@ -103,8 +109,18 @@ public:
     void next();
     void prior();
     void moveTo(int row);
-    // Moves to the first row whose field equals the value (as text); false when none does.
-    bool locate(const QString& fieldName, const QVariant& value);
+    // Moves to the first row whose field equals the value (as text), or whose text begins with
+    // it (PartialKey), letter case ignored or not; false when none does.
+    bool locate(const QString& fieldName, const QVariant& value, LocateOptions options = {});
+
+    // The dataset's own filter (see DatasetFilter): while `filtered` is on, only the rows it
+    // lets through are there for the cursor, the counts and the grids. It is tried when it is
+    // set or switched on and at each open and refresh; a row edited since stays until then.
+    // A text that is no condition is refused with RuntimeError and the filter stays as it was.
+    const QString& filter() const { return filterText_; }
+    void setFilter(const QString& text);
+    bool filtered() const { return filtered_; }
+    void setFiltered(bool on);
 
     void edit();
     void insert();
@@ -129,7 +145,7 @@ public:
     QVariant valueAt(int row, int fieldIndex) const;
     // The key value of a row (for selection snapshots).
     QVariant keyAt(int row) const;
-    // Row of a key value, -1 when absent.
+    // Row of a key value (compared as text), -1 when absent; through an index of the keys.
     int rowOfKey(const QVariant& key) const;
 
     // Value of `result` in the first row whose `key` field equals `keyValue` (lookups).
@@ -147,10 +163,17 @@ public:
     Event onCalcFields;
     ErrorHook onEditError, onPostError, onDeleteError, onUpdateError;
 
+    // Views are told of a change of rows before it is made (aboutToReset, rowAboutToBeInserted,
+    // rowAboutToBeRemoved) and after it (reset, rowInserted, rowRemoved). While the controls
+    // are disabled they hear nothing but one aboutToReset before the first change and one reset
+    // when the controls come back.
 signals:
+    void aboutToReset();
     void reset();                 // opened, closed, refreshed or fields changed
     void rowChanged(int row);     // values of a row changed
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void currentChanged(int row); // the cursor moved
     void stateChanged();
@@ -163,7 +186,7 @@ private:
     void requireActive() const;
     void scrollTo(int row);
     void startInsert(int at);
-    void readRows(class QSqlQuery& q, QVector<Row>& into, QVector<int>& columnMap);
+    void readRows(class QSqlQuery& q, DatasetRows& into, const QVector<int>& columnMap);
     QVector<int> mapColumns(const class QSqlRecord& rec);
     void calcRow(Row& row);
     // False when the statement returned no row (nothing was written).
@@ -171,6 +194,25 @@ private:
     QVariant storedValue(int fieldIndex) const;
     void setStoredValue(int fieldIndex, const QVariant& v);
     void invalidateLookupCache() const { lookupCache_.clear(); }
+    void invalidateKeyIndex() const { keyIndexValid_ = false; }
+    bool filtering() const { return filtered_ && filterExpr_; }
+    // Row of the store behind a row the dataset shows.
+    int at(int row) const { return filtering() ? shown_[row] : row; }
+    void insertShownRow(int row);
+    void removeShownRow(int row);
+    void applyFilter();
+    void refilter();
+    QVariant storeValue(int storeRow, int fieldIndex) const;
+    QVariant lookupFor(const FieldDef& d, const QVariant& key) const;
+    // A lookup field given a value: its key field takes the key of the source row showing it.
+    void assignLookup(int fieldIndex, const QVariant& v);
+    void buildKeyIndex() const;
+    // After row `row` was written: its key, once `oldKey`, goes into the index.
+    void keyWritten(int row, const QVariant& oldKey);
+    void announceReset();
+    void announceInsert(int row);
+    void announceRemove(int row);
+    void deferReset();
     void notifyReset();
     bool handleError(const ErrorHook& hook, const QString& msg);
 
@@ -187,7 +229,11 @@ private:
     QVector<FieldDef> fields_;
     int persistentCount_ = 0;     // fields defined before open; result-only columns follow
     QVector<QString> columnNames_; // database column of each data field ("" for none)
-    QVector<Row> rows_;
+    DatasetRows rows_;
+    QString filterText_;
+    bool filtered_ = false;
+    std::shared_ptr<DatasetFilter> filterExpr_;
+    QVector<int> shown_; // store rows shown while filtering
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     State state_ = State::Inactive;
@@ -198,4 +244,10 @@ private:
     Row* calcTarget_ = nullptr;
 
     mutable QHash<QString, QHash<QString, int>> lookupCache_; // key field -> key text -> row
+    // Key -> first row with it: whole-number keys by number, any other key by its text.
+    mutable QHash<qint64, int> keyInts_;
+    mutable QHash<QString, int> keyTexts_;
+    mutable bool keyIndexValid_ = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Dataset::LocateOptions)

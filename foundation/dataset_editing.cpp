@@ -35,7 +35,7 @@ void Dataset::edit()
     requireActive();
     if (editing())
         return;
-    if (rows_.isEmpty()) {
+    if (isEmpty()) {
         insert();
         return;
     }
@@ -47,7 +47,7 @@ void Dataset::edit()
             throw RuntimeError(msg);
     }
     fire(beforeEdit);
-    buf_ = rows_[cur_];
+    buf_ = rows_.row(at(cur_));
     changed_ = QVector<bool>(fields_.size(), false);
     modified_ = false;
     state_ = State::Edit;
@@ -63,17 +63,18 @@ void Dataset::startInsert(int at)
         throw RuntimeError(u"%1: Cannot modify a read-only dataset"_s.arg(objectName()));
     fire(beforeInsert);
     fire(beforeScroll);
-    at = qBound(0, at, int(rows_.size()));
-    rows_.insert(at, Row(fields_.size()));
+    at = qBound(0, at, recordCount());
+    if (at < recordCount())
+        invalidateKeyIndex(); // the rows below move down
+    announceInsert(at);
+    insertShownRow(at);
     cur_ = at;
     buf_ = Row(fields_.size());
     changed_ = QVector<bool>(fields_.size(), false);
     state_ = State::Insert;
     bof_ = eof_ = false;
     invalidateLookupCache();
-    if (controlsDisabled()) {
-        resetPending_ = true;
-    } else {
+    if (!controlsDisabled()) {
         emit rowInserted(at);
         emit currentChanged(at);
     }
@@ -97,7 +98,7 @@ void Dataset::insert()
 
 void Dataset::append()
 {
-    startInsert(int(rows_.size()));
+    startInsert(recordCount());
 }
 
 bool Dataset::runWrite(const QString& sql, const QVariantList& values, Row* returned)
@@ -159,7 +160,7 @@ void Dataset::post()
                 sets << c + u" = ?"_s;
             sql = u"update %1 set %2 where %3 = ? returning *"_s.arg(table, sets.join(u", "_s),
                                                                     quotedIdentifier(columnNames_[k]));
-            values << dbValue(rows_[cur_][k]);
+            values << rows_.value(at(cur_), k);
         }
         if (!sql.isEmpty()) {
             for (;;) {
@@ -175,13 +176,16 @@ void Dataset::post()
         }
     }
     calcRow(saved);
-    rows_[cur_] = std::move(saved);
+    const int k = fieldIndex(keyField_);
+    const QVariant oldKey = k < 0 ? QVariant() : rows_.value(at(cur_), k);
+    rows_.setRow(at(cur_), saved);
+    keyWritten(cur_, oldKey);
     buf_.clear();
     state_ = State::Browse;
     modified_ = false;
     invalidateLookupCache();
     if (controlsDisabled())
-        resetPending_ = true;
+        deferReset();
     else
         emit rowChanged(cur_);
     emit stateChanged();
@@ -200,17 +204,18 @@ void Dataset::cancel()
     invalidateLookupCache();
     if (wasInsert) {
         const int row = cur_;
-        rows_.removeAt(row);
-        cur_ = rows_.isEmpty() ? -1 : qMin(row, int(rows_.size()) - 1);
-        eof_ = rows_.isEmpty();
-        if (controlsDisabled()) {
-            resetPending_ = true;
-        } else {
+        if (row < recordCount() - 1)
+            invalidateKeyIndex();
+        announceRemove(row);
+        removeShownRow(row);
+        cur_ = isEmpty() ? -1 : qMin(row, recordCount() - 1);
+        eof_ = isEmpty();
+        if (!controlsDisabled()) {
             emit rowRemoved(row);
             emit currentChanged(cur_);
         }
     } else if (controlsDisabled()) {
-        resetPending_ = true;
+        deferReset();
     } else {
         emit rowChanged(cur_);
     }
@@ -225,7 +230,7 @@ void Dataset::remove()
         cancel();
         return;
     }
-    if (rows_.isEmpty() || cur_ < 0)
+    if (isEmpty() || cur_ < 0)
         throw RuntimeError(u"%1: Cannot perform this operation on an empty dataset"_s.arg(objectName()));
     if (readOnly_)
         throw RuntimeError(u"%1: Cannot modify a read-only dataset"_s.arg(objectName()));
@@ -240,7 +245,7 @@ void Dataset::remove()
         const QString sql = u"delete from %1 where %2 = ? returning %2"_s.arg(table, key_col);
         for (;;) {
             try {
-                if (!runWrite(sql, {dbValue(rows_[cur_][k])}, nullptr))
+                if (!runWrite(sql, {rows_.value(at(cur_), k)}, nullptr))
                     throw RuntimeError(kDeleteFoundNoRow);
                 break;
             } catch (const RuntimeError& e) {
@@ -253,14 +258,14 @@ void Dataset::remove()
     state_ = State::Browse;
     buf_.clear();
     modified_ = false;
-    rows_.removeAt(row);
-    cur_ = rows_.isEmpty() ? -1 : qMin(row, int(rows_.size()) - 1);
-    eof_ = rows_.isEmpty();
+    invalidateKeyIndex();
+    announceRemove(row);
+    removeShownRow(row);
+    cur_ = isEmpty() ? -1 : qMin(row, recordCount() - 1);
+    eof_ = isEmpty();
     bof_ = cur_ <= 0;
     invalidateLookupCache();
-    if (controlsDisabled()) {
-        resetPending_ = true;
-    } else {
+    if (!controlsDisabled()) {
         emit rowRemoved(row);
         emit currentChanged(cur_);
     }
@@ -277,8 +282,8 @@ void Dataset::refreshRecord()
     const int k = fieldIndex(keyField_);
     if (k < 0)
         throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
-    const QVariant key = dbValue(rows_[cur_][k]);
-    Row fresh = rows_[cur_];
+    const QVariant key = rows_.value(at(cur_), k);
+    Row fresh = rows_.row(at(cur_));
     QVariantList values = params_;
     values << key;
     const QString key_col = quotedIdentifier(columnNames_[k]);
@@ -299,10 +304,11 @@ void Dataset::refreshRecord()
             fresh[f] = dbValue(q.value(j));
     }
     calcRow(fresh);
-    rows_[cur_] = std::move(fresh);
+    rows_.setRow(at(cur_), fresh);
+    keyWritten(cur_, key);
     invalidateLookupCache();
     if (controlsDisabled())
-        resetPending_ = true;
+        deferReset();
     else
         emit rowChanged(cur_);
 }

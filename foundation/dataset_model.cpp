@@ -7,23 +7,27 @@
 DatasetModel::DatasetModel(Dataset* ds, QObject* parent) : QAbstractTableModel(parent), ds_(ds)
 {
     rebuildColumns();
+    connect(ds, &Dataset::aboutToReset, this, [this] {
+        if (!resetting_) {
+            resetting_ = true;
+            beginResetModel();
+        }
+    });
     connect(ds, &Dataset::reset, this, [this] {
-        beginResetModel();
+        if (!resetting_)
+            beginResetModel();
         rebuildColumns();
+        resetting_ = false;
         endResetModel();
     });
     connect(ds, &Dataset::rowChanged, this, [this](int row) {
         if (row >= 0 && !columns_.isEmpty())
             emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
     });
-    connect(ds, &Dataset::rowInserted, this, [this](int row) {
-        beginInsertRows({}, row, row);
-        endInsertRows();
-    });
-    connect(ds, &Dataset::rowRemoved, this, [this](int row) {
-        beginRemoveRows({}, row, row);
-        endRemoveRows();
-    });
+    connect(ds, &Dataset::rowAboutToBeInserted, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(ds, &Dataset::rowInserted, this, [this] { endInsertRows(); });
+    connect(ds, &Dataset::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(ds, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
     connect(ds, &Dataset::currentChanged, this, &DatasetModel::currentRowChanged);
 }
 

@@ -33,4 +33,5 @@ private:
 
     QPointer<Dataset> ds_;
     QVector<int> columns_; // field index of each column
+    bool resetting_ = false;
 };

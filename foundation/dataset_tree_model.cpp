@@ -13,17 +13,30 @@ DatasetTreeModel::DatasetTreeModel(Dataset* ds, QString keyField, QString parent
     s_ = shape();
     if (!ds)
         return;
+    // A row inserted or removed may move others between parents: the tree is laid out anew.
+    connect(ds, &Dataset::aboutToReset, this, &DatasetTreeModel::beginReset);
     connect(ds, &Dataset::reset, this, &DatasetTreeModel::reset);
+    connect(ds, &Dataset::rowAboutToBeInserted, this, &DatasetTreeModel::beginReset);
     connect(ds, &Dataset::rowInserted, this, &DatasetTreeModel::reset);
+    connect(ds, &Dataset::rowAboutToBeRemoved, this, &DatasetTreeModel::beginReset);
     connect(ds, &Dataset::rowRemoved, this, &DatasetTreeModel::reset);
     connect(ds, &Dataset::rowChanged, this, &DatasetTreeModel::rowEdited);
     connect(ds, &QObject::destroyed, this, &DatasetTreeModel::reset);
 }
 
+void DatasetTreeModel::beginReset()
+{
+    if (!resetting_) {
+        resetting_ = true;
+        beginResetModel();
+    }
+}
+
 void DatasetTreeModel::reset()
 {
-    beginResetModel();
+    beginReset();
     s_ = shape();
+    resetting_ = false;
     endResetModel();
 }
 

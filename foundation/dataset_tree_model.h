@@ -44,6 +44,7 @@ private:
         QVector<int> top;
     };
     Shape shape() const;
+    void beginReset();
     void reset();
     void rowEdited(int row);
     QString text(int datasetRow, const Column& c) const;
@@ -53,4 +54,5 @@ private:
     QVariant rootValue_;
     QList<Column> columns_;
     Shape s_;
+    bool resetting_ = false;
 };

@@ -13,8 +13,13 @@ const FieldDef& Field::def() const
 
 QVariant Field::value() const
 {
-    if (ds_->inCalc_ && ds_->calcTarget_)
-        return ds_->fields_[index_].kind == FieldKind::Lookup ? QVariant() : (*ds_->calcTarget_)[index_];
+    if (ds_->inCalc_ && ds_->calcTarget_) {
+        const FieldDef& d = def();
+        if (d.kind != FieldKind::Lookup)
+            return (*ds_->calcTarget_)[index_];
+        const int key = ds_->fieldIndex(d.keyField);
+        return key < 0 ? QVariant() : ds_->lookupFor(d, (*ds_->calcTarget_)[key]);
+    }
     if (ds_->cur_ < 0)
         return {};
     return ds_->valueAt(ds_->cur_, index_);
@@ -86,9 +91,17 @@ void Field::setValue(const QVariant& v)
     }
     if (!ds_->editing())
         throw RuntimeError(u"Dataset not in edit or insert mode"_s);
-    if (d.readOnly || d.kind != FieldKind::Data)
+    if (d.readOnly || d.kind == FieldKind::Calculated)
         throw RuntimeError(u"Field '%1' cannot be modified"_s.arg(d.displayName()));
-    ds_->setStoredValue(index_, field_value::convert(d, v));
+    if (d.kind == FieldKind::Lookup) {
+        ds_->assignLookup(index_, v);
+        return;
+    }
+    const QVariant value = field_value::convert(d, v);
+    // Refused here, in the user's language, before the server refuses it in its own.
+    if (d.isTextType() && d.size > 0 && value.toString().size() > d.size)
+        throw RuntimeError(u"متن «%1» بیش از %2 نویسه است"_s.arg(d.displayName()).arg(d.size));
+    ds_->setStoredValue(index_, value);
 }
 
 void Field::setAsString(const QString& s)

@@ -1,0 +1,64 @@
+#pragma once
+// The rows of a dataset held column by column, so a large list costs a few bytes a cell rather
+// than a variant each: whole numbers, Booleans and dates in a vector of 64-bit values, floating
+// point in a vector of doubles, texts length-prefixed in one buffer per column. A column takes
+// the value type of the first value it is given and gives values back of that type; a value of
+// another type turns the column into a column of variants, so nothing is ever converted.
+// A column that has held only NULLs costs nothing.
+#include <QVariant>
+#include <QVector>
+
+class DatasetRows {
+public:
+    using Row = QVector<QVariant>;
+
+    // No rows, `columns` columns.
+    void reset(int columns);
+    // Columns added or dropped at the end; the rows stay.
+    void setColumnCount(int columns);
+    void reserve(int rows);
+
+    int rowCount() const { return rows_; }
+    int columnCount() const { return int(cols_.size()); }
+
+    // NULL as an invalid variant.
+    QVariant value(int row, int column) const;
+    void set(int row, int column, const QVariant& v);
+    Row row(int r) const;
+    void setRow(int r, const Row& values);
+
+    // An empty row (every value NULL).
+    void insertRow(int at);
+    void appendRow() { insertRow(rows_); }
+    void removeRow(int at);
+
+    // Whole-number value of a cell of a whole-number column; false for a NULL or another column
+    // kind (the key index reads keys without making variants).
+    bool intAt(int row, int column, qint64* out) const;
+
+private:
+    enum class Kind : quint8 { Null, Int, Real, Text, Variant };
+    struct Column {
+        Kind kind = Kind::Null;
+        int typeId = 0;           // the variant type of the column's values
+        QVector<qint64> ints;     // Int: whole numbers, Booleans, dates as Julian days
+        QVector<double> reals;    // Real
+        QVector<quint32> offsets; // Text: start of the text in `chars`, kNoText for NULL
+        QVector<char16_t> chars;  // Text: each text as its length, then its letters
+        qsizetype garbage = 0;    // Text: letters of replaced texts still in `chars`
+        QVector<QVariant> vars;   // Variant
+    };
+
+    static Kind kindOf(int typeId);
+    void become(Column& c, Kind kind, int typeId);
+    void toVariants(Column& c);
+    void store(Column& c, int row, const QVariant& v);
+    bool fits(const Column& c, const QVariant& v) const;
+    static QVariant read(const Column& c, int row);
+    static quint32 appendText(Column& c, const QString& s);
+    static void compact(Column& c);
+
+    QVector<Column> cols_;
+    int rows_ = 0;
+    int reserved_ = 0; // rows expected, for columns that take their first value
+};
