@@ -2,6 +2,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
+#include "foundation/dataset_sql.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -65,9 +66,10 @@ void Connection::open()
         d.close();
         throw RuntimeError(msg);
     }
-    QSqlQuery q(d);
-    if (!q.exec(u"set search_path to dbo, public"_s) || !q.exec(u"show standard_conforming_strings"_s) ||
-        !q.next()) {
+    QSqlQuery q = dataset_sql::runOn(d, u"set search_path to dbo, public"_s);
+    if (q.isActive())
+        q = dataset_sql::runOn(d, u"show standard_conforming_strings"_s);
+    if (!q.next()) {
         const QString msg = serverMessage(q.lastError());
         d.close();
         throw RuntimeError(msg);
@@ -97,13 +99,26 @@ void Connection::ensureOpen()
         open();
 }
 
+Connection::Transaction Connection::transaction() const
+{
+    PGconn* conn = dataset_sql::linkOf(db());
+    switch (conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN) {
+    case PQTRANS_INTRANS:
+    case PQTRANS_ACTIVE:
+        return Transaction::Open;
+    case PQTRANS_INERROR:
+        return Transaction::Spoilt;
+    default:
+        return Transaction::None;
+    }
+}
+
 void Connection::dropIfBroken()
 {
     QSqlDatabase d = db();
     if (!d.isOpen() || !d.driver())
         return;
-    const QVariant h = d.driver()->handle();
-    auto* conn = h.isValid() ? *static_cast<PGconn* const*>(h.data()) : nullptr;
+    PGconn* conn = dataset_sql::linkOf(d);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
         d.close();
 }

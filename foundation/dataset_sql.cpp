@@ -2,10 +2,14 @@
 
 #include "foundation/connection.h"
 #include "foundation/core/errors.h"
+#include "foundation/dataset_sql_result.h"
 #include "foundation/sql_counter.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <libpq-fe.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,24 +38,30 @@ QSqlQuery runQuery(Connection* con, const QString& sql, const QVariantList& para
     if (!con)
         throw RuntimeError(u"%1: no connection"_s.arg(who));
     con->ensureOpen();
-    QSqlQuery q(con->db());
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    ++sql_counter::statements;
-    bool ok;
-    if (params.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        for (const auto& p : params)
-            q.addBindValue(p);
-        ok = ok && q.exec();
-    }
-    if (!ok) {
+    QSqlQuery q = runOn(con->db(), sql, params);
+    if (!q.isActive()) {
         const QString msg = serverMessage(q.lastError());
         con->dropIfBroken();
         throw RuntimeError(msg);
     }
+    return q;
+}
+
+pg_conn* linkOf(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    return h.isValid() ? *static_cast<PGconn* const*>(h.data()) : nullptr;
+}
+
+QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    auto* result = new PgResult(db.driver(), linkOf(db));
+    QSqlQuery q(result);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    ++sql_counter::statements;
+    result->run(sql, params);
     return q;
 }
 

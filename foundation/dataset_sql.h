@@ -1,10 +1,12 @@
 #pragma once
 // SQL helpers shared by the dataset's reading and writing halves.
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 class Connection;
+struct pg_conn;
 
 namespace dataset_sql {
 
@@ -12,8 +14,14 @@ QString quotedIdentifier(const QString& name);
 bool isPlainTableName(const QString& t);
 // NULL of any type as an invalid QVariant.
 QVariant dbValue(const QVariant& v);
-// Runs a query on the connection (opening it on demand); throws RuntimeError with the
+// The program's one statement runner: runs a statement on the connection (opening it on
+// demand) in one round trip, the values bound to its "?" marks; throws RuntimeError with the
 // server's message and drops a broken link.
 QSqlQuery runQuery(Connection* con, const QString& sql, const QVariantList& params, const QString& who);
+// The same on an open link without the failure handling: the query is inactive, with its
+// lastError(), when the statement failed.
+QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// libpq's handle of an open link; null when it is closed.
+pg_conn* linkOf(const QSqlDatabase& db);
 
 } // namespace dataset_sql

@@ -4,12 +4,9 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/solar_hijri.h"
 #include "foundation/core/text_rules.h"
+#include "foundation/dataset_sql.h"
 #include "foundation/patern_texts.h"
 #include "foundation/sh_date_edit.h"
-#include "foundation/sql_counter.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
@@ -45,22 +42,7 @@ void Tpatern::execsql(const QString& cmt, const QVariantList& params)
     last_cmd_sql = cmt;
     QString error;
     try {
-        con.ensureOpen();
-        QSqlQuery q(con.db());
-        ++sql_counter::statements;
-        bool ok;
-        if (params.isEmpty()) {
-            ok = q.exec(cmt);
-        } else {
-            ok = q.prepare(cmt);
-            for (const auto& p : params)
-                q.addBindValue(p);
-            ok = ok && q.exec();
-        }
-        if (!ok) {
-            error = serverMessage(q.lastError());
-            con.dropIfBroken();
-        }
+        dataset_sql::runQuery(&con, cmt, params, QString());
     } catch (const RuntimeError& e) {
         error = e.message();
     }

@@ -2,34 +2,73 @@
 
 #include "foundation/connection.h"
 #include "foundation/core/errors.h"
-#include "foundation/sql_counter.h"
+#include "foundation/dataset_sql.h"
 
-#include <QSqlError>
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void run(Connection& con, const QString& sql)
+{
+    dataset_sql::runQuery(&con, sql, {}, u"transaction"_s);
+}
+
+// Quietly: when the link is gone, so is the transaction.
+void rollbackIfOpen(Connection& con)
+{
+    if (con.transaction() == Connection::Transaction::None)
+        return;
+    try {
+        run(con, u"rollback"_s);
+    } catch (const RuntimeError&) {
+    }
+}
+
+} // namespace
 
 SqlTransaction::SqlTransaction(Connection& con) : con_(con)
 {
     con_.ensureOpen();
-    ++sql_counter::statements;
-    if (!con_.db().transaction())
-        throw RuntimeError(serverMessage(con_.db().lastError()));
+    if (con_.transaction() != Connection::Transaction::None)
+        return;
+    run(con_, u"begin"_s);
+    own_ = true;
 }
 
 SqlTransaction::~SqlTransaction()
 {
-    if (open_)
-        con_.db().rollback();
+    if (own_)
+        rollbackIfOpen(con_);
 }
 
 void SqlTransaction::commit()
 {
-    ++sql_counter::statements;
-    if (!con_.db().commit()) {
-        const QString error = serverMessage(con_.db().lastError());
-        con_.db().rollback();
-        open_ = false;
-        throw RuntimeError(error);
+    if (!own_)
+        return;
+    own_ = false;
+    switch (con_.transaction()) {
+    case Connection::Transaction::None:
+        return; // ended early (keepWorkSoFar)
+    case Connection::Transaction::Spoilt:
+        // COMMIT of a spoilt transaction rolls back and reports success: report the failure.
+        rollbackIfOpen(con_);
+        throw RuntimeError(db_texts::kServerSaid + u"\rcurrent transaction is aborted"_s);
+    case Connection::Transaction::Open:
+        break;
     }
-    open_ = false;
+    try {
+        run(con_, u"commit"_s);
+    } catch (...) {
+        rollbackIfOpen(con_);
+        throw;
+    }
+}
+
+void SqlTransaction::rollback()
+{
+    if (own_)
+        rollbackIfOpen(con_);
+    own_ = false;
 }
 
 void inOneTransaction(Connection& con, const std::function<void()>& work)
@@ -37,4 +76,13 @@ void inOneTransaction(Connection& con, const std::function<void()>& work)
     SqlTransaction tx(con);
     work();
     tx.commit();
+}
+
+void keepWorkSoFar(Connection& con, const std::function<void()>& last)
+{
+    if (con.transaction() == Connection::Transaction::Spoilt)
+        rollbackIfOpen(con);
+    last();
+    if (con.transaction() == Connection::Transaction::Open)
+        run(con, u"commit"_s);
 }

@@ -1,23 +1,33 @@
 #pragma once
 // One transaction on a connection: rolled back unless committed, so every way out of a
-// command that wrote several rows leaves all of them or none.
+// command that wrote several rows leaves all of them or none. The statements of one
+// transaction reach the disk with one flush at its commit.
 #include <functional>
 
 class Connection;
 
 class SqlTransaction {
 public:
-    explicit SqlTransaction(Connection& con); // throws RuntimeError with the server's message
+    // Begins a transaction, or joins the one already open on the connection: the outer one
+    // then decides alone. Throws RuntimeError with the server's message.
+    explicit SqlTransaction(Connection& con);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction&) = delete;
     SqlTransaction& operator=(const SqlTransaction&) = delete;
     void commit(); // throws RuntimeError; the transaction is rolled back then
+    void rollback(); // quietly; a joined transaction is left to its owner
 
 private:
     Connection& con_;
-    bool open_ = true;
+    bool own_ = false;
 };
 
 // Runs `work` in one transaction: committed when it ends normally, rolled back when it throws
 // (the exception goes on).
 void inOneTransaction(Connection& con, const std::function<void()>& work);
+
+// For a failure exit inside a transaction that must keep what was stored before it: runs
+// `last` and commits the work so far with it. A transaction that a failed statement spoilt
+// is rolled back first, and `last` runs on its own. The transaction's owner then finds
+// nothing left to end.
+void keepWorkSoFar(Connection& con, const std::function<void()>& last);

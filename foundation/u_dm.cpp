@@ -249,12 +249,19 @@ Tdm::CompanyApi Tdm::say_company(qint64 companyId, int typer)
     CompanyApi c;
     if (companyId <= 0 || (typer != 1 && typer != 2))
         return c;
-    const QVariantList id{companyId};
     const QString prefix = typer == 1 ? u"co_"_s : u"sandbox_"_s;
-    // Column names are fixed here; the company id is bound.
-    c.shenase = patern->datasetretunstr(u"select "_s + prefix + u"shenase_yekta as str from tbl_sherkat where id=?"_s, id);
-    c.priKey = revealKey(patern->datasetretunstr(u"select "_s + prefix + u"privatekey as str from tbl_sherkat where id=?"_s, id));
-    const QString timer = patern->datasetretunstr(u"select read_timer::text as str from tbl_sherkat where id=?"_s, id);
+    // Column names are fixed here; the company id is bound. One statement for the three.
+    Dataset row(QString{});
+    row.setConnection(&patern->con);
+    patern->activedataset(&row,
+                          u"select "_s + prefix + u"shenase_yekta as shenase, "_s + prefix +
+                              u"privatekey as pri_key, read_timer::text as timer from tbl_sherkat where id=?"_s,
+                          false, {companyId});
+    if (row.isEmpty())
+        return c;
+    c.shenase = row.field(u"shenase"_s).asString();
+    c.priKey = revealKey(row.field(u"pri_key"_s).asString());
+    const QString timer = row.field(u"timer"_s).asString();
     if (!timer.isEmpty())
         c.readTimer = timer.toInt();
     return c;

@@ -220,9 +220,12 @@ void Tfm_header_payams::b_est_uidClick()
 
 void Tfm_header_payams::reopenSendsAndMessages()
 {
-    patern->activedataset(dm->tbl_header_sendes, u"select * from tbl_header_sendes where  header_id=?"_s, false,
-                          {invoiceId_});
-    patern->activedataset(tbl_ersal_payams, QString());
+    Dataset* sends = dm->tbl_header_sendes;
+    patern->activedataset(sends, u"select * from tbl_header_sendes where  header_id=?"_s, false, {invoiceId_});
+    // The messages of the send record at hand, never the whole table (a hidden window's first
+    // statement would read every message at each step of a batch).
+    patern->activedataset(tbl_ersal_payams, u"select * from tbl_ersal_payams where ersal_id=?"_s, false,
+                          {sends->recNo() >= 0 ? idOf(sends, u"id"_s) : 0});
 }
 
 void Tfm_header_payams::b_set_statusClick()

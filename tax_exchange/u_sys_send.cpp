@@ -13,6 +13,7 @@
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset.h"
+#include "foundation/dataset_sql.h"
 #include "foundation/sql_transaction.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
@@ -20,9 +21,6 @@
 #include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/normaliser.h"
 #include "tax_exchange/core/template_text.h"
-
-#include <QSqlQuery>
-
 
 using namespace Qt::StringLiterals;
 
@@ -54,17 +52,47 @@ public:
     {
         if (!patern->con.connected())
             return;
-        QSqlQuery q(patern->con.db());
-        q.prepare(u"select dbo.sp_send_release(?)"_s);
-        q.addBindValue(invoice_);
-        if (!q.exec())
-            patern->con.dropIfBroken();
+        try {
+            dataset_sql::runQuery(&patern->con, u"select dbo.sp_send_release(?)"_s, {invoice_}, u"release"_s);
+        } catch (const RuntimeError&) {
+        }
     }
     SendClaim(const SendClaim&) = delete;
     SendClaim& operator=(const SendClaim&) = delete;
 
 private:
     qint64 invoice_;
+};
+
+// What a send stores before its packet leaves (serial, ids, the claim), in one transaction:
+// one flush, and on disk before the post, so a crash after it still knows the unique id.
+// Left without commit, it is rolled back and the header row read again, so the list shows no
+// serial or ids that the database took back.
+class BeforePost {
+public:
+    BeforePost() : tx_(patern->con) {}
+    ~BeforePost()
+    {
+        if (committed_)
+            return;
+        tx_.rollback();
+        try {
+            dm->refresh_rec(*dm->tbl_page_header);
+        } catch (...) {
+            // The failure that ended the send is the one to report.
+        }
+    }
+    BeforePost(const BeforePost&) = delete;
+    BeforePost& operator=(const BeforePost&) = delete;
+    void commit()
+    {
+        tx_.commit();
+        committed_ = true;
+    }
+
+private:
+    SqlTransaction tx_;
+    bool committed_ = false;
 };
 
 // The current row of a dataset as the document builders read it, lookups included.
@@ -129,7 +157,10 @@ void ExchangeSession::showDocument()
 
 void ExchangeSession::setStatusToSend(const QString& failure)
 {
-    patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});
+    // The send ends here, keeping what it stored before the failure (serial, ids).
+    keepWorkSoFar(patern->con, [this] {
+        patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});
+    });
     patern->raiser(failure);
     throw SilentAbort(failure); // a blank message still ends the send
 }
@@ -267,6 +298,8 @@ void ExchangeSession::senderClick()
     patern->execsql(sql_call::proc(u"sp_claim_check"_s, 1), {invoice});
     prepare_signed_request();
     settleEarlierSends(invoice);
+    const SendClaim claim(invoice);
+    BeforePost before;
     b_json_generClick();
     normal();
     encrypt_xor_aes();
@@ -292,8 +325,8 @@ void ExchangeSession::senderClick()
     for (const auto& [placeholder, value] : values)
         body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
 
-    const SendClaim claim(invoice);
     const qint64 send = patern->datasetretunadad(u"select sp_claim_send(?, ?) as adad"_s, {invoice, u_id});
+    before.commit();
     Exchange x;
     try {
         x = post_api(ApiKind::Signed, api_.api_sorat, text::trim(body), ts, token);

@@ -73,30 +73,47 @@ begin
 end
 $$;
 
--- Sets the invoice's status from its send records and returns it: 1 once any send was
--- accepted, when the invoice was settled from the authority's portal (u_id = tax_id) or when
--- it already stands accepted; otherwise the status of the latest send whose outcome is known
--- (5 while it has none). Without such records the status stays as it is: an invoice handed
--- over with a status is never demoted into a resend.
+-- The status an invoice's send records give it: 1 once any send was accepted, when the invoice
+-- was settled from the authority's portal (u_id = tax_id) or when it already stands accepted;
+-- otherwise the status of the latest send whose outcome is known (5 while it has none).
+-- Without such records the status stays as it is: an invoice handed over with a status is
+-- never demoted into a resend.
+create or replace function dbo.f_decided_status(a_row dbo.tbl_page_header) returns integer
+  language plpgsql stable set search_path = dbo, public as $$
+declare
+  v_status integer;
+begin
+  if a_row.status_id = 1 or (not dbo.f_blank(a_row.tax_id) and a_row.u_id = a_row.tax_id) then
+    return 1;
+  end if;
+  if exists (select 1 from dbo.tbl_header_sendes s where s.header_id = a_row.id and s.status_id = 1) then
+    return 1;
+  end if;
+  select coalesce(s.status_id, 5) into v_status
+    from dbo.tbl_header_sendes s where s.header_id = a_row.id and s.send_state is null
+   order by s.id desc limit 1;
+  return case when found then v_status else a_row.status_id end;
+end
+$$;
+
+-- Sets the invoice's status from its send records and returns it. A status that stands
+-- already writes nothing (so costs no disk flush); a change is decided again under the row's
+-- lock.
 create or replace function dbo.sp_set_status(a_id integer) returns integer
   language plpgsql set search_path = dbo, public as $$
 declare
   v_row dbo.tbl_page_header;
   v_status integer;
 begin
-  v_row := dbo.f_header_lock(a_id);
-  if v_row.status_id = 1 or (not dbo.f_blank(v_row.tax_id) and v_row.u_id = v_row.tax_id) then
-    v_status := 1;
-  elsif exists (select 1 from dbo.tbl_header_sendes s where s.header_id = a_id and s.status_id = 1) then
-    v_status := 1;
-  else
-    select coalesce(s.status_id, 5) into v_status
-      from dbo.tbl_header_sendes s where s.header_id = a_id and s.send_state is null
-     order by s.id desc limit 1;
-    if not found then
-      v_status := v_row.status_id;
+  select * into v_row from dbo.tbl_page_header h where h.id = a_id;
+  if found then
+    v_status := dbo.f_decided_status(v_row);
+    if v_status is not distinct from v_row.status_id then
+      return v_status;
     end if;
   end if;
+  v_row := dbo.f_header_lock(a_id);
+  v_status := dbo.f_decided_status(v_row);
   update dbo.tbl_page_header h set status_id = v_status
    where h.id = a_id and h.status_id is distinct from v_status;
   return v_status;

@@ -1,6 +1,8 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/solar_hijri.h"
 #include "foundation/core/text_rules.h"
+#include "foundation/dataset_sql.h"
+#include "foundation/dataset_sql_result.h"
 #include "foundation/sh_date_edit.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_env.h"
@@ -9,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlField>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -201,6 +205,94 @@ private slots:
         p->execsql(u"insert into t_note (body) values (?)"_s, {value});
         p->execsql(u"insert into t_note (body) values ("_s + text::sqlQuoted(value) + u")"_s);
         QCOMPARE(p->datasetretunadad(u"select count(*) as adad from t_note where body = ?"_s, {value}), 2);
+    }
+
+    // Every column type reads through the program's runner as Qt's own driver reads it.
+    void columnTypesReadAsTheDriverReadsThem_data()
+    {
+        QTest::addColumn<QString>("expression");
+        for (const char* e : {"true", "false", "5::int2", "70000::int4", "9000000000::int8", "12.3400::numeric(19,4)",
+                              "1.5::float8", "'-Infinity'::float8", "'2024-03-20'::date", "'10:05:00.125'::time",
+                              "'2024-03-20 10:05:00.25'::timestamp", "'2024-03-20 10:05:00.25+03:30'::timestamptz",
+                              "'\\x00ff41'::bytea", "'فاکتور ي ك'::varchar(20)", "'{\"a\": 1.50}'::json",
+                              "'2024-03-20 10:05:00.123789'::timestamp", "'10:05:00.999999'::time", "'10:05:00+03'::timetz", "-7::int8",
+                              "null::integer", "null::text", "null::boolean"})
+            QTest::newRow(e) << QString::fromUtf8(e);
+    }
+    void columnTypesReadAsTheDriverReadsThem()
+    {
+        QFETCH(QString, expression);
+        const QString sql = u"select "_s + expression + u" as v"_s;
+        QSqlQuery driver(p->con.db());
+        driver.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(driver.exec(sql) && driver.next());
+        // With a bound value too, which takes the other road to the server.
+        for (const QVariantList& values : {QVariantList{}, QVariantList{1}}) {
+            QSqlQuery ours = dataset_sql::runQuery(&p->con, values.isEmpty() ? sql : sql + u" where ? = 1"_s, values,
+                                                   u"test"_s);
+            QVERIFY(ours.next());
+            QCOMPARE(ours.record().field(0).metaType(), driver.record().field(0).metaType());
+            QCOMPARE(ours.isNull(0), driver.isNull(0));
+            QCOMPARE(ours.value(0).metaType().name(), driver.value(0).metaType().name());
+            QCOMPARE(ours.value(0), driver.value(0));
+        }
+    }
+
+    // Bound values of every kind reach the server as what they are.
+    void boundValuesKeepTheirKind_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("bool") << QVariant(true) << u"boolean"_s;
+        QTest::newRow("int") << QVariant(-42) << u"integer"_s;
+        QTest::newRow("int8") << QVariant(qlonglong(9000000000)) << u"bigint"_s;
+        QTest::newRow("double") << QVariant(0.1) << u"double precision"_s;
+        QTest::newRow("date") << QVariant(QDate(2024, 3, 20)) << u"date"_s;
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 3, 20), QTime(10, 5, 0, 250)))
+                                       << u"timestamp"_s;
+        QTest::newRow("bytes") << QVariant(QByteArray("a\0'b\xff", 5)) << u"bytea"_s;
+        QTest::newRow("text") << QVariant(u"a'b\\c ? $1 فاکتور"_s) << u"text"_s;
+        QTest::newRow("null") << QVariant(QMetaType(QMetaType::QString)) << u"text"_s;
+    }
+    void boundValuesKeepTheirKind()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, type);
+        QSqlQuery q = dataset_sql::runQuery(&p->con, u"select ?::"_s + type + u" as v, ?::"_s + type + u" is null as n"_s, {value, value},
+                                            u"test"_s);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toBool(), value.isNull());
+        if (!value.isNull())
+            QCOMPARE(q.value(0), value);
+    }
+
+    // A statement with values goes in one message: nothing is prepared on the server (the
+    // driver's own prepare costs a PREPARE, an EXECUTE and a DEALLOCATE).
+    void statementWithValuesPreparesNothing()
+    {
+        QCOMPARE(p->datasetretunadad(u"select count(*) as adad from pg_prepared_statements where ? = 1"_s, {1}), 0);
+        Dataset q(u"q"_s);
+        q.setConnection(&p->con);
+        p->activedataset(&q, u"select count(*) as n from pg_prepared_statements where ? = ?"_s, false, {1, 1});
+        QCOMPARE(q.field(u"n"_s).asInteger(), 0);
+    }
+
+    void marksNumbered_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("numbered");
+        QTest::newRow("plain") << u"select ? where a = ?"_s << u"select $1 where a = $2"_s;
+        QTest::newRow("quoted text") << u"select 'a?''?' || ?"_s << u"select 'a?''?' || $1"_s;
+        QTest::newRow("escaped text") << u"select E'\\'?' , ?"_s << u"select E'\\'?' , $1"_s;
+        QTest::newRow("quoted name") << u"select \"a?\" from t where b=?"_s << u"select \"a?\" from t where b=$1"_s;
+        QTest::newRow("comments") << u"select ? -- ?\n/* ? */ ,?"_s << u"select $1 -- ?\n/* ? */ ,$2"_s;
+        QTest::newRow("dollar quotes") << u"select $$?$$, $f$ ? $f$, ?"_s << u"select $$?$$, $f$ ? $f$, $1"_s;
+    }
+    void marksNumbered()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, numbered);
+        QCOMPARE(dataset_sql::numberedMarks(sql), numbered);
     }
 
     void brokenConnectionReportsOnceAndRecovers()

@@ -109,6 +109,33 @@ struct SendFixture {
             throw RuntimeError(u"invoice %1 is not in the list"_s.arg(id));
     }
 
+    // Loads the invoice's send records into the data module, as the main window does.
+    void loadSends(int id)
+    {
+        using namespace Qt::StringLiterals;
+        p->activedataset(d->tbl_header_sendes, u"select * from tbl_header_sendes where header_id=?"_s, false, {id});
+    }
+
+    // A new invoice sent `times` times, current, with its send records loaded.
+    int sentInvoice(int times)
+    {
+        using namespace Qt::StringLiterals;
+        const int id = addInvoice(2);
+        focus(id);
+        for (int i = 0; i < times; ++i) {
+            // An enqueued invoice is not sent again; a rejected one is.
+            if (i > 0) {
+                p->execsql(u"update tbl_page_header set status_id = 3 where id = ?"_s, {id});
+                focus(id);
+            }
+            auto w = window(false);
+            w->senderClick();
+            focus(id, false);
+        }
+        loadSends(id);
+        return id;
+    }
+
     void clearTokens()
     {
         while (!d->token->isEmpty()) {

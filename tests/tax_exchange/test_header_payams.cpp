@@ -27,30 +27,6 @@ class TestHeaderPayams : public QObject {
     SendFixture f;
     KeyField key;
 
-    // A sent invoice, current, with its send records loaded as the main window loads them.
-    int sentInvoice(int times)
-    {
-        const int id = f.addInvoice(2);
-        f.focus(id);
-        for (int i = 0; i < times; ++i) {
-            // An enqueued invoice is not sent again; a rejected one is.
-            if (i > 0) {
-                f.p->execsql(u"update tbl_page_header set status_id = 3 where id = ?"_s, {id});
-                f.focus(id);
-            }
-            auto w = f.window(false);
-            w->senderClick();
-            f.focus(id, false);
-        }
-        loadSends(id);
-        return id;
-    }
-
-    void loadSends(int id)
-    {
-        f.p->activedataset(f.d->tbl_header_sendes, u"select * from tbl_header_sendes where header_id=?"_s, false, {id});
-    }
-
     int requests(const QString& endpoint) const { return int(f.authority.endpoints().count(endpoint)); }
 
 private slots:
@@ -73,7 +49,7 @@ private slots:
 
     void inquiriesOfEverySendRecord()
     {
-        const int id = sentInvoice(2);
+        const int id = f.sentInvoice(2);
         QCOMPARE(f.d->tbl_header_sendes->recordCount(), 2);
         Tfm_header_payams w;
         const int byRef = requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), byUid = requests(u"INQUIRY_BY_UID"_s);
@@ -91,10 +67,10 @@ private slots:
 
     void recordsWithoutReferenceAreSkippedAndFailuresReported()
     {
-        const int id = sentInvoice(3);
+        const int id = f.sentInvoice(3);
         f.p->execsql(u"update tbl_header_sendes set ref_id = '' where id = (select min(id) from tbl_header_sendes "
                      "where header_id = ?)"_s, {id});
-        loadSends(id);
+        f.loadSends(id);
         // A read time-out is a failure of the request (an error answer would be shown as such).
         f.p->execsql(u"update tbl_sherkat set read_timer = 1 where id = ?"_s, {f.companyId});
         f.focus(id);
@@ -118,7 +94,7 @@ private slots:
     {
         const int id = f.addInvoice(1);
         f.focus(id);
-        loadSends(id);
+        f.loadSends(id);
         Tfm_header_payams w;
         const int before = int(f.authority.endpoints().size());
         w.b_est_refnClick();
@@ -128,11 +104,11 @@ private slots:
 
     void messagesFollowTheSelectedSendOnlyWhenShown()
     {
-        const int id = sentInvoice(1);
+        const int id = f.sentInvoice(1);
         f.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"FAILED"_s},
                              {u"error"_s, QJsonArray{QJsonObject{{u"code"_s, u"E1"_s}, {u"message"_s, u"خطای نمونه"_s},
                                                                   {u"errorType"_s, u"ERROR"_s}}}}});
-        const int failed = sentInvoice(1);
+        const int failed = f.sentInvoice(1);
         Q_UNUSED(id);
         Tfm_header_payams w;
         w.b_est_uidClick();
@@ -140,7 +116,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.tbl_ersal_payams->recordCount(), 0);
-        loadSends(failed);
+        f.loadSends(failed);
         f.d->tbl_header_sendes->first();
         w.cxGridDBTableView1CanSelectRecord();
         QVERIFY(w.tbl_ersal_payams->recordCount() >= 1);
@@ -149,12 +125,31 @@ private slots:
         w.close();
     }
 
+    // The inquiry batch's hidden window reloads only the messages of the send record at hand,
+    // not every message of every invoice at each step.
+    void hiddenWindowReloadsOnlyTheMessagesOfTheSendAtHand()
+    {
+        const int other = f.sentInvoice(1);
+        const int id = f.sentInvoice(1);
+        for (const int invoice : {other, id})
+            f.p->execsql(u"insert into tbl_ersal_payams (ersal_id, param, val, header_id) select s.id, 'خطا E' || g, "
+                         u"'پیام', s.header_id from tbl_header_sendes s, generate_series(1, 2) g where s.header_id = ?"_s,
+                         {invoice});
+        Tfm_header_payams w;
+        w.b_set_statusClick();
+        Dataset* messages = w.tbl_ersal_payams;
+        QCOMPARE(messages->recordCount(), 2);
+        const QVariant send = f.d->tbl_header_sendes->field(u"id"_s).value();
+        for (int r = 0; r < messages->recordCount(); ++r)
+            QCOMPARE(messages->valueAt(r, messages->fieldIndex(u"ersal_id"_s)).toLongLong(), send.toLongLong());
+    }
+
     void workFolder()
     {
         const int id = f.addInvoice(1);
         f.p->execsql(u"update tbl_page_header set tax_id = 'A1B2C304D6E7F8000001' where id = ?"_s, {id});
         f.focus(id);
-        loadSends(id);
+        f.loadSends(id);
         Tfm_header_payams w;
         f.db.ui->answers = {false};
         QVERIFY_THROWS_EXCEPTION(SilentAbort, w.dxBarButton1Click());
@@ -175,7 +170,7 @@ private slots:
     void deletion()
     {
         // An accepted invoice is locked: the guard stops before any question.
-        const int locked = sentInvoice(1);
+        const int locked = f.sentInvoice(1);
         f.p->execsql(u"update tbl_page_header set status_id = 1 where id = ?"_s, {locked});
         f.d->tbl_page_header->refreshRecord();
         Tfm_header_payams w;
@@ -185,7 +180,7 @@ private slots:
         QCOMPARE(f.sends(locked), 1);
 
         // Without the developer key: no serial question, the serial stays.
-        const int open = sentInvoice(1);
+        const int open = f.sentInvoice(1);
         const QString inno = f.header(open, u"inno"_s);
         QVERIFY(!inno.isEmpty());
         f.p->execsql(u"update tbl_page_header set status_id = 3 where id = ?"_s, {open});
@@ -204,7 +199,7 @@ private slots:
 
         // With the developer key, even on the locked invoice: asked, and Yes clears the serial.
         f.focus(locked);
-        loadSends(locked);
+        f.loadSends(locked);
         key.text = f.p->settings.devKey;
         f.db.ui->clear();
         f.db.ui->answers = {true, true};
@@ -219,7 +214,7 @@ private slots:
     // and its grid takes no edits.
     void actsOnItsOwnInvoice()
     {
-        const int accepted = sentInvoice(1);
+        const int accepted = f.sentInvoice(1);
         f.p->execsql(u"update tbl_page_header set status_id = 1 where id = ?"_s, {accepted});
         f.d->tbl_page_header->refreshRecord();
         Tfm_header_payams w;
@@ -229,7 +224,7 @@ private slots:
         for (int c = 0; c < grid->columnCount(); ++c)
             QVERIFY(!(grid->flags(grid->index(0, c)) & Qt::ItemIsEditable));
 
-        const int editable = sentInvoice(1);
+        const int editable = f.sentInvoice(1);
         f.p->execsql(u"update tbl_page_header set status_id = 3 where id = ?"_s, {editable});
         f.focus(editable);
         f.db.ui->clear();

@@ -355,6 +355,34 @@ private slots:
         QVERIFY(!f.d->tbl_page_header->editing());
     }
 
+    // The database refuses the header save of the new ids: the send still ends with status 0
+    // and the refusal in its message (not with the aborted transaction's), nothing else of it
+    // stays, and the list shows what the database holds.
+    void refusedHeaderSave()
+    {
+        const int id = invoiceInStatus(2);
+        f.p->execsql(u"update tbl_page_header set inf_shomare='REFUSE' where id=?"_s, {id});
+        f.p->execsql(u"create function dbo.t_refuse_ids() returns trigger language plpgsql as "
+                     u"$$ begin raise exception 'شناسه ها پذیرفته نشد'; end $$"_s);
+        f.p->execsql(u"create trigger t_refuse_ids before update of u_id on dbo.tbl_page_header for each row "
+                     u"when (new.inf_shomare = 'REFUSE') execute function dbo.t_refuse_ids()"_s);
+        f.focus(id);
+        auto w = f.window();
+        const Before b = before(id);
+        const QString outcome = runCommand([&] { w->senderClick(); });
+        f.p->execsql(u"drop trigger t_refuse_ids on dbo.tbl_page_header"_s);
+        f.p->execsql(u"drop function dbo.t_refuse_ids()"_s);
+        QCOMPARE(outcome, u"abort"_s);
+        QVERIFY2(f.db.ui->lastNotice().startsWith(kNormalFailed), qPrintable(f.db.ui->lastNotice()));
+        QVERIFY2(f.db.ui->lastNotice().contains(u"شناسه ها پذیرفته نشد"_s), qPrintable(f.db.ui->lastNotice()));
+        QVERIFY(!endpointsSince(b.journal).contains(u"normal-enqueue"_s));
+        QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
+        QCOMPARE(f.header(id, u"inno"_s), QString());
+        QCOMPARE(f.sends(id), 0);
+        QCOMPARE(f.d->tbl_page_header->field(u"inno"_s).asString(), QString());
+        QCOMPARE(f.d->tbl_page_header->field(u"status_id"_s).asString(), u"0"_s);
+    }
+
     // An error answer and a packet the authority refuses leave the status and the send
     // records as they were: the claim's record goes again.
     void refusedSends_data()

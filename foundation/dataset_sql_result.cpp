@@ -1,0 +1,362 @@
+#include "foundation/dataset_sql_result.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <libpq-fe.h>
+
+using namespace Qt::StringLiterals;
+
+namespace dataset_sql {
+
+namespace {
+
+// Type oids of pg_type that are read as something other than text.
+enum : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kTimeTz = 1266,
+    kNumeric = 1700,
+};
+
+QMetaType typeOfOid(Oid oid)
+{
+    switch (oid) {
+    case kBool:
+        return QMetaType(QMetaType::Bool);
+    case kBytea:
+        return QMetaType(QMetaType::QByteArray);
+    case kInt8:
+        return QMetaType(QMetaType::LongLong);
+    case kInt2:
+    case kInt4:
+        return QMetaType(QMetaType::Int);
+    case kOid:
+        return QMetaType(QMetaType::UInt);
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return QMetaType(QMetaType::Double);
+    case kDate:
+        return QMetaType(QMetaType::QDate);
+    case kTime:
+    case kTimeTz:
+        return QMetaType(QMetaType::QTime);
+    case kTimestamp:
+    case kTimestampTz:
+        return QMetaType(QMetaType::QDateTime);
+    default:
+        return QMetaType(QMetaType::QString);
+    }
+}
+
+double toDouble(const char* v)
+{
+    const QByteArray t(v);
+    if (t == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (t == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    if (t == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    return t.toDouble();
+}
+
+// PostgreSQL writes ISO texts ("10:05:00.123789", "2024-03-20 10:05:00.25+03:30"), which Qt
+// reads to the nearest millisecond; time stamps of both kinds come out in local time.
+QTime toTime(const QString& t)
+{
+    return QTime::fromString(t, Qt::ISODate);
+}
+
+QDateTime toDateTime(const QString& t, bool withZone)
+{
+    QDateTime d = QDateTime::fromString(t, Qt::ISODate);
+    return withZone ? d.toLocalTime() : d;
+}
+
+QByteArray parameterText(const QVariant& v, int* format)
+{
+    *format = 0;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "true" : "false";
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return "NaN";
+        if (std::isinf(d))
+            return d > 0 ? "Infinity" : "-Infinity";
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime:
+        return v.toTime().toString(Qt::ISODateWithMs).toLatin1();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(Qt::ISODateWithMs).toLatin1();
+    case QMetaType::QByteArray:
+        *format = 1; // the bytes as they are, for a bytea (or a text, which checks them)
+        return v.toByteArray();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+} // namespace
+
+QString numberedMarks(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 8);
+    int n = 0;
+    const qsizetype len = sql.size();
+    qsizetype i = 0;
+    auto copyUntil = [&](qsizetype end) {
+        out += QStringView(sql).mid(i, end - i);
+        i = end;
+    };
+    while (i < len) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            // A quote inside is doubled; an E'...' text also escapes with a backslash.
+            const bool escapes = c == u'\'' && i > 0 && (sql[i - 1] == u'e' || sql[i - 1] == u'E') &&
+                                 (i == 1 || !(sql[i - 2].isLetterOrNumber() || sql[i - 2] == u'_'));
+            qsizetype j = i + 1;
+            while (j < len) {
+                if (escapes && sql[j] == u'\\') {
+                    j += 2;
+                    continue;
+                }
+                if (sql[j] == c) {
+                    if (j + 1 < len && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            copyUntil(qMin(j + 1, len));
+        } else if (c == u'-' && i + 1 < len && sql[i + 1] == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            copyUntil(end < 0 ? len : end);
+        } else if (c == u'/' && i + 1 < len && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(u"*/"_s, i + 2);
+            copyUntil(end < 0 ? len : end + 2);
+        } else if (c == u'$' && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
+            // $tag$ ... $tag$ (tag empty or a name); $1 and the like are no quotes.
+            qsizetype j = i + 1;
+            while (j < len && (sql[j].isLetter() || sql[j] == u'_' || (j > i + 1 && sql[j].isDigit())))
+                ++j;
+            if (j < len && sql[j] == u'$') {
+                const QString tag = sql.mid(i, j - i + 1);
+                const qsizetype end = sql.indexOf(tag, j + 1);
+                copyUntil(end < 0 ? len : end + tag.size());
+            } else {
+                copyUntil(i + 1);
+            }
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+            ++i;
+        } else {
+            copyUntil(i + 1);
+        }
+    }
+    return out;
+}
+
+PgResult::PgResult(const QSqlDriver* driver, pg_conn* conn) : QSqlResult(driver), conn_(conn) {}
+
+PgResult::~PgResult()
+{
+    clearResult();
+}
+
+void PgResult::clearResult()
+{
+    if (res_)
+        PQclear(res_);
+    res_ = nullptr;
+}
+
+bool PgResult::run(const QString& sql, const QVariantList& values)
+{
+    clearResult();
+    setActive(false);
+    setSelect(false);
+    setAt(QSql::BeforeFirstRow);
+    setQuery(sql);
+    if (!conn_) {
+        setLastError(QSqlError(u"No connection"_s, QString(), QSqlError::ConnectionError));
+        return false;
+    }
+    if (values.isEmpty()) {
+        // A plain query may hold several statements (the database tool's batches do).
+        res_ = PQexec(conn_, sql.toUtf8().constData());
+    } else {
+        const QByteArray text = numberedMarks(sql).toUtf8();
+        const auto n = values.size();
+        const auto count = size_t(n);
+        std::vector<QByteArray> held(count);
+        std::vector<const char*> pointers(count, nullptr);
+        std::vector<int> lengths(count, 0), formats(count, 0);
+        for (qsizetype k = 0; k < n; ++k) {
+            const QVariant& v = values[k];
+            if (!v.isValid() || v.isNull())
+                continue; // NULL
+            const auto u = size_t(k);
+            held[u] = parameterText(v, &formats[u]);
+            pointers[u] = held[u].constData();
+            lengths[u] = int(held[u].size());
+        }
+        res_ = PQexecParams(conn_, text.constData(), int(n), nullptr, pointers.data(), lengths.data(),
+                            formats.data(), 0);
+    }
+    const ExecStatusType status = res_ ? PQresultStatus(res_) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
+        const QString report = QString::fromUtf8(res_ ? PQresultErrorMessage(res_) : PQerrorMessage(conn_));
+        const char* state = res_ ? PQresultErrorField(res_, PG_DIAG_SQLSTATE) : nullptr;
+        setLastError(QSqlError(u"Unable to run the statement"_s, report, QSqlError::StatementError,
+                               state ? QString::fromLatin1(state) : QString()));
+        clearResult();
+        return false;
+    }
+    setSelect(status == PGRES_TUPLES_OK);
+    setActive(true);
+    return true;
+}
+
+bool PgResult::reset(const QString& sql)
+{
+    return run(sql, {});
+}
+
+QVariant PgResult::data(int field)
+{
+    const int row = at();
+    if (!res_ || row < 0 || row >= PQntuples(res_) || field < 0 || field >= PQnfields(res_))
+        return {};
+    const Oid oid = PQftype(res_, field);
+    if (PQgetisnull(res_, row, field))
+        return QVariant(typeOfOid(oid));
+    const char* v = PQgetvalue(res_, row, field);
+    switch (oid) {
+    case kBool:
+        return QVariant(v[0] == 't');
+    case kInt8:
+        // As the driver has it: unsigned when not negative.
+        return v[0] == '-' ? QVariant(QByteArray(v).toLongLong()) : QVariant(QByteArray(v).toULongLong());
+    case kInt2:
+    case kInt4:
+        return QVariant(QByteArray(v).toInt());
+    case kOid:
+        return QVariant(QByteArray(v).toUInt());
+    case kFloat4:
+    case kFloat8:
+        return QVariant(toDouble(v));
+    case kNumeric:
+        switch (numericalPrecisionPolicy()) {
+        case QSql::LowPrecisionInt32:
+            return QVariant(int(toDouble(v)));
+        case QSql::LowPrecisionInt64:
+            return QVariant(qlonglong(toDouble(v)));
+        case QSql::LowPrecisionDouble:
+            return QVariant(toDouble(v));
+        case QSql::HighPrecision:
+            break;
+        }
+        return QVariant(QString::fromLatin1(v));
+    case kDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(v), Qt::ISODate));
+    case kTime:
+    case kTimeTz:
+        return QVariant(toTime(QString::fromLatin1(v)));
+    case kTimestamp:
+    case kTimestampTz:
+        return QVariant(toDateTime(QString::fromLatin1(v), oid == kTimestampTz));
+    case kBytea: {
+        size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &length);
+        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(length));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default:
+        return QVariant(QString::fromUtf8(v));
+    }
+}
+
+bool PgResult::isNull(int field)
+{
+    const int row = at();
+    return !res_ || row < 0 || row >= PQntuples(res_) || PQgetisnull(res_, row, field);
+}
+
+bool PgResult::fetch(int row)
+{
+    if (!res_ || !isSelect() || row < 0 || row >= PQntuples(res_))
+        return false;
+    setAt(row);
+    return true;
+}
+
+bool PgResult::fetchFirst()
+{
+    return fetch(0);
+}
+
+bool PgResult::fetchLast()
+{
+    return res_ ? fetch(PQntuples(res_) - 1) : false;
+}
+
+int PgResult::size()
+{
+    return res_ && isSelect() ? PQntuples(res_) : -1;
+}
+
+int PgResult::numRowsAffected()
+{
+    return res_ ? QByteArray(PQcmdTuples(res_)).toInt() : -1;
+}
+
+QSqlRecord PgResult::record() const
+{
+    QSqlRecord rec;
+    if (!res_ || !isSelect())
+        return rec;
+    for (int f = 0; f < PQnfields(res_); ++f) {
+        QSqlField field(QString::fromUtf8(PQfname(res_, f)), typeOfOid(PQftype(res_, f)));
+        field.setSqlType(int(PQftype(res_, f)));
+        rec.append(field);
+    }
+    return rec;
+}
+
+QVariant PgResult::handle() const
+{
+    return QVariant::fromValue(static_cast<void*>(res_));
+}
+
+} // namespace dataset_sql
