@@ -165,6 +165,15 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
     connect(groupView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &GridTableView::onGroupSelectionChanged);
 
+    connect(cells_, &GridCellView::appendRequested, this, [this] {
+        if (appendable_ && ds_)
+            guard([this] { ds_->append(); });
+    });
+    connect(cells_, &GridCellView::insertRequested, this, [this] {
+        if (insertable_ && ds_)
+            guard([this] { ds_->insert(); });
+    });
+
     QItemSelectionModel* sm = cells_->selectionModel();
     connect(sm, &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onViewCurrentChanged(current); });

@@ -86,6 +86,10 @@ public:
     // A lookup cell's choice: the row is edited and its key field takes the chosen key.
     void setLookupKey(const QModelIndex& cell, const QString& keyField, const QVariant& key);
     void setHeaderHeight(int height);
+    // Whether the grid adds rows: Down on the last row appends one, the Insert key inserts one
+    // before the focused row. Both off by default.
+    void setRowsAppendable(bool on) { appendable_ = on; }
+    void setRowsInsertable(bool on) { insertable_ = on; }
     // The text a cell shows: a number in its column's display format, otherwise the cell's text.
     QString cellText(const QModelIndex& cell) const;
     // The table's source column of a field, -1 when the dataset has no such field.
@@ -235,6 +239,8 @@ private:
     QString sortField_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool gridMode_ = false;
+    bool appendable_ = false;
+    bool insertable_ = false;
     bool applying_ = false;
     bool syncing_ = false;
 };

@@ -31,6 +31,8 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     // The invoice list as designed; the user's saved layout replaces it at login.
     GridTableView* t = ui->table;
     declareListColumns();
+    // Rows are appended in the grid, never inserted.
+    t->setRowsAppendable(true);
     // The server hands rows over in no fixed order (an update moves a row); the list keeps one.
     t->setDefaultOrder({u"tarikh"_s, u"id"_s});
     t->setFindPanelVisible(true);

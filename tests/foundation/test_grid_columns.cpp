@@ -347,6 +347,44 @@ private slots:
         grid->setColumnOptions(true);
     }
 
+    // Down on the last row appends a row only where rows may be appended; Insert inserts one
+    // only where rows may be inserted; elsewhere both keys add nothing.
+    void rowsAppendedOrInserted_data()
+    {
+        QTest::addColumn<bool>("appendable");
+        QTest::addColumn<bool>("insertable");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("adds");
+        QTest::newRow("append allowed, Down") << true << false << int(Qt::Key_Down) << true;
+        QTest::newRow("append allowed, Insert refused") << true << false << int(Qt::Key_Insert) << false;
+        QTest::newRow("nothing allowed, Down") << false << false << int(Qt::Key_Down) << false;
+        QTest::newRow("insert allowed, Insert") << false << true << int(Qt::Key_Insert) << true;
+    }
+    void rowsAppendedOrInserted()
+    {
+        QFETCH(bool, appendable);
+        QFETCH(bool, insertable);
+        QFETCH(int, key);
+        QFETCH(bool, adds);
+        grid->setRowsAppendable(appendable);
+        grid->setRowsInsertable(insertable);
+        focusCell(4, u"name"_s);
+        QTest::keyClick(grid->cells(), Qt::Key(key));
+        QCOMPARE(ds->recordCount(), adds ? 5 : 4);
+        QCOMPARE(ds->state(), adds ? Dataset::State::Insert : Dataset::State::Browse);
+        if (adds) {
+            // The new row is the focused one; typing fills it.
+            QCOMPARE(grid->focusedSourceRow(), ds->recNo());
+            QVERIFY(ds->field(u"id"_s).isNull());
+            ds->cancel();
+        } else {
+            QCOMPARE(ds->field(u"id"_s).asInteger(), 4);
+        }
+        QCOMPARE(ds->recordCount(), 4);
+        grid->setRowsAppendable(false);
+        grid->setRowsInsertable(false);
+    }
+
     // The footer is computed once per change of the rows, not on each paint, and follows an
     // edit made in the grid and a new query.
     void footerFollowsChanges()

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -251,6 +252,28 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
         QVERIFY2(prog.ui->lastNotice().contains(u"tinb"_s), qPrintable(prog.ui->lastNotice()));
+
+        // Rows are appended in the list, not inserted.
+        QTRY_VERIFY(!editorOpen(cells));
+        const int rows = prog.header()->recordCount();
+        cells->setFocus();
+        cells->setCurrentIndex(t->proxy()->index(t->shownRowCount() - 1, t->sourceColumn(u"inf_shomare"_s)));
+        QTest::keyClick(cells, Qt::Key_Insert);
+        QCOMPARE(prog.header()->recordCount(), rows);
+        QCOMPARE(prog.header()->state(), Dataset::State::Browse);
+        QTest::keyClick(cells, Qt::Key_Down);
+        QCOMPARE(prog.header()->recordCount(), rows + 1);
+        QCOMPARE(prog.header()->state(), Dataset::State::Insert);
+        prog.header()->cancel();
+
+        // Right to left, the list starts at its first column on the right.
+        prog.w->resize(500, prog.w->height());
+        QScrollBar* bar = cells->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QVERIFY(cells->isRightToLeft());
+        const QRect first = cells->visualRect(t->proxy()->index(0, t->sourceColumn(u"inp_lo"_s)));
+        QVERIFY(cells->viewport()->rect().contains(first.center()));
+        QVERIFY(first.right() >= cells->viewport()->width() - 2);
     }
 
     // The list shows its invoices by date, then id (undated first), whatever order the server
