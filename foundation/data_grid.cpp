@@ -584,11 +584,19 @@ QString GridTableView::footerText(const QString& field) const
     return it->text;
 }
 
-QString GridTableView::groupSummaryText(int sourceColumn, const QList<int>& shownRows) const
+QString GridTableView::groupSummaryText(int sourceColumn, const QList<int>& shownRows, bool footer) const
 {
     const int f = model_ ? model_->fieldOfColumn(sourceColumn) : -1;
     const Column* c = f < 0 ? nullptr : column(ds_->fieldDef(f).name);
-    return c ? summaryText(c->group, sourceColumn, shownRows) : QString();
+    return c ? summaryText(footer ? c->groupFooter : c->group, sourceColumn, shownRows) : QString();
+}
+
+bool GridTableView::hasGroupFooters() const
+{
+    for (const QString& f : visibleFields())
+        if (column(f)->groupFooter.kind != SummaryKind::None)
+            return true;
+    return false;
 }
 
 void GridTableView::invalidateFooter()

@@ -102,7 +102,10 @@ public:
     // Computes the footer again (after its kinds or formats were changed).
     void refreshFooter();
     // A column's group summary over some shown rows; empty for kind none.
-    QString groupSummaryText(int sourceColumn, const QList<int>& shownRows) const;
+    // (`footer`: the group footer's summary, otherwise the group row's.)
+    QString groupSummaryText(int sourceColumn, const QList<int>& shownRows, bool footer = false) const;
+    // Whether a shown column has a group footer summary.
+    bool hasGroupFooters() const;
 
     // --- grouping ---
     // Groups the shown rows by a column's values (empty field: no grouping); the grouped

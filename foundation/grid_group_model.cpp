@@ -21,6 +21,7 @@ void GridGroupModel::rebuild()
     beginResetModel();
     groups_.clear();
     where_.clear();
+    footers_ = grid_->hasGroupFooters();
     const GridFilterProxy* proxy = grid_->proxy();
     if (column_ >= 0 && column_ < proxy->columnCount()) {
         QHash<QString, int> byValue;
@@ -67,7 +68,7 @@ QModelIndex GridGroupModel::index(int row, int column, const QModelIndex& parent
         return {};
     if (!parent.isValid())
         return row < groups_.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || parent.row() >= groups_.size() || row >= groups_[parent.row()].rows.size())
+    if (parent.internalId() != 0 || parent.row() >= groups_.size() || row >= rowCount(parent))
         return {};
     return createIndex(row, column, quintptr(parent.row() + 1));
 }
@@ -85,7 +86,12 @@ int GridGroupModel::rowCount(const QModelIndex& parent) const
         return int(groups_.size());
     if (parent.internalId() != 0 || parent.column() != 0)
         return 0;
-    return int(groups_.value(parent.row()).rows.size());
+    return int(groups_.value(parent.row()).rows.size()) + (footers_ ? 1 : 0);
+}
+
+bool GridGroupModel::isGroupFooter(const QModelIndex& index) const
+{
+    return index.isValid() && index.internalId() != 0 && shownRowOf(index) < 0;
 }
 
 int GridGroupModel::columnCount(const QModelIndex&) const
@@ -97,8 +103,13 @@ QVariant GridGroupModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (index.internalId() != 0)
-        return grid_->proxy()->index(shownRowOf(index), index.column()).data(role);
+    if (index.internalId() != 0) {
+        const int shown = shownRowOf(index);
+        if (shown >= 0)
+            return grid_->proxy()->index(shown, index.column()).data(role);
+        const Group& g = groups_[int(index.internalId()) - 1];
+        return role == Qt::DisplayRole ? QVariant(grid_->groupSummaryText(index.column(), g.rows, true)) : QVariant();
+    }
     if (role != Qt::DisplayRole)
         return {};
     const Group& g = groups_[index.row()];

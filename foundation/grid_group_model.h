@@ -2,7 +2,8 @@
 // The rows of a grid view grouped by one column: a group row per distinct value, in the
 // order the view shows the rows, holding the rows of that value. A group row shows the
 // column's caption, the value and the number of rows in the first shown column, and in every
-// column with a group summary that summary over the group's rows.
+// column with a group summary that summary over the group's rows. When a column has a group
+// footer summary, each group ends in a footer row with those summaries.
 #include <QAbstractItemModel>
 
 class GridTableView;
@@ -23,6 +24,7 @@ public:
     // The view's shown rows (of its filter proxy) in a group.
     QList<int> groupRows(int group) const { return groups_.value(group).rows; }
     bool isGroupRow(const QModelIndex& index) const { return index.isValid() && index.internalId() == 0; }
+    bool isGroupFooter(const QModelIndex& index) const;
     // The view's shown row of a data row; -1 for a group row.
     int shownRowOf(const QModelIndex& index) const;
     QModelIndex indexOfShownRow(int shownRow, int column) const;
@@ -43,6 +45,7 @@ private:
     };
     GridTableView* grid_;
     int column_ = -1;
+    bool footers_ = false;
     QList<Group> groups_;
     QHash<int, QPair<int, int>> where_; // shown row -> (group, position in it)
 };

@@ -255,7 +255,18 @@ private slots:
     {
         using Kind = GridTableView::SummaryKind;
         grid->column(u"amount"_s)->group = {Kind::Sum, u"جمع ,0"_s};
-        grid->groupBy(u"grp"_s);
+        grid->column(u"amount"_s)->groupFooter = {Kind::Max, u"بیشترین ,0"_s};
+        // The header's menu groups by the column it was opened on.
+        QHeaderView* header = grid->cells()->horizontalHeader();
+        const int grp = grid->sourceColumn(u"grp"_s);
+        grid->cells()->scrollTo(cell(1, u"grp"_s));
+        emit header->customContextMenuRequested(QPoint(header->sectionViewportPosition(grp) + 5, 5));
+        QMenu* menu = grid->findChild<QMenu*>(u"header_menu"_s);
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        menu->actions().first()->trigger();
+        menu->close();
+        QCOMPARE(grid->groupField(), u"grp"_s);
         QVERIFY(grid->groupView()->isVisible());
         QVERIFY(!grid->cells()->isVisible());
         GridGroupModel* g = grid->groups();
@@ -269,8 +280,12 @@ private slots:
         // The text 'x' is no number and adds nothing.
         QCOMPARE(g->index(1, amount).data().toString(), u"جمع 1,234,567"_s);
         QCOMPARE(g->index(2, amount).data().toString(), u"جمع 1,000"_s);
-        // The rows under a group show the cells, formatted as in the table.
-        QCOMPARE(g->rowCount(g->groupIndex(1)), 2);
+        // Under the group: its two rows, then its footer with the group footer's summary.
+        QCOMPARE(g->rowCount(g->groupIndex(1)), 3);
+        const QModelIndex foot = g->index(2, amount, g->groupIndex(1));
+        QVERIFY(g->isGroupFooter(foot));
+        QCOMPARE(foot.data().toString(), u"بیشترین 1,234,567"_s);
+        QCOMPARE(g->index(0, amount, g->groupIndex(1)).data(Qt::EditRole).toString(), u"1234567"_s);
 
         // Ticking the group row ticks both of its invoices.
         QTreeView* tv = grid->groupView();
@@ -293,7 +308,7 @@ private slots:
         grid->clearGrouping();
         QVERIFY(grid->cells()->isVisible());
         QVERIFY(!grid->groupView()->isVisible());
-        grid->column(u"amount"_s)->group = {};
+        grid->column(u"amount"_s)->group = grid->column(u"amount"_s)->groupFooter = {};
     }
 
     // The header's drop-down of a column lists its values; a choice filters to exactly that
