@@ -1,6 +1,7 @@
 // The grid's declared columns on a real grid: each kind of column driven by key presses and
 // clicks, grouping with group summaries, the column filter lists in the header, the footer
 // following the rows, and the right-to-left finish.
+#include "foundation/core/ini_file.h"
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
@@ -304,6 +305,15 @@ private slots:
         ds->field(u"amount"_s).setValue(u"3"_s);
         ds->post();
         QTRY_COMPARE(g->index(1, amount).data().toString(), u"جمع 1,234,570"_s);
+
+        // The grouping is part of the stored layout.
+        IniFile ini;
+        grid->storeLayout(ini);
+        GridTableView other;
+        other.setDataset(ds);
+        other.restoreLayout(ini);
+        QCOMPARE(other.groupField(), u"grp"_s);
+        QCOMPARE(other.groups()->groupCount(), 3);
 
         grid->clearGrouping();
         QVERIFY(grid->cells()->isVisible());
