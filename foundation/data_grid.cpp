@@ -911,6 +911,10 @@ void GridTableView::setColumnOptions(bool on)
 {
     for (Column& c : columns_)
         c.sorting = c.grouping = c.filterList = on;
+    // Grid mode reads the rows in portions, which cannot be grouped.
+    if (!on && !groupField_.isEmpty())
+        clearGrouping();
+    header_->viewport()->update();
     applying_ = true;
     cells_->setSortingEnabled(on);
     applying_ = false;

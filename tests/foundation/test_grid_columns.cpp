@@ -364,10 +364,13 @@ private slots:
         QCOMPARE(ids().size(), 4);
         QVERIFY(!grid->columnFiltered(src));
 
-        // In grid mode the columns have no filter list.
+        // In grid mode the columns have no filter list, and the rows are not grouped.
+        grid->groupBy(u"grp"_s);
         grid->setGridMode(true);
         grid->setColumnOptions(false);
         QVERIFY(!h->filterButtonRect(src).isValid());
+        QVERIFY(grid->groupField().isEmpty());
+        QVERIFY(grid->cells()->isVisible());
         grid->setGridMode(false);
         grid->setColumnOptions(true);
     }
