@@ -141,6 +141,11 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
     });
     connect(h, &QHeaderView::geometriesChanged, this, relayoutBands);
     connect(cells_->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayoutBands);
+    QHeaderView* gh = groupView_->header();
+    for (auto sig : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
+        connect(gh, sig, this, relayoutBands);
+    connect(gh, &QHeaderView::geometriesChanged, this, relayoutBands);
+    connect(groupView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayoutBands);
     connect(h, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
         if (applying_ || !model_ || !ds_)
             return;
@@ -932,6 +937,11 @@ void GridTableView::groupBy(const QString& field)
         syncViewToDataset(ds_->recNo());
 }
 
+QHeaderView* GridTableView::shownHeader() const
+{
+    return groupField_.isEmpty() ? cells_->horizontalHeader() : groupView_->header();
+}
+
 void GridTableView::syncGroupView()
 {
     const bool grouped = !groupField_.isEmpty();
@@ -952,6 +962,7 @@ void GridTableView::syncGroupView()
     const QList<int> shown = cells_->visibleColumnsInVisualOrder();
     groupView_->setTreePosition(shown.isEmpty() ? 0 : shown.first());
     groupView_->expandAll();
+    filterBand_->relayout();
     // The ticks of the table stand in the grouped rows as well.
     QItemSelection sel;
     for (const QModelIndex& r : cells_->selectionModel()->selectedRows()) {

@@ -114,6 +114,8 @@ public:
     void clearGrouping() { groupBy(QString()); }
     QString groupField() const { return groupField_; }
     GridGroupModel* groups() const { return groupModel_; }
+    // The header the columns are shown under: the table's, or the grouped rows' while grouped.
+    class QHeaderView* shownHeader() const;
     QTreeView* groupView() const { return groupView_; }
 
     // --- column filter lists ---

@@ -306,6 +306,15 @@ private slots:
         ds->post();
         QTRY_COMPARE(g->index(1, amount).data().toString(), u"جمع 1,234,570"_s);
 
+        // The filter row stays over its columns while the rows are grouped.
+        grid->setFilterRowVisible(true);
+        QHeaderView* gh = grid->groupView()->header();
+        auto* editor = grid->findChild<QLineEdit*>(u"filter_amount"_s);
+        QVERIFY(editor);
+        const int left = gh->viewport()->mapTo(grid, QPoint(gh->sectionViewportPosition(amount), 0)).x();
+        QTRY_COMPARE(editor->mapTo(grid, QPoint(0, 0)).x(), left);
+        grid->setFilterRowVisible(false);
+
         // The grouping is part of the stored layout.
         IniFile ini;
         grid->storeLayout(ini);
