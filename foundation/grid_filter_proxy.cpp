@@ -1,5 +1,8 @@
 #include "foundation/grid_filter_proxy.h"
 
+#include "foundation/dataset.h"
+#include "foundation/dataset_model.h"
+
 using namespace Qt::StringLiterals;
 
 GridFilterProxy::GridFilterProxy(QObject* parent) : QSortFilterProxyModel(parent)
@@ -83,7 +86,9 @@ Qt::ItemFlags GridFilterProxy::flags(const QModelIndex& index) const
     if (readOnly_.contains(column))
         fl &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
     else if (lookups_.contains(column))
-        fl |= Qt::ItemIsEditable;
+        // The choice edits the row's key field: only where the dataset takes edits.
+        if (const auto* m = qobject_cast<const DatasetModel*>(sourceModel()); m && m->dataset() && !m->dataset()->readOnly())
+            fl |= Qt::ItemIsEditable;
     return fl;
 }
 

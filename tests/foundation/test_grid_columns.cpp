@@ -210,6 +210,13 @@ private slots:
             QCOMPARE(db.services->datasetretunstr(u"select "_s + checked + u"::text as str from t_cols where id = 1"_s),
                      value.toString());
         }
+        // A read-only dataset takes no edit, through any kind of column.
+        ds->setReadOnly(true);
+        const QVariant held = ds->field(checked).value();
+        QTest::keyClick(grid->cells(), Qt::Key(opener));
+        QVERIFY(!openEditor());
+        QCOMPARE(ds->field(checked).value(), held);
+        ds->setReadOnly(false);
     }
 
     // The ellipsis button runs the column's handler, after the typed text reached the row.
