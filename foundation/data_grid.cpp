@@ -7,7 +7,10 @@
 #include "foundation/field_value.h"
 #include "foundation/grid_bands.h"
 #include "foundation/grid_cell_view.h"
+#include "foundation/grid_column_delegate.h"
 #include "foundation/grid_filter_proxy.h"
+#include "foundation/grid_group_model.h"
+#include "foundation/grid_header.h"
 #include "foundation/grid_row_indicator.h"
 #include "foundation/guard.h"
 
@@ -16,14 +19,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -90,14 +96,30 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
     cells_->setSelectionBehavior(QAbstractItemView::SelectRows);
     cells_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cells_->setAlternatingRowColors(true);
+    header_ = new GridHeader(this);
+    cells_->setHorizontalHeader(header_);
     proxy_ = new GridFilterProxy(this);
     cells_->setModel(proxy_);
+    cells_->setItemDelegate(new GridColumnDelegate(this));
+
+    groupModel_ = new GridGroupModel(this);
+    groupView_ = new QTreeView(this);
+    groupView_->setObjectName(u"group_view"_s);
+    groupView_->setModel(groupModel_);
+    groupView_->setItemDelegate(new GridColumnDelegate(this));
+    groupView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    groupView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    groupView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    groupView_->setAlternatingRowColors(true);
+    groupView_->header()->setSectionsMovable(false);
+    groupView_->hide();
 
     footerBand_ = new GridFooterBand(this);
 
     lay->addWidget(findPanel_);
     lay->addWidget(filterBand_);
     lay->addWidget(cells_, 1);
+    lay->addWidget(groupView_, 1);
     lay->addWidget(footerBand_);
 
     QHeaderView* h = cells_->horizontalHeader();
@@ -119,12 +141,42 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
     });
     connect(h, &QHeaderView::geometriesChanged, this, relayoutBands);
     connect(cells_->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayoutBands);
+    QHeaderView* gh = groupView_->header();
+    for (auto sig : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
+        connect(gh, sig, this, relayoutBands);
+    connect(gh, &QHeaderView::geometriesChanged, this, relayoutBands);
+    connect(groupView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayoutBands);
     connect(h, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
         if (applying_ || !model_ || !ds_)
             return;
         const int f = model_->fieldOfColumn(section);
         sortField_ = f < 0 || !ds_ ? QString() : ds_->fieldDef(f).name;
         sortOrder_ = order;
+    });
+
+    connect(header_, &GridHeader::filterButtonClicked, this, [this](int logical) {
+        const int f = model_ ? model_->fieldOfColumn(logical) : -1;
+        if (f >= 0)
+            showColumnFilter(ds_->fieldDef(f).name);
+    });
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(h, &QWidget::customContextMenuRequested, this, &GridTableView::showHeaderMenu);
+    connect(groupView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                const int shown = groupModel_->shownRowOf(current);
+                if (shown >= 0)
+                    onViewCurrentChanged(proxy_->index(shown, 0));
+            });
+    connect(groupView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &GridTableView::onGroupSelectionChanged);
+
+    connect(cells_, &GridCellView::appendRequested, this, [this] {
+        if (appendable_ && ds_)
+            guard([this] { ds_->append(); });
+    });
+    connect(cells_, &GridCellView::insertRequested, this, [this] {
+        if (insertable_ && ds_)
+            guard([this] { ds_->insert(); });
     });
 
     QItemSelectionModel* sm = cells_->selectionModel();
@@ -134,10 +186,11 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
             qOverload<>(&QWidget::update));
 
     connect(proxy_, &QAbstractItemModel::modelReset, this, &GridTableView::onModelReset);
+    // The footer and the groups follow the rows and their values.
     for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(proxy_, sig, footerBand_, qOverload<>(&QWidget::update));
-    connect(proxy_, &QAbstractItemModel::dataChanged, footerBand_, qOverload<>(&QWidget::update));
-    connect(proxy_, &QAbstractItemModel::layoutChanged, footerBand_, qOverload<>(&QWidget::update));
+        connect(proxy_, sig, this, &GridTableView::invalidateFooter);
+    connect(proxy_, &QAbstractItemModel::dataChanged, this, &GridTableView::invalidateFooter);
+    connect(proxy_, &QAbstractItemModel::layoutChanged, this, &GridTableView::invalidateFooter);
 }
 
 GridTableView::~GridTableView() = default;
@@ -240,6 +293,109 @@ QStringList GridTableView::visibleFields() const
     return out;
 }
 
+void GridTableView::declareColumns(const QList<GridColumn>& columns)
+{
+    declared_.clear();
+    QStringList fields, editable;
+    for (const GridColumn& c : columns) {
+        declared_.insert(c.field.toLower(), c);
+        fields << c.field;
+        if (c.editable)
+            editable << c.field;
+    }
+    setDesignedColumns(fields);
+    setEditableColumns(editable);
+}
+
+void GridTableView::declareColumn(const GridColumn& column)
+{
+    declared_.insert(column.field.toLower(), column);
+    applyDeclarations();
+}
+
+const GridColumn* GridTableView::declaration(const QString& field) const
+{
+    const auto it = declared_.constFind(field.toLower());
+    return it == declared_.constEnd() ? nullptr : &it.value();
+}
+
+int GridTableView::fieldIndexAt(const QModelIndex& cell) const
+{
+    // The table, its filter proxy and the grouped rows share the dataset model's columns.
+    return model_ && cell.isValid() ? model_->fieldOfColumn(cell.column()) : -1;
+}
+
+const GridColumn* GridTableView::declarationAt(const QModelIndex& cell) const
+{
+    const int f = fieldIndexAt(cell);
+    return f < 0 ? nullptr : declaration(ds_->fieldDef(f).name);
+}
+
+int GridTableView::sourceRowOfCell(const QModelIndex& cell) const
+{
+    if (!cell.isValid())
+        return -1;
+    if (cell.model() == proxy_)
+        return proxy_->mapToSource(cell).row();
+    if (cell.model() == groupModel_) {
+        const int shown = groupModel_->shownRowOf(cell);
+        return shown < 0 ? -1 : sourceRowOf(shown);
+    }
+    return cell.model() == model_ ? cell.row() : -1;
+}
+
+void GridTableView::setLookupKey(const QModelIndex& cell, const QString& keyField, const QVariant& key)
+{
+    const int row = sourceRowOfCell(cell);
+    if (!ds_ || row < 0)
+        return;
+    guard([&] {
+        ds_->moveTo(row);
+        if (ds_->recNo() != row)
+            return;
+        if (ds_->field(keyField).value() == key && !ds_->editing())
+            return;
+        ds_->edit();
+        ds_->field(keyField).setValue(key);
+    });
+}
+
+QString GridTableView::cellText(const QModelIndex& cell) const
+{
+    const GridColumn* c = declarationAt(cell);
+    if (c && !c->format.isEmpty()) {
+        const QVariant v = cell.data(Qt::EditRole);
+        bool ok = false;
+        const double d = v.isNull() ? 0 : v.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return display_format::formatNumber(c->format, d);
+    }
+    return GridFilterProxy::cellText(cell);
+}
+
+void GridTableView::setHeaderHeight(int height)
+{
+    header_->setMinimumHeight(height);
+    groupView_->header()->setMinimumHeight(height);
+}
+
+void GridTableView::applyDeclarations()
+{
+    QHash<int, QString> hints;
+    QSet<int> lookups;
+    for (const GridColumn& d : std::as_const(declared_)) {
+        const int src = sourceColumn(d.field);
+        if (src < 0)
+            continue;
+        if (!d.hint.isEmpty())
+            hints.insert(src, d.hint);
+        if (d.kind == GridColumn::Kind::Lookup && !columnReadOnly(d.field))
+            lookups.insert(src);
+    }
+    proxy_->setHeaderHints(hints);
+    proxy_->setLookupColumns(lookups);
+}
+
 void GridTableView::setDesignedColumns(const QStringList& shownFields)
 {
     QList<Column> designed;
@@ -303,6 +459,7 @@ void GridTableView::applyReadOnly()
             if (const int src = sourceColumn(c.field); src >= 0)
                 readOnly.insert(src);
     proxy_->setReadOnlyColumns(readOnly);
+    applyDeclarations();
 }
 
 void GridTableView::onModelReset()
@@ -325,7 +482,7 @@ void GridTableView::onModelReset()
     applySort();
     if (ds_)
         syncViewToDataset(ds_->recNo());
-    footerBand_->update();
+    invalidateFooter();
 }
 
 void GridTableView::applyColumns()
@@ -343,11 +500,14 @@ void GridTableView::applyColumns()
         h->setSectionHidden(logical, !c.visible);
         if (c.width > 0 && c.visible)
             h->resizeSection(logical, c.width);
+        else if (c.visible)
+            // A column without a width of its own is wide enough for its caption.
+            h->resizeSection(logical, std::max(h->defaultSectionSize(), std::min(h->sectionSizeHint(logical), 400)));
         ++v;
     }
     applying_ = false;
     filterBand_->relayout();
-    footerBand_->update();
+    invalidateFooter();
 }
 
 void GridTableView::captureHeader()
@@ -376,17 +536,15 @@ void GridTableView::captureHeader()
 
 // ---------------------------------------------------------------- summaries
 
-QString GridTableView::footerText(const QString& field) const
+QString GridTableView::summaryText(const Summary& summary, int src, const QList<int>& shownRows) const
 {
-    const Column* c = column(field);
-    const int src = sourceColumn(field);
-    if (!c || c->footer.kind == SummaryKind::None || src < 0)
+    if (summary.kind == SummaryKind::None || src < 0)
         return {};
     qint64 count = 0;
     double sum = 0, lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
     qint64 numbers = 0;
-    for (int r = 0; r < proxy_->rowCount(); ++r) {
-        const QVariant v = model_->data(model_->index(proxy_->mapToSource(proxy_->index(r, 0)).row(), src), Qt::EditRole);
+    for (int r : shownRows) {
+        const QVariant v = model_->data(model_->index(sourceRowOf(r), src), Qt::EditRole);
         if (v.isValid() && !v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty()))
             ++count;
         double d = 0;
@@ -398,7 +556,7 @@ QString GridTableView::footerText(const QString& field) const
         hi = std::max(hi, d);
     }
     double value = 0;
-    switch (c->footer.kind) {
+    switch (summary.kind) {
     case SummaryKind::Sum: value = sum; break;
     case SummaryKind::Min: value = numbers ? lo : 0; break;
     case SummaryKind::Max: value = numbers ? hi : 0; break;
@@ -406,12 +564,59 @@ QString GridTableView::footerText(const QString& field) const
     case SummaryKind::Average: value = numbers ? sum / double(numbers) : 0; break;
     case SummaryKind::None: break;
     }
-    return display_format::formatNumber(c->footer.format, value);
+    return display_format::formatNumber(summary.format, value);
+}
+
+QString GridTableView::footerText(const QString& field) const
+{
+    const Column* c = column(field);
+    const int src = sourceColumn(field);
+    if (!c || c->footer.kind == SummaryKind::None || src < 0)
+        return {};
+    if (!footerValid_) {
+        footerCache_.clear();
+        footerValid_ = true;
+    }
+    // Kept until the rows, their values or the filter change; a summary whose kind or format
+    // was changed in place is computed anew.
+    const QString key = field.toLower();
+    auto it = footerCache_.find(key);
+    if (it == footerCache_.end() || it->kind != c->footer.kind || it->format != c->footer.format) {
+        QList<int> all(proxy_->rowCount());
+        std::iota(all.begin(), all.end(), 0);
+        it = footerCache_.insert(key, CachedSummary{c->footer.kind, c->footer.format, summaryText(c->footer, src, all)});
+    }
+    return it->text;
+}
+
+QString GridTableView::groupSummaryText(int sourceColumn, const QList<int>& shownRows, bool footer) const
+{
+    const int f = model_ ? model_->fieldOfColumn(sourceColumn) : -1;
+    const Column* c = f < 0 ? nullptr : column(ds_->fieldDef(f).name);
+    return c ? summaryText(footer ? c->groupFooter : c->group, sourceColumn, shownRows) : QString();
+}
+
+bool GridTableView::hasGroupFooters() const
+{
+    for (const QString& f : visibleFields())
+        if (column(f)->groupFooter.kind != SummaryKind::None)
+            return true;
+    return false;
+}
+
+void GridTableView::invalidateFooter()
+{
+    footerValid_ = false;
+    footerBand_->update();
+    if (!groupField_.isEmpty()) {
+        groupModel_->rebuild();
+        syncGroupView();
+    }
 }
 
 void GridTableView::refreshFooter()
 {
-    footerBand_->update();
+    invalidateFooter();
 }
 
 QString GridTableView::kindName(SummaryKind kind)
@@ -510,6 +715,15 @@ void GridTableView::syncViewToDataset(int row)
         col = shown.isEmpty() ? 0 : shown.first();
     }
     const QModelIndex idx = proxy_->mapFromSource(model_->index(row, col));
+    if (!groupField_.isEmpty() && idx.isValid()) {
+        const QModelIndex g = groupModel_->indexOfShownRow(idx.row(), col);
+        if (g.isValid() && g != groupView_->currentIndex()) {
+            syncing_ = true;
+            groupView_->selectionModel()->setCurrentIndex(g, QItemSelectionModel::NoUpdate);
+            groupView_->scrollTo(g);
+            syncing_ = false;
+        }
+    }
     if (!idx.isValid() || idx == cur)
         return;
     syncing_ = true;
@@ -621,8 +835,11 @@ QString GridTableView::filterText() const
             return;
         done.insert(key);
         QString v = conditions_.value(key);
+        const bool exact = v.startsWith(u'=');
+        if (exact)
+            v.remove(0, 1);
         v.replace(u'\'', u"''"_s);
-        parts << field + u" like '%"_s + v + u"%'"_s;
+        parts << (exact ? field + u" = '"_s + v + u"'"_s : field + u" like '%"_s + v + u"%'"_s);
     };
     for (const Column& c : columns_)
         add(c.field);
@@ -644,7 +861,7 @@ void GridTableView::applyFilter()
         findColumns << sourceColumn(f);
     proxy_->setColumnConditions(byColumn);
     proxy_->setFind(findEdit_->text(), findColumns);
-    footerBand_->update();
+    invalidateFooter();
     if (ds_)
         syncViewToDataset(ds_->recNo());
     emit filterChanged();
@@ -699,9 +916,172 @@ void GridTableView::setColumnOptions(bool on)
 {
     for (Column& c : columns_)
         c.sorting = c.grouping = c.filterList = on;
+    // Grid mode reads the rows in portions, which cannot be grouped.
+    if (!on && !groupField_.isEmpty())
+        clearGrouping();
+    header_->viewport()->update();
     applying_ = true;
     cells_->setSortingEnabled(on);
     applying_ = false;
+}
+
+// ---------------------------------------------------------------- grouping
+
+void GridTableView::groupBy(const QString& field)
+{
+    const int src = sourceColumn(field);
+    groupField_ = src < 0 ? QString() : field;
+    groupModel_->setGroupColumn(src);
+    syncGroupView();
+    if (ds_)
+        syncViewToDataset(ds_->recNo());
+}
+
+QHeaderView* GridTableView::shownHeader() const
+{
+    return groupField_.isEmpty() ? cells_->horizontalHeader() : groupView_->header();
+}
+
+void GridTableView::syncGroupView()
+{
+    const bool grouped = !groupField_.isEmpty();
+    cells_->setVisible(!grouped);
+    groupView_->setVisible(grouped);
+    if (!grouped)
+        return;
+    // The grouped rows show the table's columns in its order and widths.
+    const QHeaderView* from = cells_->horizontalHeader();
+    QHeaderView* to = groupView_->header();
+    for (int v = 0; v < from->count(); ++v) {
+        const int logical = from->logicalIndex(v);
+        if (to->visualIndex(logical) != v)
+            to->moveSection(to->visualIndex(logical), v);
+        to->setSectionHidden(logical, from->isSectionHidden(logical));
+        to->resizeSection(logical, from->sectionSize(logical));
+    }
+    const QList<int> shown = cells_->visibleColumnsInVisualOrder();
+    groupView_->setTreePosition(shown.isEmpty() ? 0 : shown.first());
+    groupView_->expandAll();
+    filterBand_->relayout();
+    // The ticks of the table stand in the grouped rows as well.
+    QItemSelection sel;
+    for (const QModelIndex& r : cells_->selectionModel()->selectedRows()) {
+        const QModelIndex g = groupModel_->indexOfShownRow(r.row(), 0);
+        if (g.isValid())
+            sel.select(g, g);
+    }
+    syncing_ = true;
+    groupView_->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    syncing_ = false;
+}
+
+void GridTableView::onGroupSelectionChanged()
+{
+    if (syncing_)
+        return;
+    // Ticking a group row ticks every row of the group.
+    QSet<int> rows;
+    for (const QModelIndex& g : groupView_->selectionModel()->selectedRows()) {
+        if (groupModel_->isGroupRow(g)) {
+            for (int r : groupModel_->groupRows(g.row()))
+                rows.insert(r);
+        } else if (const int r = groupModel_->shownRowOf(g); r >= 0) {
+            rows.insert(r);
+        }
+    }
+    QItemSelection sel;
+    for (int r : std::as_const(rows))
+        sel.select(proxy_->index(r, 0), proxy_->index(r, 0));
+    cells_->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void GridTableView::showHeaderMenu(const QPoint& pos)
+{
+    const int logical = header_->logicalIndexAt(pos);
+    const int f = model_ ? model_->fieldOfColumn(logical) : -1;
+    const Column* c = f < 0 ? nullptr : column(ds_->fieldDef(f).name);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(u"header_menu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (c && c->grouping && !gridMode_) {
+        const QString field = c->field;
+        menu->addAction(tr("Group by this column"), this, [this, field] { groupBy(field); });
+    }
+    if (!groupField_.isEmpty())
+        menu->addAction(tr("Ungroup"), this, [this] { clearGrouping(); });
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(header_->viewport()->mapToGlobal(pos));
+}
+
+// ---------------------------------------------------------------- column filter lists
+
+QMenu* GridTableView::columnFilterMenu() const
+{
+    return filterMenu_;
+}
+
+bool GridTableView::columnFilterButtonShown(int sourceColumn) const
+{
+    const int f = model_ ? model_->fieldOfColumn(sourceColumn) : -1;
+    const Column* c = f < 0 ? nullptr : column(ds_->fieldDef(f).name);
+    return c && c->filterList && !gridMode_;
+}
+
+bool GridTableView::columnFiltered(int sourceColumn) const
+{
+    const int f = model_ ? model_->fieldOfColumn(sourceColumn) : -1;
+    return f >= 0 && conditions_.contains(ds_->fieldDef(f).name.toLower());
+}
+
+QStringList GridTableView::columnFilterValues(const QString& field) const
+{
+    const int src = sourceColumn(field);
+    if (src < 0)
+        return {};
+    QSet<QString> seen;
+    QStringList out;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const QString t = GridFilterProxy::cellText(model_->index(r, src));
+        if (!t.isEmpty() && !seen.contains(t.toLower())) {
+            seen.insert(t.toLower());
+            out << t;
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        bool na = false, nb = false;
+        const double x = a.toDouble(&na), y = b.toDouble(&nb);
+        return na && nb ? x < y : a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+void GridTableView::showColumnFilter(const QString& field)
+{
+    const int src = sourceColumn(field);
+    if (src < 0 || !columnFilterButtonShown(src))
+        return;
+    if (filterMenu_)
+        filterMenu_->close();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(u"column_filter"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const Column* c = column(field);
+    const QString name = c ? c->field : field;
+    menu->addAction(tr("(All)"), this, [this, name] { setFilterCondition(name, QString()); });
+    menu->addSeparator();
+    const QString current = filterCondition(name);
+    for (const QString& v : columnFilterValues(name)) {
+        QAction* a = menu->addAction(v, this, [this, name, v] { setFilterCondition(name, u'=' + v); });
+        a->setCheckable(true);
+        a->setChecked(current.compare(u'=' + v, Qt::CaseInsensitive) == 0);
+    }
+    filterMenu_ = menu;
+    const QRect b = header_->filterButtonRect(src);
+    const QPoint at = b.isValid() ? (isRightToLeft() ? b.bottomRight() : b.bottomLeft()) : QPoint();
+    menu->popup(header_->viewport()->mapToGlobal(at));
 }
 
 // ---------------------------------------------------------------- rows as shown
@@ -732,6 +1112,7 @@ void GridTableView::storeLayout(IniFile& ini) const
     ini.setValue(u"view"_s, u"sort_field"_s, sortField_);
     ini.setValue(u"view"_s, u"sort_order"_s, sortOrder_ == Qt::DescendingOrder ? u"desc"_s : u"asc"_s);
     ini.setValue(u"view"_s, u"grid_mode"_s, boolText(gridMode_));
+    ini.setValue(u"view"_s, u"group_field"_s, groupField_);
     int position = 0;
     for (const Column& c : columns_) {
         const QString s = kColumnPrefix + c.field;
@@ -797,10 +1178,12 @@ void GridTableView::restoreLayout(const IniFile& ini)
                      : Qt::AscendingOrder;
     applyColumns();
     filterBand_->rebuild();
+    if (ini.contains(u"view"_s, u"group_field"_s))
+        groupBy(ini.value(u"view"_s, u"group_field"_s));
     if (ini.hasSection(u"filter"_s))
         restoreFilter(ini);
     applySort();
-    footerBand_->update();
+    invalidateFooter();
 }
 
 void GridTableView::storeFilter(IniFile& ini) const

@@ -1,8 +1,11 @@
 #pragma once
 // The program's grid table view: a table over a dataset through a filter proxy, with rows
 // selected by ticks (the commands over several rows work on them), a find panel, a filter
-// row, footer summaries, the program's next-cell move and a layout that is stored in and
-// restored from the layout files. The focused row and the dataset's cursor follow each other.
+// row, column filter lists in the header, grouping by a column with group summaries, footer
+// summaries, the program's next-cell move and a layout that is stored in and restored from the
+// layout files. The focused row and the dataset's cursor follow each other.
+#include "foundation/grid_columns.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -15,9 +18,13 @@ class GridCellView;
 class GridFilterBand;
 class GridFilterProxy;
 class GridFooterBand;
+class GridGroupModel;
+class GridHeader;
 class IniFile;
 class QLineEdit;
+class QMenu;
 class QModelIndex;
+class QTreeView;
 
 class GridTableView final : public QWidget {
     Q_OBJECT
@@ -63,13 +70,63 @@ public:
     bool columnReadOnly(const QString& field) const;
     QStringList visibleFields() const; // in visual order, only fields the dataset has
     QString columnCaption(const QString& field) const;
+    // The designed columns as the window declares them: shown in this order (every other
+    // field hidden), the ones marked editable take edits in place and all others are
+    // read-only, with their editors, header hints and display formats.
+    void declareColumns(const QList<GridColumn>& columns);
+    // Declares one column's editor, hint and format, leaving the design and the editable
+    // columns as they are.
+    void declareColumn(const GridColumn& column);
+    const GridColumn* declaration(const QString& field) const;
+    // The declaration of a cell's column (of the table or of the grouped rows).
+    const GridColumn* declarationAt(const QModelIndex& cell) const;
+    // The dataset field and row of a cell of the table or of the grouped rows; -1 when none.
+    int fieldIndexAt(const QModelIndex& cell) const;
+    int sourceRowOfCell(const QModelIndex& cell) const;
+    // A lookup cell's choice: the row is edited and its key field takes the chosen key.
+    void setLookupKey(const QModelIndex& cell, const QString& keyField, const QVariant& key);
+    void setHeaderHeight(int height);
+    // Whether the grid adds rows: Down on the last row appends one, the Insert key inserts one
+    // before the focused row. Both off by default.
+    void setRowsAppendable(bool on) { appendable_ = on; }
+    void setRowsInsertable(bool on) { insertable_ = on; }
+    // The text a cell shows: a number in its column's display format, otherwise the cell's text.
+    QString cellText(const QModelIndex& cell) const;
     // The table's source column of a field, -1 when the dataset has no such field.
     int sourceColumn(const QString& field) const;
 
     // --- summaries ---
     // The footer's text for a column, as the footer shows it (empty for kind none).
+    // Kept until the rows, their values, the filter or the columns change.
     QString footerText(const QString& field) const;
+    // Computes the footer again (after its kinds or formats were changed).
     void refreshFooter();
+    // A column's group summary over some shown rows; empty for kind none.
+    // (`footer`: the group footer's summary, otherwise the group row's.)
+    QString groupSummaryText(int sourceColumn, const QList<int>& shownRows, bool footer = false) const;
+    // Whether a shown column has a group footer summary.
+    bool hasGroupFooters() const;
+
+    // --- grouping ---
+    // Groups the shown rows by a column's values (empty field: no grouping); the grouped
+    // rows replace the table until the grouping is cleared.
+    void groupBy(const QString& field);
+    void clearGrouping() { groupBy(QString()); }
+    QString groupField() const { return groupField_; }
+    GridGroupModel* groups() const { return groupModel_; }
+    // The header the columns are shown under: the table's, or the grouped rows' while grouped.
+    class QHeaderView* shownHeader() const;
+    QTreeView* groupView() const { return groupView_; }
+
+    // --- column filter lists ---
+    // The distinct texts of a column's cells over all rows, in order, blanks left out.
+    QStringList columnFilterValues(const QString& field) const;
+    // Opens the column's list under its header; a value chosen there filters the column to
+    // exactly that value, through the filter row's condition.
+    void showColumnFilter(const QString& field);
+    QMenu* columnFilterMenu() const;
+    bool columnFilterButtonShown(int sourceColumn) const;
+    bool columnFiltered(int sourceColumn) const;
 
     // --- selection (the ticked rows) ---
     int selectedCount() const;
@@ -147,6 +204,12 @@ private:
     void applyReadOnly();
     void syncViewToDataset(int row);
     void onViewCurrentChanged(const QModelIndex& current);
+    void applyDeclarations();
+    void syncGroupView();
+    void onGroupSelectionChanged();
+    void showHeaderMenu(const QPoint& pos);
+    void invalidateFooter();
+    QString summaryText(const Summary& summary, int sourceColumn, const QList<int>& shownRows) const;
     Column& columnOrAdd(const QString& field);
     Column newColumn(const QString& field) const;
 
@@ -160,6 +223,18 @@ private:
     class QToolButton* findClear_ = nullptr;
     GridFilterBand* filterBand_ = nullptr;
     GridFooterBand* footerBand_ = nullptr;
+    GridHeader* header_ = nullptr;
+    GridGroupModel* groupModel_ = nullptr;
+    QTreeView* groupView_ = nullptr;
+    QPointer<QMenu> filterMenu_;
+    QString groupField_;
+    QHash<QString, GridColumn> declared_; // lower-case field -> declaration
+    struct CachedSummary {
+        SummaryKind kind;
+        QString format, text;
+    };
+    mutable QHash<QString, CachedSummary> footerCache_; // lower-case field -> footer
+    mutable bool footerValid_ = false;
 
     QList<Column> columns_;
     bool newColumnsVisible_ = true;
@@ -169,6 +244,8 @@ private:
     QString sortField_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool gridMode_ = false;
+    bool appendable_ = false;
+    bool insertable_ = false;
     bool applying_ = false;
     bool syncing_ = false;
 };

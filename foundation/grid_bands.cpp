@@ -13,7 +13,7 @@ GridBand::GridBand(GridTableView* grid) : QWidget(grid), grid_(grid) {}
 
 QRect GridBand::columnRect(int sourceColumn) const
 {
-    const QHeaderView* h = grid_->cells()->horizontalHeader();
+    const QHeaderView* h = grid_->shownHeader();
     if (sourceColumn < 0 || sourceColumn >= h->count() || h->isSectionHidden(sourceColumn))
         return {};
     // The header's viewport is a descendant of the grid, so its origin maps without the screen.

@@ -65,6 +65,18 @@ void GridCellView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (state() != EditingState && event->modifiers() == Qt::NoModifier) {
+        if (key == Qt::Key_Insert) {
+            event->accept();
+            emit insertRequested();
+            return;
+        }
+        if (key == Qt::Key_Down && model() && currentIndex().isValid() && currentIndex().row() == model()->rowCount() - 1) {
+            event->accept();
+            emit appendRequested();
+            return;
+        }
+    }
     QTableView::keyPressEvent(event);
 }
 

@@ -21,6 +21,11 @@ public:
     // Visible columns (logical indexes) in visual order.
     QList<int> visibleColumnsInVisualOrder() const;
 
+signals:
+    // Down on the last row, and the Insert key: the view decides whether a row is added.
+    void appendRequested();
+    void insertRequested();
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,8 @@
 #include "foundation/grid_filter_proxy.h"
 
+#include "foundation/dataset.h"
+#include "foundation/dataset_model.h"
+
 using namespace Qt::StringLiterals;
 
 GridFilterProxy::GridFilterProxy(QObject* parent) : QSortFilterProxyModel(parent)
@@ -47,7 +50,9 @@ bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
         if (it.key() < 0 || it.key() >= m->columnCount(sourceParent))
             continue;
         const QString cell = cellText(m->index(sourceRow, it.key(), sourceParent));
-        if (!cell.contains(it.value(), Qt::CaseInsensitive))
+        const QString& c = it.value();
+        if (c.startsWith(u'=') ? cell.compare(QStringView(c).mid(1), Qt::CaseInsensitive) != 0
+                               : !cell.contains(c, Qt::CaseInsensitive))
             return false;
     }
     if (find_.isEmpty())
@@ -75,9 +80,23 @@ void GridFilterProxy::sort(int column, Qt::SortOrder order)
 Qt::ItemFlags GridFilterProxy::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags fl = QSortFilterProxyModel::flags(index);
-    if (index.isValid() && readOnly_.contains(mapToSource(index).column()))
+    if (!index.isValid())
+        return fl;
+    const int column = mapToSource(index).column();
+    if (readOnly_.contains(column))
         fl &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    else if (lookups_.contains(column))
+        // The choice edits the row's key field: only where the dataset takes edits.
+        if (const auto* m = qobject_cast<const DatasetModel*>(sourceModel()); m && m->dataset() && !m->dataset()->readOnly())
+            fl |= Qt::ItemIsEditable;
     return fl;
+}
+
+QVariant GridFilterProxy::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && hints_.contains(section))
+        return hints_.value(section);
+    return QSortFilterProxyModel::headerData(section, orientation, role);
 }
 
 int GridFilterProxy::compareCells(int column, int leftRow, int rightRow, const QModelIndex& parent) const

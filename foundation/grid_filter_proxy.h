@@ -1,7 +1,8 @@
 #pragma once
 // The rows a grid view shows: the dataset's rows that pass the find panel's text (in any
 // searched column) and every condition of the filter row (each in its column), compared as
-// the cells show them with letter case ignored. Sorting compares the cells' values; ties, and
+// the cells show them with letter case ignored; a condition "=text" asks for exactly that text
+// (the choice of a column's filter list). Sorting compares the cells' values; ties, and
 // the rows when no column is sorted, follow the view's default order. Read-only columns take
 // no edit, whatever the dataset would allow.
 #include <QHash>
@@ -26,6 +27,12 @@ public:
     // column -1: no sorted column, the rows in the default order alone.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Header hints by source column.
+    void setHeaderHints(const QHash<int, QString>& hints) { hints_ = hints; }
+    // Lookup columns that take a choice from their list in this view (the dataset edits
+    // their key field, not the lookup field itself).
+    void setLookupColumns(const QSet<int>& columns) { lookups_ = columns; }
 
     // The text a cell shows: its display text, or "True"/"False" for a check box.
     static QString cellText(const QModelIndex& index);
@@ -43,6 +50,8 @@ private:
     QList<int> findColumns_;
     QSet<int> numeric_;
     QSet<int> readOnly_;
+    QSet<int> lookups_;
+    QHash<int, QString> hints_;
     QList<int> order_;
     int userColumn_ = -1; // the column the user sorts by
 };

@@ -7,7 +7,6 @@
 #include "foundation/guard.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
-#include "tax_exchange/button_cell_delegate.h"
 #include "tax_exchange/fm_token_links.h"
 #include "tax_exchange/key_cell_delegate.h"
 #include "tax_exchange/token_mask_model.h"
@@ -75,8 +74,7 @@ void Tfm_token::buildGrid()
         this);
     for (const QString& f : kKeyFields)
         g->cells()->setItemDelegateForColumn(g->sourceColumn(f), keys);
-    g->cells()->setItemDelegateForColumn(
-        g->sourceColumn(u"co_name"_s), new ButtonCellDelegate([this] { tableco_namePropertiesButtonClick(); }, this));
+    g->declareColumn(GridColumn(u"co_name"_s).edit().ellipsis([this] { tableco_namePropertiesButtonClick(); }));
     g->cells()->installEventFilter(this);
 
     connect(dm->tbl_sherkat, &Dataset::currentChanged, this, [this] { guard([this] { tableCanFocusRecord(); }); });

@@ -30,15 +30,14 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
 
     // The invoice list as designed; the user's saved layout replaces it at login.
     GridTableView* t = ui->table;
-    t->setDesignedColumns({u"inp_lo"_s, u"ins_lo"_s, u"inf_shomare"_s, u"inno"_s, u"inf_coname"_s, u"tarikh"_s,
-                           u"sand_box"_s, u"u_id"_s, u"tax_id"_s, u"ir_taxid"_s, u"setm_lo"_s, u"tbill"_s,
-                           u"status_lo"_s});
-    t->setEditableColumns({u"inp_lo"_s, u"inf_shomare"_s, u"inf_coname"_s});
+    declareListColumns();
+    // Rows are appended in the grid, never inserted.
+    t->setRowsAppendable(true);
     // The server hands rows over in no fixed order (an update moves a row); the list keeps one.
     t->setDefaultOrder({u"tarikh"_s, u"id"_s});
     t->setFindPanelVisible(true);
     t->setFilterRowVisible(true);
-    t->cells()->horizontalHeader()->setMinimumHeight(40);
+    t->setHeaderHeight(40);
 
     // 1402/01/01 to 1410/12/29; nothing but the user changes them.
     ui->eaz->setDate(QDate(2023, 3, 21));

@@ -50,6 +50,8 @@ public:
     void b_other_dbClick();
     void cxButton5Click();
     void tableDblClick();
+    // the ellipsis of the list's inf_coname column
+    void tableinf_conamePropertiesButtonClick();
 
     // windows, pages, links, exit
     void dxBarButton14Click();
@@ -113,6 +115,7 @@ private:
     void linkTokenWindow();
     void unlinkTokenWindow();
     void buildToolbars();
+    void declareListColumns();
     void connectCommands();
     // The current invoice's id as the statements take it: 0 when there is none.
     qint64 currentInvoiceId() const;

@@ -21,6 +21,36 @@ QVariant idValue(const QString& id)
 
 } // namespace
 
+void Tfm_main::declareListColumns()
+{
+    // The list as designed: these columns shown in this order, every other header field
+    // hidden (the user may show it); only the three marked edit in place.
+    const auto col = [](const char16_t* field) { return GridColumn(QString::fromUtf16(field)); };
+    ui->table->declareColumns({
+        col(u"inp_lo").lookup().edit(),
+        col(u"ins_lo").lookup(),
+        col(u"inf_shomare").edit(),
+        col(u"inno"),
+        col(u"inf_coname").edit().ellipsis([this] { tableinf_conamePropertiesButtonClick(); }),
+        col(u"tarikh").masked(u"9999/99/99"_s),
+        col(u"sand_box").check(),
+        col(u"u_id"),
+        col(u"tax_id"),
+        col(u"ir_taxid").withHint(u"شاخص برگه مرجع که برای اصلاح و یا ابطال یا برگشتی مورد استفاده است"_s),
+        col(u"setm_lo").lookup(),
+        col(u"tbill").displayFormat(u",0"_s),
+        col(u"status_lo").lookup(),
+        col(u"cap").withHint(u"مقدار ارزش افزوده باید در این فیلد از مبلغ فاکتور کسر شده باشد"_s),
+    });
+    // cap is declared for its hint only; it is not among the columns shown by default.
+    ui->table->setColumnVisible(u"cap"_s, false);
+}
+
+void Tfm_main::tableinf_conamePropertiesButtonClick()
+{
+    ui->b_est_shenase_sorat->trigger();
+}
+
 void Tfm_main::b_refreshClick()
 {
     Dataset* header = dm->tbl_page_header;

@@ -11,7 +11,11 @@
 #include "tax_exchange/u_fm_token.h"
 #include "tests/workspace/main_window_fixture.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using main_fixture::Program;
@@ -151,6 +155,7 @@ private slots:
         QTest::addColumn<bool>("edits");
         QTest::newRow("inf_shomare") << u"inf_shomare"_s << int(Qt::Key_7) << true;
         QTest::newRow("inf_coname") << u"inf_coname"_s << int(Qt::Key_7) << true;
+        QTest::newRow("inp_lo, a lookup") << u"inp_lo"_s << int(Qt::Key_F2) << true;
         QTest::newRow("inno") << u"inno"_s << int(Qt::Key_7) << false;
         QTest::newRow("tarikh") << u"tarikh"_s << int(Qt::Key_1) << false;
         QTest::newRow("u_id") << u"u_id"_s << int(Qt::Key_A) << false;
@@ -194,6 +199,81 @@ private slots:
             QTest::mouseDClick(cells->viewport(), Qt::LeftButton, {}, r.center());
             QCOMPARE(editorOpen(cells), false);
         }
+    }
+
+    // The list's columns as designed: the lookup of inp_lo sets inp_id, the ellipsis of
+    // inf_coname runs the buyer's national-id inquiry, tbill shows thousands separators, and
+    // the headers carry their hints.
+    void listColumnsAsDeclared()
+    {
+        const int a = invoice(coA, u"1403/01/15"_s);
+        s->run(u"update tbl_page_header set tbill = '1234567', tinb = '' where id = ?"_s, {a});
+        Program prog;
+        prog.start();
+        QVERIFY(QTest::qWaitForWindowExposed(prog.w.get()));
+        GridTableView* t = prog.table();
+        GridCellView* cells = t->cells();
+        QVERIFY(t->focusKey(a));
+        const int row = cells->currentIndex().row();
+        const auto at = [&](const QString& f) { return t->proxy()->index(row, t->sourceColumn(f)); };
+        QCOMPARE(t->cellText(at(u"tbill"_s)), u"1,234,567"_s);
+        QCOMPARE(t->proxy()->headerData(t->sourceColumn(u"ir_taxid"_s), Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 u"شاخص برگه مرجع که برای اصلاح و یا ابطال یا برگشتی مورد استفاده است"_s);
+        QCOMPARE(t->proxy()->headerData(t->sourceColumn(u"cap"_s), Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 u"مقدار ارزش افزوده باید در این فیلد از مبلغ فاکتور کسر شده باشد"_s);
+        QVERIFY(!t->visibleFields().contains(u"cap"_s));
+        QVERIFY(cells->horizontalHeader()->height() >= 40);
+
+        // inp_lo: the list of patterns; the next one sets the invoice's inp_id.
+        cells->setFocus();
+        cells->setCurrentIndex(at(u"inp_lo"_s));
+        QTest::keyClick(cells, Qt::Key_F2);
+        auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY(box);
+        QCOMPARE(box->count(), s->value(u"select count(*) from tbl_inp"_s).toInt());
+        QCOMPARE(box->currentData().toInt(), 1);
+        QTest::keyClick(box, Qt::Key_Down);
+        QTRY_VERIFY(!editorOpen(cells));
+        const int next = s->value(u"select min(id) from tbl_inp where id > 1"_s).toInt();
+        QCOMPARE(prog.header()->field(u"inp_id"_s).asInteger(), next);
+        prog.header()->post();
+        QCOMPARE(s->value(u"select inp_id from tbl_page_header where id = ?"_s, {a}).toInt(), next);
+
+        // inf_coname: its ellipsis clicks the buyer's inquiry, which asks for the buyer's id.
+        QSignalSpy clicked(prog.action(u"b_est_shenase_sorat"_s), &QAction::triggered);
+        cells->setCurrentIndex(at(u"inf_coname"_s));
+        QTest::keyClick(cells, Qt::Key_F2);
+        QTRY_VERIFY(editorOpen(cells));
+        QToolButton* button = nullptr;
+        for (auto* b : cells->viewport()->findChildren<QToolButton*>(u"cell_button"_s))
+            if (b->isVisible())
+                button = b;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY2(prog.ui->lastNotice().contains(u"tinb"_s), qPrintable(prog.ui->lastNotice()));
+
+        // Rows are appended in the list, not inserted.
+        QTRY_VERIFY(!editorOpen(cells));
+        const int rows = prog.header()->recordCount();
+        cells->setFocus();
+        cells->setCurrentIndex(t->proxy()->index(t->shownRowCount() - 1, t->sourceColumn(u"inf_shomare"_s)));
+        QTest::keyClick(cells, Qt::Key_Insert);
+        QCOMPARE(prog.header()->recordCount(), rows);
+        QCOMPARE(prog.header()->state(), Dataset::State::Browse);
+        QTest::keyClick(cells, Qt::Key_Down);
+        QCOMPARE(prog.header()->recordCount(), rows + 1);
+        QCOMPARE(prog.header()->state(), Dataset::State::Insert);
+        prog.header()->cancel();
+
+        // Right to left, the list starts at its first column on the right.
+        prog.w->resize(500, prog.w->height());
+        QScrollBar* bar = cells->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QVERIFY(cells->isRightToLeft());
+        const QRect first = cells->visualRect(t->proxy()->index(0, t->sourceColumn(u"inp_lo"_s)));
+        QVERIFY(cells->viewport()->rect().contains(first.center()));
+        QVERIFY(first.right() >= cells->viewport()->width() - 2);
     }
 
     // The list shows its invoices by date, then id (undated first), whatever order the server

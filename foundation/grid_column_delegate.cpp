@@ -1,0 +1,156 @@
+#include "foundation/grid_column_delegate.h"
+
+#include "foundation/data_grid.h"
+#include "foundation/dataset.h"
+#include "foundation/field_value.h"
+#include "foundation/grid_columns.h"
+#include "foundation/guard.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The lookup definition behind a cell, null when its field is no lookup field.
+const FieldDef* lookupDef(const GridTableView* grid, const QModelIndex& index)
+{
+    const Dataset* ds = grid->dataset();
+    const int f = ds ? grid->fieldIndexAt(index) : -1;
+    if (f < 0)
+        return nullptr;
+    const FieldDef& def = ds->fieldDef(f);
+    return def.kind == FieldKind::Lookup && def.lookupDataset ? &def : nullptr;
+}
+
+QWidget* ellipsisEditor(QWidget* parent, const std::function<void()>& handler, const GridColumnDelegate* delegate)
+{
+    auto* editor = new QWidget(parent);
+    editor->setAutoFillBackground(true);
+    auto* lay = new QHBoxLayout(editor);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto* text = new QLineEdit(editor);
+    text->setObjectName(u"cell_text"_s);
+    text->setFrame(false);
+    auto* button = new QToolButton(editor);
+    button->setObjectName(u"cell_button"_s);
+    button->setText(u"…"_s);
+    lay->addWidget(text, 1);
+    lay->addWidget(button);
+    editor->setFocusProxy(text);
+    // The typed text reaches the row before the handler reads it.
+    QObject::connect(button, &QToolButton::clicked, editor, [delegate, editor, handler] {
+        emit const_cast<GridColumnDelegate*>(delegate)->commitData(editor);
+        emit const_cast<GridColumnDelegate*>(delegate)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (handler)
+            guard(handler);
+    });
+    return editor;
+}
+
+} // namespace
+
+GridColumnDelegate::GridColumnDelegate(GridTableView* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+QWidget* GridColumnDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    const GridColumn* c = grid_->declarationAt(index);
+    if (!c)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    switch (c->kind) {
+    case GridColumn::Kind::Lookup: {
+        const FieldDef* def = lookupDef(grid_, index);
+        if (!def)
+            break;
+        auto* box = new QComboBox(parent);
+        box->setObjectName(u"cell_lookup"_s);
+        const Dataset* source = def->lookupDataset;
+        const int key = source->fieldIndex(def->lookupKey), text = source->fieldIndex(def->lookupResult);
+        if (source->active() && key >= 0 && text >= 0)
+            for (int r = 0; r < source->recordCount(); ++r)
+                box->addItem(field_value::toText(source->fieldDef(text), source->valueAt(r, text)), source->valueAt(r, key));
+        // A choice from the list is the edit: it goes to the row at once.
+        connect(box, &QComboBox::activated, this, [this, box] {
+            emit const_cast<GridColumnDelegate*>(this)->commitData(box);
+            emit const_cast<GridColumnDelegate*>(this)->closeEditor(box, QAbstractItemDelegate::NoHint);
+        });
+        return box;
+    }
+    case GridColumn::Kind::Ellipsis:
+        return ellipsisEditor(parent, c->onButton, this);
+    case GridColumn::Kind::Mask: {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(u"cell_mask"_s);
+        e->setFrame(false);
+        e->setInputMask(c->mask);
+        return e;
+    }
+    case GridColumn::Kind::Text:
+    case GridColumn::Kind::Check:
+        break;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void GridColumnDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<QComboBox*>(editor); box && editor->objectName() == u"cell_lookup"_s) {
+        const FieldDef* def = lookupDef(grid_, index);
+        const Dataset* ds = grid_->dataset();
+        const QVariant key = def ? ds->valueAt(grid_->sourceRowOfCell(index), ds->fieldIndex(def->keyField)) : QVariant();
+        int at = -1;
+        for (int i = 0; i < box->count() && at < 0; ++i)
+            if (!key.isNull() && box->itemData(i).toString() == key.toString())
+                at = i;
+        box->setCurrentIndex(at);
+        return;
+    }
+    if (auto* text = editor->findChild<QLineEdit*>(u"cell_text"_s)) {
+        text->setText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(editor); e && editor->objectName() == u"cell_mask"_s) {
+        e->setText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<QComboBox*>(editor); box && editor->objectName() == u"cell_lookup"_s) {
+        const FieldDef* def = lookupDef(grid_, index);
+        if (def && box->currentIndex() >= 0)
+            grid_->setLookupKey(index, def->keyField, box->currentData());
+        return;
+    }
+    if (auto* text = editor->findChild<QLineEdit*>(u"cell_text"_s)) {
+        if (text->text() != index.data(Qt::EditRole).toString())
+            model->setData(index, text->text(), Qt::EditRole);
+        return;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(editor); e && editor->objectName() == u"cell_mask"_s) {
+        // A mask with no character typed is an empty cell; a half-typed one is not taken.
+        const bool blank = e->displayText().remove(QRegularExpression(u"[^0-9\\p{L}]"_s)).isEmpty();
+        const QString value = blank ? QString() : e->text();
+        if (!blank && !e->hasAcceptableInput())
+            return;
+        if (value != index.data(Qt::EditRole).toString())
+            model->setData(index, value, Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void GridColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (const GridColumn* c = grid_->declarationAt(index); c && !c->format.isEmpty())
+        option->text = grid_->cellText(index);
+}

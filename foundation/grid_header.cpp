@@ -1,0 +1,74 @@
+#include "foundation/grid_header.h"
+
+#include "foundation/data_grid.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+
+namespace {
+constexpr int kButtonWidth = 14;
+}
+
+GridHeader::GridHeader(GridTableView* grid) : QHeaderView(Qt::Horizontal), grid_(grid)
+{
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QRect GridHeader::buttonIn(const QRect& section, int logicalIndex) const
+{
+    if (!grid_->columnFilterButtonShown(logicalIndex) || section.width() < 3 * kButtonWidth)
+        return {};
+    // The trailing edge: the right in a left-to-right grid, the left in a right-to-left one.
+    const int x = isRightToLeft() ? section.left() + 1 : section.right() - kButtonWidth;
+    return QRect(x, section.top() + 1, kButtonWidth, section.height() - 2);
+}
+
+QRect GridHeader::filterButtonRect(int logicalIndex) const
+{
+    if (logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+        return {};
+    return buttonIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height()), logicalIndex);
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    const QRect b = buttonIn(rect, logicalIndex);
+    if (b.isEmpty())
+        return;
+    painter->save();
+    QStyleOption opt;
+    opt.initFrom(this);
+    opt.rect = b.adjusted(2, b.height() / 2 - 5, -2, -(b.height() / 2 - 5));
+    if (grid_->columnFiltered(logicalIndex)) {
+        QStyleOptionButton frame;
+        frame.initFrom(this);
+        frame.rect = b;
+        frame.state |= QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonTool, &frame, painter, this);
+    }
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, painter, this);
+    painter->restore();
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* event)
+{
+    const int logical = logicalIndexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && filterButtonRect(logical).contains(event->position().toPoint())) {
+        event->accept();
+        emit filterButtonClicked(logical);
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    // Room for the whole caption beside the drop-down button and the sort arrow.
+    QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (grid_->columnFilterButtonShown(logicalIndex))
+        s.rwidth() += kButtonWidth;
+    return s;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The column header of a grid view: each column whose filter list is on carries a drop-down
+// button at its trailing edge that opens the list of the column's values; a filtered column's
+// button is drawn raised.
+#include <QHeaderView>
+
+class GridTableView;
+
+class GridHeader final : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(GridTableView* grid);
+
+    // The drop-down button of a column in the header's viewport; empty when it has none.
+    QRect filterButtonRect(int logicalIndex) const;
+
+signals:
+    void filterButtonClicked(int logicalIndex);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+private:
+    QRect buttonIn(const QRect& section, int logicalIndex) const;
+
+    GridTableView* grid_;
+};
