@@ -1,0 +1,30 @@
+# cmake -DTARGET=name "-DQT=Core;Sql" "-DFILES=a.cpp;a.h" -P check_includes.cmake
+# Fails when a file of the target includes a Qt module outside QT (when QT is given), or names
+# a quoted include that exists beside the file itself: the compiler finds that one before any
+# include path, so it would reach past the target's own include folder.
+cmake_minimum_required(VERSION 3.25)
+set(_faults)
+list(JOIN QT ", " _allowed)
+foreach(_file ${FILES})
+  get_filename_component(_dir ${_file} DIRECTORY)
+  file(STRINGS ${_file} _lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "include[ \t]*\"([^\"]+)\"")
+      if(EXISTS ${_dir}/${CMAKE_MATCH_1})
+        list(APPEND _faults "${_file}: \"${CMAKE_MATCH_1}\" is found beside the file, so no include path decides it (name it from the repository root)")
+      endif()
+    elseif(QT AND _line MATCHES "include[ \t]*<Qt([A-Za-z]+)/")
+      set(_module ${CMAKE_MATCH_1})
+      if(NOT _module IN_LIST QT)
+        list(APPEND _faults "${_file}: <Qt${_module}/...> is outside what ${TARGET} may link (Qt ${_allowed})")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(_faults)
+  # One unwrapped line each, so the file and the include can be searched for.
+  foreach(_fault IN LISTS _faults)
+    message(NOTICE "${_fault}")
+  endforeach()
+  message(FATAL_ERROR "Includes that leave the layer of ${TARGET} (above)")
+endif()
