@@ -85,11 +85,11 @@ qint64 Tfm_sys::invoiceId() const
     return Tpatern::isnull(h.active() ? h.field(u"id"_s).asString() : QString(), u"0"_s).toLongLong();
 }
 
-QString Tfm_sys::documentText(QString* failure)
+std::optional<exchange::InvoiceDocument> Tfm_sys::invoiceDocument(QString* failure)
 {
     Dataset& h = *dm->tbl_page_header;
     const int ins = h.field(u"ins_id"_s).isNull() ? -1 : h.field(u"ins_id"_s).asInteger();
-    exchange::Result<QString> built = exchange::Result<QString>::success(QString());
+    exchange::Result<exchange::InvoiceDocument> built = exchange::Result<exchange::InvoiceDocument>::failure({});
     if (ins == 1 || ins == 2 || ins == 4) {
         exchange::InvoiceRows rows;
         rows.header = exchange::FieldRow::fromVariants(rowValues(h, h.recNo()));
@@ -98,15 +98,17 @@ QString Tfm_sys::documentText(QString* failure)
             rows.lines << exchange::FieldRow::fromVariants(rowValues(body, r));
         Dataset& company = *dm->tbl_sherkat;
         rows.set_opt_jason = company.active() && !company.isEmpty() ? company.field(u"set_opt_jason"_s).asBoolean() : true;
-        built = exchange::say_jason(rows);
+        built = exchange::invoiceDocument(rows);
     } else if (ins == 3) {
-        built = exchange::say_jason_ebtal(exchange::FieldRow::fromVariants(rowValues(h, h.recNo())));
+        built = exchange::cancellationDocument(exchange::FieldRow::fromVariants(rowValues(h, h.recNo())));
+    } else {
+        return std::nullopt; // no document for this subject: the normalisation says so
     }
     if (!built) {
         *failure = built.error();
-        return {};
+        return std::nullopt;
     }
-    return built.value();
+    return std::move(built).value();
 }
 
 void Tfm_sys::b_json_generClick()
@@ -118,7 +120,8 @@ void Tfm_sys::b_json_generClick()
     factor_date = h.field(u"tarikh"_s).asString();
     factor_inno = h.field(u"inno"_s).asString();
     documentFailure_.clear();
-    ui->Memo_data->setPlainText(documentText(&documentFailure_));
+    document_ = invoiceDocument(&documentFailure_);
+    ui->Memo_data->setPlainText(document_ ? document_->text() : QString());
 }
 
 void Tfm_sys::showDocument()
@@ -136,11 +139,9 @@ void Tfm_sys::setStatusToSend(const QString& failure)
 
 void Tfm_sys::normal()
 {
-    document_.reset();
     str_body_normal.clear();
     Dataset& h = *dm->tbl_page_header;
     exchange::NormalInput in;
-    in.Memo_data = ui->Memo_data->toPlainText();
     in.factor_inno = factor_inno;
     in.factor_date = factor_date;
     in.shenase_yekta = shenase_yekta();
@@ -165,7 +166,7 @@ void Tfm_sys::normal()
         exchange::Result<exchange::NormalOutput>::failure(documentFailure_);
     try {
         if (documentFailure_.isEmpty())
-            out = exchange::normal(in, privateKey_.view(), store);
+            out = exchange::normal(document_ ? &*document_ : nullptr, in, privateKey_.view(), store);
     } catch (...) {
         out = exchange::Result<exchange::NormalOutput>::failure(failureText(std::current_exception()));
     }
@@ -173,10 +174,9 @@ void Tfm_sys::normal()
         setStatusToSend(kNormalFailed + out.error());
 
     exchange::NormalOutput& n = out.value();
-    str_memo = n.str_memo;
+    str_memo = document_->text();
     str_body_normal = n.str_body_normal;
     dataSignature = n.dataSignature;
-    document_ = std::move(n.document);
     ui->mem_jas_ersal->setPlainText(str_memo);
     ui->mem_normal->setPlainText(text::trim(str_body_normal));
     ui->mem_emza->setPlainText(dataSignature);
@@ -187,8 +187,8 @@ void Tfm_sys::encrypt_xor_aes()
     payload_.reset();
     exchange::Result<exchange::EncryptedPayload> p = exchange::Result<exchange::EncryptedPayload>::failure(kXorFailed);
     try {
-        if (document_)
-            p = payloadEncryptor ? payloadEncryptor(*document_) : exchange::encrypt_xor_aes(*document_);
+        if (document_ && document_->filled())
+            p = payloadEncryptor ? payloadEncryptor(document_->tree()) : exchange::encrypt_xor_aes(document_->tree());
     } catch (...) {
         // Reported below with the send's own message, as any other payload failure.
     }
