@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <ctime>
 #include <sched.h>
 #include <vector>
 
@@ -27,6 +28,13 @@ namespace {
 using bench::argument;
 using bench::die;
 using bench::peakKib;
+
+qint64 processCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // Every thread of the process (and those it starts later) on processor `cpu` alone.
 void pinTo(int cpu)
@@ -72,6 +80,7 @@ int main(int argc, char** argv)
         long long statements = 0, focusStatements = 0;
         qint64 sendNs = 0;
         int failed = 0;
+        const qint64 cpu0 = processCpuNs();
         QElapsedTimer whole;
         whole.start();
         for (const int id : ids) {
@@ -88,6 +97,7 @@ int main(int argc, char** argv)
             statements += sql_counter::statements - s1;
         }
         const double seconds = double(whole.nsecsElapsed()) / 1e9;
+        const double cpuSeconds = double(processCpuNs() - cpu0) / 1e9;
         const int recorded = f.value(u"select count(*)::text as str from tbl_header_sendes"_s).toInt();
         const double perSecond = invoices / seconds;
 
@@ -99,6 +109,10 @@ int main(int argc, char** argv)
         std::printf("  invoices per second     %9.1f  (limit at least 200, aim 250; %.2f ms each, the send "
                     "alone %.2f ms)\n",
                     perSecond, 1000.0 * seconds / invoices, double(sendNs) / 1e6 / invoices);
+        std::printf("  processor time          %9.2f ms per invoice (%.1f invoices per second of this program's "
+                    "processor time; the rest of the wall time it waited for the database, the substitute or "
+                    "its processor)\n",
+                    1000.0 * cpuSeconds / invoices, invoices / cpuSeconds);
         std::printf("  SQL statements/invoice  %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
                     double(statements) / invoices, double(focusStatements) / invoices);
         std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the sends)\n", peakKib() / 1024.0,
