@@ -10,6 +10,7 @@
 //
 // The company's private key is held here for signing and never shown. Tokens never reach a
 // log text or a notice.
+#include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/payload_crypto.h"
 #include "tax_exchange/core/result.h"
@@ -165,7 +166,7 @@ private:
     void showResult();
 
     // Steps of the send (u_sys_send.cpp).
-    QString documentText(QString* failure);
+    std::optional<exchange::InvoiceDocument> invoiceDocument(QString* failure);
     void normal();
     void encrypt_xor_aes();
     QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
@@ -184,7 +185,9 @@ private:
     bool resultShown_ = false;
 
     QString documentFailure_; // why the document step gave no document
-    std::optional<exchange::JsonValue> document_;
+    // The document of the send, built once: Memo_data shows its text, and the signing text and
+    // the payload are taken from its tree.
+    std::optional<exchange::InvoiceDocument> document_;
     std::optional<exchange::EncryptedPayload> payload_;
     bool lastSendAccepted_ = false;
 

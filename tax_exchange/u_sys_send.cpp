@@ -112,11 +112,11 @@ qint64 ExchangeSession::invoiceId() const
     return Tpatern::isnull(h.active() ? h.field(u"id"_s).asString() : QString(), u"0"_s).toLongLong();
 }
 
-QString ExchangeSession::documentText(QString* failure)
+std::optional<exchange::InvoiceDocument> ExchangeSession::invoiceDocument(QString* failure)
 {
     Dataset& h = *dm->tbl_page_header;
     const int ins = h.field(u"ins_id"_s).isNull() ? -1 : h.field(u"ins_id"_s).asInteger();
-    exchange::Result<QString> built = exchange::Result<QString>::success(QString());
+    exchange::Result<exchange::InvoiceDocument> built = exchange::Result<exchange::InvoiceDocument>::failure({});
     if (ins == 1 || ins == 2 || ins == 4) {
         exchange::InvoiceRows rows;
         rows.header = exchange::FieldRow::fromVariants(rowValues(h, h.recNo()));
@@ -125,15 +125,17 @@ QString ExchangeSession::documentText(QString* failure)
             rows.lines << exchange::FieldRow::fromVariants(rowValues(body, r));
         Dataset& company = *dm->tbl_sherkat;
         rows.set_opt_jason = company.active() && !company.isEmpty() ? company.field(u"set_opt_jason"_s).asBoolean() : true;
-        built = exchange::say_jason(rows);
+        built = exchange::invoiceDocument(rows);
     } else if (ins == 3) {
-        built = exchange::say_jason_ebtal(exchange::FieldRow::fromVariants(rowValues(h, h.recNo())));
+        built = exchange::cancellationDocument(exchange::FieldRow::fromVariants(rowValues(h, h.recNo())));
+    } else {
+        return std::nullopt; // no document for this subject: the normalisation says so
     }
     if (!built) {
         *failure = built.error();
-        return {};
+        return std::nullopt;
     }
-    return built.value();
+    return std::move(built).value();
 }
 
 void ExchangeSession::b_json_generClick()
@@ -145,7 +147,8 @@ void ExchangeSession::b_json_generClick()
     factor_date = h.field(u"tarikh"_s).asString();
     factor_inno = h.field(u"inno"_s).asString();
     documentFailure_.clear();
-    Memo_data = documentText(&documentFailure_);
+    document_ = invoiceDocument(&documentFailure_);
+    Memo_data = document_ ? document_->text() : QString();
     emit changed();
 }
 
@@ -167,11 +170,9 @@ void ExchangeSession::setStatusToSend(const QString& failure)
 
 void ExchangeSession::normal()
 {
-    document_.reset();
     str_body_normal.clear();
     Dataset& h = *dm->tbl_page_header;
     exchange::NormalInput in;
-    in.Memo_data = Memo_data;
     in.factor_inno = factor_inno;
     in.factor_date = factor_date;
     in.shenase_yekta = shenase_yekta();
@@ -196,7 +197,7 @@ void ExchangeSession::normal()
         exchange::Result<exchange::NormalOutput>::failure(documentFailure_);
     try {
         if (documentFailure_.isEmpty())
-            out = exchange::normal(in, privateKey_.view(), store);
+            out = exchange::normal(document_ ? &*document_ : nullptr, in, privateKey_.view(), store);
     } catch (...) {
         out = exchange::Result<exchange::NormalOutput>::failure(failureText(std::current_exception()));
     }
@@ -204,10 +205,9 @@ void ExchangeSession::normal()
         setStatusToSend(kNormalFailed + out.error());
 
     exchange::NormalOutput& n = out.value();
-    str_memo = n.str_memo;
+    str_memo = document_->text();
     str_body_normal = n.str_body_normal;
     dataSignature = n.dataSignature;
-    document_ = std::move(n.document);
     emit changed();
 }
 
@@ -216,8 +216,8 @@ void ExchangeSession::encrypt_xor_aes()
     payload_.reset();
     exchange::Result<exchange::EncryptedPayload> p = exchange::Result<exchange::EncryptedPayload>::failure(kXorFailed);
     try {
-        if (document_)
-            p = payloadEncryptor ? payloadEncryptor(*document_) : exchange::encrypt_xor_aes(*document_);
+        if (document_ && document_->filled())
+            p = payloadEncryptor ? payloadEncryptor(document_->tree()) : exchange::encrypt_xor_aes(document_->tree());
     } catch (...) {
         // Reported below with the send's own message, as any other payload failure.
     }

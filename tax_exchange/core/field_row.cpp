@@ -83,6 +83,17 @@ const QString* FieldRow::find(QStringView field) const
     return it != fields_.cend() && QStringView(it->name) == name ? &it->text : nullptr;
 }
 
+const QString* FieldRow::find(QStringView lowerField, qsizetype& hint) const
+{
+    if (hint >= 0 && hint < qsizetype(fields_.size()) && QStringView(fields_[size_t(hint)].name) == lowerField)
+        return &fields_[size_t(hint)].text;
+    const auto it = lowerBound(lowerField);
+    if (it == fields_.cend() || QStringView(it->name) != lowerField)
+        return nullptr;
+    hint = it - fields_.cbegin();
+    return &it->text;
+}
+
 QString generalFloatText(double v)
 {
     if (std::isnan(v))

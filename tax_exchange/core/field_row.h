@@ -25,6 +25,9 @@ public:
     QString text(const QString& field) const;
     // The field's text, or nullptr when the row has no such field.
     const QString* find(QStringView field) const;
+    // find() of a lower-case name, trying first the position `hint` where the row before
+    // (of the same dataset, so of the same fields) had it; `hint` is set to where it was.
+    const QString* find(QStringView lowerField, qsizetype& hint) const;
 
 private:
     struct Field {

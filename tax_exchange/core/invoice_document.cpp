@@ -1,10 +1,9 @@
 #include "tax_exchange/core/invoice_document.h"
 
-#include "foundation/core/text_rules.h"
 #include "tax_exchange/core/json_value.h"
-#include "tax_exchange/core/template_text.h"
 
 #include <span>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -76,109 +75,103 @@ constexpr Member kCancellation[] = {
     {u"ins", false, u"_ins_", u"ins_id"},   {u"tins", true, u"_tins_", u"tins_lo"},
 };
 
-// The reference line of a referenced invoice goes at the start of the line after inno (the
-// template's slot @iran_tax@).
+// The header's reference member (irtaxid, of a referenced invoice) follows this member.
 constexpr QStringView kReferenceAfter = u"inno";
+// The payment's last member, written with one blank more.
+constexpr QStringView kPaymentLast = u"pv";
 
-struct Layout {
-    QStringView indent;     // before each member line
-    QStringView lastIndent; // before the last member line
-    bool breakAfterLast;    // a carriage return after the last member
-    bool referenceSlot;     // the header's slot for the reference line
+// The row a message names: "invoice header", or "invoice line 3"; written only for a message.
+struct RowName {
+    QStringView what;
+    qsizetype number = 0;
+    QString text() const { return number > 0 ? what % u' ' % QString::number(number) : what.toString(); }
 };
 
-// The filled template text: one member line each, "name": value, a comma after all but the
-// last. Members without a column keep their placeholder for the normalisation; the others get
-// the row's value with the null option, quoted values escaped, bare ones checked to be numbers
-// or null. Filled in one pass, which gives what replacing the placeholders one after another
-// gives, since no escaped value holds a placeholder's letters.
-Result<QString> filledTemplate(std::span<const Member> members, const Layout& layout, const FieldRow& row,
-                               QStringView rowName, const QString& reference = {})
+// A member name of the tables above as a QString that uses the table's text, not a copy: the
+// tables last as long as the program.
+QString literal(QStringView name)
 {
-    QString out;
-    out.reserve(qsizetype(members.size()) * 32);
+    return QString::fromRawData(reinterpret_cast<const QChar*>(name.utf16()), name.size());
+}
+
+// How each part of the document decides the values of its members.
+struct Rules {
+    bool invoice;   // the invoice document; the cancellation takes every value as it comes
+    bool dropNulls; // the null-dropping step: members whose value is null are left out
+};
+
+// `text` without the code points up to U+0020 at either end.
+QStringView trimmedView(const QString& text)
+{
+    QStringView v(text);
+    while (!v.isEmpty() && v.front().unicode() <= 0x20)
+        v = v.sliced(1);
+    while (!v.isEmpty() && v.back().unicode() <= 0x20)
+        v.chop(1);
+    return v;
+}
+
+// The value a member gets from its column's text `value` (`whole`: the same text, which the
+// value then shares): a quoted one its text, a bare one the number it is. With the null
+// option an empty text is the word null. In the invoice document the word null in any letter
+// case is null, and a null member is left out when nulls are dropped, except a quoted value
+// that is not the lower-case word, which the templates' null-dropping step never saw as
+// null. False with `error` for a bare value that is not a number.
+bool addValue(JsonValue& object, QStringView name, bool quoted, QStringView value, const QString* whole,
+              const Rules& rules, const RowName& rowName, QString& error)
+{
+    const bool empty = value.isEmpty();
+    const bool lowerNull = empty || value == u"null";
+    const bool isNull = lowerNull || (value.size() == 4 && value.compare(u"null", Qt::CaseInsensitive) == 0);
+    const auto text = [&] { return empty ? u"null"_s : whole ? *whole : value.toString(); };
+    if (quoted) {
+        if (!rules.invoice || !isNull)
+            object.addMember(literal(name), JsonValue::string(text()));
+        else if (!rules.dropNulls || !lowerNull)
+            object.addMember(literal(name), JsonValue());
+        return true;
+    }
+    if (!isNull && !isJsonNumber(value)) {
+        error = u"The value '%1' of the member '%2' of the %3 is not a number"_s.arg(text(), name, rowName.text());
+        return false;
+    }
+    if (!isNull)
+        object.addMember(literal(name), JsonValue::number(text()));
+    else if (!rules.invoice || !rules.dropNulls)
+        object.addMember(literal(name), JsonValue());
+    return true;
+}
+
+// Where each member's field stood in the row before; the rows of one dataset agree.
+using FieldHints = std::vector<qsizetype>;
+
+// The object of one template: each member's column with the null option, or null for those
+// the normalisation fills. `reference`, when not empty, is the irtaxid member's text.
+Result<JsonValue> filledObject(std::span<const Member> members, const FieldRow& row, const Rules& rules,
+                               const RowName& rowName, FieldHints& hints, const QString* reference = nullptr)
+{
+    JsonValue object = JsonValue::object();
+    object.reserve(members.size() + 1);
+    hints.resize(members.size(), -1);
+    QString error;
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
-        const bool last = i + 1 == members.size();
-        if (layout.referenceSlot && i > 0 && members[i - 1].name == kReferenceAfter)
-            out += reference;
-        out += last ? layout.lastIndent : layout.indent;
-        out += u'"';
-        out += m.name;
-        out += u"\": ";
-        QString value;
         if (m.field.isEmpty()) {
-            value = m.placeholder.toString();
+            object.addMember(literal(m.name), JsonValue());
         } else {
-            const QString* text = row.find(m.field);
+            const QString* text = row.find(m.field, hints[i]);
             if (!text)
-                return Result<QString>::failure(u"The %1 has no field '%2'"_s.arg(rowName, m.field));
-            value = nullOption(*text);
-            if (!m.quoted && value.compare(u"null", Qt::CaseInsensitive) == 0)
-                value = u"null"_s; // the word in any case means null, written as JSON has it
-            if (!m.quoted && value != u"null" && !isJsonNumber(value))
-                return Result<QString>::failure(
-                    u"The value '%1' of the member '%2' of the %3 is not a number"_s.arg(value, m.name, rowName));
-            if (m.quoted)
-                value = templateEscaped(value);
+                return Result<JsonValue>::failure(u"The %1 has no field '%2'"_s.arg(rowName.text(), m.field));
+            const QStringView value = trimmedView(*text);
+            if (!addValue(object, m.name, m.quoted, value, value.size() == text->size() ? text : nullptr, rules,
+                          rowName, error))
+                return Result<JsonValue>::failure(error);
         }
-        if (m.quoted)
-            out += u'"';
-        out += value;
-        if (m.quoted)
-            out += u'"';
-        if (!last)
-            out += u',';
-        if (!last || layout.breakAfterLast)
-            out += u'\r';
+        // Not trimmed: blanks alone make a member of blanks.
+        if (reference && m.name == kReferenceAfter)
+            addValue(object, u"irtaxid", true, *reference, reference, rules, rowName, error);
     }
-    return Result<QString>::success(out);
-}
-
-constexpr Layout kHeaderLayout{u"", u"", true, true};
-constexpr Layout kPaymentLayout{u" ", u"  ", true, false};
-constexpr Layout kLineLayout{u"", u"", false, false};
-constexpr Layout kCancellationLayout{u"", u"", false, false};
-
-// The wrapper around header, lines and payment, cut at its three placeholders, so that a
-// value that happens to hold a placeholder's letters is never replaced.
-QString wrap(const QString& header, const QString& lines, const QString& payment, bool cancellation)
-{
-    QString out = u"{\r\"header\": {\r "_s % nullOption(header) % u" \r   },\r"_s;
-    if (cancellation) {
-        out += u"   \"body\": [],\r   \"payments\": [],\r"_s;
-    } else {
-        out += u"   \"body\": [\r   "_s % lines % u"\r   ],\r"_s;
-        out += u"   \"payments\": ["_s % payment % u"],\r"_s;
-    }
-    out += u"   \"extension\": null\r }"_s;
-    return out;
-}
-
-// A member of text type that was left empty becomes a JSON null: a value that is the word
-// null in quotes (any letter case) loses its quotes. Only whole values count, so a text that
-// merely holds the word (or an escaped quote before it) stays as it is.
-QString bareNulls(const QString& text)
-{
-    // The texts break their lines with carriage returns alone.
-    QString out;
-    out.reserve(text.size());
-    bool first = true;
-    for (const QStringView line : QStringView(text).tokenize(u'\r')) {
-        if (!first)
-            out += u'\r';
-        first = false;
-        const QStringView value = memberValue(line);
-        if (value.compare(u"\"null\"", Qt::CaseInsensitive) != 0) {
-            out += line;
-            continue;
-        }
-        const qsizetype at = value.data() - line.data();
-        out += line.first(at);
-        out += u"null";
-        out += line.sliced(at + value.size());
-    }
-    return out;
+    return Result<JsonValue>::success(std::move(object));
 }
 
 QStringList fieldsOf(std::span<const Member> members)
@@ -190,48 +183,174 @@ QStringList fieldsOf(std::span<const Member> members)
     return out;
 }
 
+// The placeholder an unfilled member of the header stands for in the text, or nothing.
+QStringView placeholderOf(QStringView name)
+{
+    if (name == u"taxid")
+        return u"\"taxid_\"";
+    if (name == u"indatim")
+        return u"fdate_";
+    if (name == u"indati2m")
+        return u"now_";
+    return {};
+}
+
+void appendValue(QString& out, const JsonValue& v)
+{
+    switch (v.kind()) {
+    case JsonValue::Kind::String:
+        out += u'"';
+        appendTemplateEscaped(out, v.text());
+        out += u'"';
+        break;
+    case JsonValue::Kind::Number: out += v.text(); break;
+    case JsonValue::Kind::Bool: out += v.boolValue() ? u"true" : u"false"; break;
+    default: out += u"null"; break;
+    }
+}
+
+// The member lines of `object`, "name": value, joined by a comma and a carriage return.
+void appendMemberLines(QString& out, const JsonValue& object, QStringView indent, bool header, bool filled)
+{
+    bool first = true;
+    for (const JsonMember& m : object.members()) {
+        if (!first)
+            out += u",\r";
+        first = false;
+        out += indent;
+        if (!indent.isEmpty() && m.name == kPaymentLast)
+            out += u' ';
+        out += u'"';
+        out += m.name;
+        out += u"\": ";
+        const QStringView placeholder = header && !filled ? placeholderOf(m.name) : QStringView();
+        if (!placeholder.isEmpty())
+            out += placeholder;
+        else
+            appendValue(out, m.value);
+    }
+}
+
 } // namespace
+
+QString InvoiceDocument::text() const
+{
+    const JsonValue& header = *tree_.member(u"header");
+    QString out;
+    out.reserve(1024);
+    out += u"{\r\"header\": {\r ";
+    appendMemberLines(out, header, {}, true, filled_);
+    out += u" \r   },\r";
+    if (cancellation_) {
+        out += u"   \"body\": [],\r   \"payments\": [],\r";
+    } else {
+        // The shapes the templates had: the null-dropping step began each kept line with a
+        // carriage return, and without it the payment's last line ended with one.
+        out += u"   \"body\": [\r   ";
+        bool first = true;
+        for (const JsonValue& line : tree_.member(u"body")->elements()) {
+            out += first ? u"{\r" : u",{\r";
+            first = false;
+            if (dropNulls_ && !line.members().empty())
+                out += u'\r';
+            appendMemberLines(out, line, {}, false, filled_);
+            out += u"\r}";
+        }
+        out += u"\r   ],\r   \"payments\": [";
+        for (const JsonValue& payment : tree_.member(u"payments")->elements()) {
+            out += dropNulls_ ? u"{\r\r" : u"{\r";
+            appendMemberLines(out, payment, u" ", false, filled_);
+            out += dropNulls_ ? u"\r}" : u"\r\r}";
+        }
+        out += u"],\r";
+    }
+    out += u"   \"extension\": null\r }";
+    return out;
+}
+
+void InvoiceDocument::fill(const QString& taxId, qint64 invoiceTime)
+{
+    JsonValue& header = *tree_.member(u"header");
+    *header.member(u"taxid") = JsonValue::string(taxId);
+    *header.member(u"indatim") = JsonValue::number(QString::number(invoiceTime));
+    if (JsonValue* now = header.member(u"indati2m"))
+        *now = JsonValue();
+    filled_ = true;
+}
+
+Result<InvoiceDocument> invoiceDocument(const InvoiceRows& invoice)
+{
+    const FieldRow& h = invoice.header;
+    const QString* irTaxid = h.find(u"ir_taxid");
+    if (!irTaxid)
+        return Result<InvoiceDocument>::failure(u"The invoice header has no field 'ir_taxid'"_s);
+    const Rules rules{true, invoice.set_opt_jason};
+
+    FieldHints hints;
+    Result<JsonValue> header =
+        filledObject(kHeader, h, rules, {u"invoice header"}, hints, irTaxid->isEmpty() ? nullptr : irTaxid);
+    if (!header)
+        return Result<InvoiceDocument>::failure(header.error());
+    hints.clear();
+    Result<JsonValue> payment = filledObject(kPayment, h, rules, {u"invoice payment"}, hints);
+    if (!payment)
+        return Result<InvoiceDocument>::failure(payment.error());
+
+    JsonValue body = JsonValue::array();
+    body.reserve(size_t(invoice.lines.size()));
+    hints.clear();
+    for (qsizetype i = 0; i < invoice.lines.size(); ++i) {
+        Result<JsonValue> line = filledObject(kLine, invoice.lines[i], rules, {u"invoice line", i + 1}, hints);
+        if (!line)
+            return Result<InvoiceDocument>::failure(line.error());
+        body.append(std::move(line).value());
+    }
+    JsonValue payments = JsonValue::array();
+    if (!payment.value().members().empty())
+        payments.append(std::move(payment).value());
+
+    InvoiceDocument doc;
+    doc.dropNulls_ = invoice.set_opt_jason;
+    doc.tree_ = JsonValue::object();
+    doc.tree_.reserve(4);
+    doc.tree_.addMember(u"header"_s, std::move(header).value());
+    doc.tree_.addMember(u"body"_s, std::move(body));
+    doc.tree_.addMember(u"payments"_s, std::move(payments));
+    doc.tree_.addMember(u"extension"_s, JsonValue());
+    return Result<InvoiceDocument>::success(std::move(doc));
+}
+
+Result<InvoiceDocument> cancellationDocument(const FieldRow& header)
+{
+    FieldHints hints;
+    Result<JsonValue> filled = filledObject(kCancellation, header, Rules{false, false}, {u"invoice header"}, hints);
+    if (!filled)
+        return Result<InvoiceDocument>::failure(filled.error());
+    InvoiceDocument doc;
+    doc.cancellation_ = true;
+    doc.tree_ = JsonValue::object();
+    doc.tree_.reserve(4);
+    doc.tree_.addMember(u"header"_s, std::move(filled).value());
+    doc.tree_.addMember(u"body"_s, JsonValue::array());
+    doc.tree_.addMember(u"payments"_s, JsonValue::array());
+    doc.tree_.addMember(u"extension"_s, JsonValue());
+    return Result<InvoiceDocument>::success(std::move(doc));
+}
 
 Result<QString> say_jason(const InvoiceRows& invoice)
 {
-    const FieldRow& h = invoice.header;
-    if (!h.contains(u"ir_taxid"_s))
-        return Result<QString>::failure(u"The invoice header has no field 'ir_taxid'"_s);
-    const QString irTaxid = h.text(u"ir_taxid"_s);
-    const QString reference =
-        irTaxid.isEmpty() ? QString() : u"\"irtaxid\": \""_s % templateEscaped(irTaxid) % u"\",\r"_s;
-
-    Result<QString> header = filledTemplate(kHeader, kHeaderLayout, h, u"invoice header", reference);
-    if (!header)
-        return header;
-    const QString headerText = bareNulls(opt_null(header.value(), invoice.set_opt_jason));
-
-    Result<QString> payment = filledTemplate(kPayment, kPaymentLayout, h, u"invoice payment");
-    if (!payment)
-        return payment;
-    QString paymentText = opt_null(payment.value(), invoice.set_opt_jason);
-    paymentText = text::isBlank(paymentText) ? QString() : bareNulls(u"{\r"_s % paymentText % u"\r}"_s);
-
-    QString linesText;
-    for (qsizetype i = 0; i < invoice.lines.size(); ++i) {
-        Result<QString> line = filledTemplate(kLine, kLineLayout, invoice.lines[i], u"invoice line %1"_s.arg(i + 1));
-        if (!line)
-            return line;
-        if (i > 0)
-            linesText += u',';
-        linesText += u"{\r"_s % opt_null(line.value(), invoice.set_opt_jason) % u"\r}"_s;
-    }
-    linesText = bareNulls(linesText);
-
-    return Result<QString>::success(wrap(headerText, linesText, paymentText, false));
+    Result<InvoiceDocument> doc = invoiceDocument(invoice);
+    if (!doc)
+        return Result<QString>::failure(doc.error());
+    return Result<QString>::success(doc.value().text());
 }
 
 Result<QString> say_jason_ebtal(const FieldRow& header)
 {
-    Result<QString> filled = filledTemplate(kCancellation, kCancellationLayout, header, u"invoice header");
-    if (!filled)
-        return filled;
-    return Result<QString>::success(wrap(filled.value(), {}, {}, true));
+    Result<InvoiceDocument> doc = cancellationDocument(header);
+    if (!doc)
+        return Result<QString>::failure(doc.error());
+    return Result<QString>::success(doc.value().text());
 }
 
 QStringList invoiceHeaderFields()

@@ -2,7 +2,9 @@
 
 #include "tax_exchange/core/hex_text.h"
 
+#include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +109,19 @@ const JsonValue* JsonValue::member(QStringView name) const
     return nullptr;
 }
 
+JsonValue* JsonValue::member(QStringView name)
+{
+    return const_cast<JsonValue*>(std::as_const(*this).member(name));
+}
+
+void JsonValue::reserve(size_t count)
+{
+    if (kind_ == Kind::Array)
+        children().elements.reserve(count);
+    else if (kind_ == Kind::Object)
+        children().members.reserve(count);
+}
+
 const JsonValue* JsonValue::find(QStringView path) const
 {
     const JsonValue* at = this;
@@ -185,12 +200,15 @@ bool needsEscaping(QStringView s, bool underscores)
 
 } // namespace
 
-QString jsonEscaped(QStringView s)
+namespace {
+
+// Appends `s` escaped for the inside of a JSON string (and underscores as \u005f).
+void appendEscaped(QString& out, QStringView s, bool underscores)
 {
-    if (!needsEscaping(s, false))
-        return s.toString();
-    QString out;
-    out.reserve(s.size() + 8);
+    if (!needsEscaping(s, underscores)) {
+        out += s;
+        return;
+    }
     for (QChar c : s) {
         const char16_t u = c.unicode();
         switch (u) {
@@ -201,6 +219,13 @@ QString jsonEscaped(QStringView s)
         case u'\n': out += u"\\n"; break;
         case u'\r': out += u"\\r"; break;
         case u'\t': out += u"\\t"; break;
+        case u'_':
+            if (underscores) {
+                out += u"\\u005f";
+                break;
+            }
+            out += c;
+            break;
         default:
             if (u < 0x20)
                 out += u"\\u00" % QString::number(u, 16).rightJustified(2, u'0');
@@ -208,6 +233,17 @@ QString jsonEscaped(QStringView s)
                 out += c;
         }
     }
+}
+
+} // namespace
+
+QString jsonEscaped(QStringView s)
+{
+    if (!needsEscaping(s, false))
+        return s.toString();
+    QString out;
+    out.reserve(s.size() + 8);
+    appendEscaped(out, s, false);
     return out;
 }
 
@@ -215,7 +251,15 @@ QString templateEscaped(QStringView s)
 {
     if (!needsEscaping(s, true))
         return s.toString();
-    return jsonEscaped(s).replace(u'_', u"\\u005f"_s);
+    QString out;
+    out.reserve(s.size() + 8);
+    appendEscaped(out, s, true);
+    return out;
+}
+
+void appendTemplateEscaped(QString& out, QStringView s)
+{
+    appendEscaped(out, s, true);
 }
 
 namespace {
@@ -224,7 +268,7 @@ void writeString(QString& out, const QString& s, JsonValue::Strings strings)
 {
     out += u'"';
     if (strings == JsonValue::Strings::Escaped) {
-        out += jsonEscaped(s);
+        appendEscaped(out, s, false);
     } else {
         for (QChar c : s) {
             if (c == u'"')
@@ -267,6 +311,150 @@ void JsonValue::writeCompact(QString& out, Strings strings) const
         out += u'}';
         break;
     }
+}
+
+// Bytes appended through a pointer into a buffer grown ahead, so each byte costs a store.
+class Utf8Writer
+{
+public:
+    explicit Utf8Writer(qsizetype expected) { grow(expected); }
+
+    void put(char c)
+    {
+        room(1);
+        *p_++ = c;
+    }
+    void put(QLatin1StringView s)
+    {
+        room(s.size());
+        std::memcpy(p_, s.data(), size_t(s.size()));
+        p_ += s.size();
+    }
+    // UTF-8 of `s`, escaped for a JSON string when `escaped`.
+    void text(QStringView s, bool escaped)
+    {
+        const char16_t* d = s.utf16();
+        const qsizetype n = s.size();
+        room(n + 8);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = d[i];
+            if (u < 0x80) {
+                if (escaped && (u == u'"' || u == u'\\' || u < 0x20)) {
+                    escape(u);
+                    continue;
+                }
+                room(1);
+                *p_++ = char(u);
+            } else if (u < 0x800) {
+                room(2);
+                *p_++ = char(0xc0 | (u >> 6));
+                *p_++ = char(0x80 | (u & 0x3f));
+            } else if (u < 0xd800 || u > 0xdfff) {
+                room(3);
+                *p_++ = char(0xe0 | (u >> 12));
+                *p_++ = char(0x80 | ((u >> 6) & 0x3f));
+                *p_++ = char(0x80 | (u & 0x3f));
+            } else if (u < 0xdc00 && i + 1 < n && d[i + 1] >= 0xdc00 && d[i + 1] <= 0xdfff) {
+                const char32_t c = 0x10000 + ((char32_t(u) - 0xd800) << 10) + (char32_t(d[i + 1]) - 0xdc00);
+                ++i;
+                room(4);
+                *p_++ = char(0xf0 | (c >> 18));
+                *p_++ = char(0x80 | ((c >> 12) & 0x3f));
+                *p_++ = char(0x80 | ((c >> 6) & 0x3f));
+                *p_++ = char(0x80 | (c & 0x3f));
+            } else {
+                put('?'); // a lone surrogate, as QString::toUtf8 writes it
+            }
+        }
+    }
+    QByteArray take()
+    {
+        buffer_.truncate(p_ - buffer_.data());
+        return std::move(buffer_);
+    }
+
+private:
+    void escape(char16_t u)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        switch (u) {
+        case u'"': put("\\\""_L1); break;
+        case u'\\': put("\\\\"_L1); break;
+        case u'\b': put("\\b"_L1); break;
+        case u'\f': put("\\f"_L1); break;
+        case u'\n': put("\\n"_L1); break;
+        case u'\r': put("\\r"_L1); break;
+        case u'\t': put("\\t"_L1); break;
+        default:
+            put("\\u00"_L1);
+            put(hex[u >> 4]);
+            put(hex[u & 0xf]);
+        }
+    }
+    void room(qsizetype n)
+    {
+        if (end_ - p_ < n)
+            grow(n);
+    }
+    void grow(qsizetype n)
+    {
+        const qsizetype used = p_ ? p_ - buffer_.data() : 0;
+        buffer_.resize(qMax(2 * buffer_.size(), used + n + 256));
+        p_ = buffer_.data() + used;
+        end_ = buffer_.data() + buffer_.size();
+    }
+
+    QByteArray buffer_;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+};
+
+void JsonValue::writeCompactUtf8(Utf8Writer& out) const
+{
+    switch (kind_) {
+    case Kind::Null: out.put("null"_L1); break;
+    case Kind::Bool: out.put(bool_ ? "true"_L1 : "false"_L1); break;
+    case Kind::Number: out.text(text_, false); break;
+    case Kind::String:
+        out.put('"');
+        out.text(text_, true);
+        out.put('"');
+        break;
+    case Kind::Array: {
+        out.put('[');
+        bool first = true;
+        for (const JsonValue& e : elements()) {
+            if (!first)
+                out.put(',');
+            first = false;
+            e.writeCompactUtf8(out);
+        }
+        out.put(']');
+        break;
+    }
+    case Kind::Object: {
+        out.put('{');
+        bool first = true;
+        for (const JsonMember& m : members()) {
+            if (!first)
+                out.put(',');
+            first = false;
+            out.put('"');
+            out.text(m.name, true);
+            out.put("\":"_L1);
+            m.value.writeCompactUtf8(out);
+        }
+        out.put('}');
+        break;
+    }
+    }
+}
+
+QByteArray JsonValue::toCompactUtf8() const
+{
+    Utf8Writer out(4096);
+    writeCompactUtf8(out);
+    return out.take();
 }
 
 QString JsonValue::toCompact(Strings strings) const

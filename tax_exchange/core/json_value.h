@@ -4,6 +4,7 @@
 // answers depend on. Qt's JSON classes sort members and rewrite numbers, so they do not serve.
 #include "tax_exchange/core/result.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -13,6 +14,7 @@
 namespace exchange {
 
 struct JsonMember;
+class Utf8Writer;
 
 // The deepest nesting of objects and arrays that parse accepts. The documents and answers of
 // the exchange nest a few levels; every level adds its indentation to each line of an indented
@@ -66,14 +68,20 @@ public:
     const std::vector<JsonMember>& members() const noexcept;
     // The first member of that name, or nullptr.
     const JsonValue* member(QStringView name) const;
+    JsonValue* member(QStringView name);
     // A nested value by a path of member names and array indexes: "result[0].referenceNumber".
     const JsonValue* find(QStringView path) const;
 
     void append(JsonValue element);
     void addMember(QString name, JsonValue value);
+    // Room for `count` elements or members, so that adding them moves nothing.
+    void reserve(size_t count);
 
     // One line, no whitespace between tokens.
     QString toCompact(Strings strings = Strings::Escaped) const;
+    // toCompact() as UTF-8, written straight into bytes: the same bytes as toCompact().toUtf8(),
+    // a lone surrogate included (a "?").
+    QByteArray toCompactUtf8() const;
     // Two blanks per level, CR LF line breaks, "name": value.
     QString toIndented() const;
     // The same, or nothing once the text grows past `maxChars`: the indentation multiplies a
@@ -82,6 +90,7 @@ public:
 
 private:
     void writeCompact(QString& out, Strings strings) const;
+    void writeCompactUtf8(Utf8Writer& out) const;
     bool writeIndented(QString& out, int level, qsizetype maxChars) const;
 
     Kind kind_ = Kind::Null;
@@ -109,5 +118,7 @@ QString jsonEscaped(QStringView s);
 // then never holds a placeholder's letters (every placeholder has an underscore), so a later
 // replacement cannot alter it. The parsed value is the same.
 QString templateEscaped(QStringView s);
+// templateEscaped(s) appended to `out`.
+void appendTemplateEscaped(QString& out, QStringView s);
 
 } // namespace exchange

@@ -14,105 +14,135 @@ namespace exchange {
 
 namespace {
 
-struct Key {
-    std::u32string weights; // collation weights of the key text
-    const JsonValue* value; // nullptr for "extension"
-};
-
 // Collation of the keys: punctuation (".", "[", "]") before digits, digits before letters,
 // letters without regard to case, digits one by one as characters. Each character gets one
-// weight (class, then code), so keys sort by plain comparison of their weights.
-void appendWeights(std::u32string& w, QStringView text)
+// weight (class, then code), and keys sort by plain comparison of their weights.
+char32_t weight(char16_t c)
 {
-    const size_t at = w.size();
-    w.resize(at + size_t(text.size()));
-    char32_t* out = w.data() + at;
-    for (const char16_t* p = text.utf16(), *end = p + text.size(); p < end; ++p, ++out) {
-        const char16_t c = *p;
-        if (c >= u'0' && c <= u'9')
-            *out = 0x10000u | c;
-        else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
-            *out = 0x20000u | (c | 0x20u);
-        else if (c >= 0x80 && QChar(c).isLetter())
-            *out = 0x20000u | QChar(c).toCaseFolded().unicode();
-        else
-            *out = c;
+    if (c >= u'0' && c <= u'9')
+        return 0x10000u | c;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+        return 0x20000u | (c | 0x20u);
+    if (c >= 0x80 && QChar(c).isLetter())
+        return 0x20000u | QChar(c).toCaseFolded().unicode();
+    return c;
+}
+
+bool collatesBefore(QStringView a, QStringView b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char32_t wx = weight(x), wy = weight(y);
+        if (wx != wy)
+            return wx < wy;
     }
+    return a.size() < b.size();
 }
 
-// The keys "prefix" + member of every member of `object` (a name that occurs twice gives two
-// keys, each with its own value).
-void addObjectKeys(const JsonValue& object, QStringView prefix, std::vector<Key>& keys)
+// The sorted key list is, group by group: "body[..].", "extension", "header.", "payments[..]."
+// (their first letters decide). Within an array the elements go by their index's decimal
+// text ("]" sorts before the digits, so 1 < 10 < 2), all keys of one element before the next
+// one's; within an object its members go by name, equal names in document order. So the
+// sorted list is walked object by object without making the keys.
+class Flattener
 {
-    std::u32string base;
-    appendWeights(base, prefix);
-    for (const JsonMember& m : object.members()) {
-        Key k{base, &m.value};
-        appendWeights(k.weights, m.name);
-        keys.push_back(std::move(k));
+public:
+    explicit Flattener(QString& out) : out_(out) {}
+
+    void object(const JsonValue& object)
+    {
+        const std::vector<JsonMember>& members = object.members();
+        if (!sameNames(members)) {
+            order_.resize(members.size());
+            for (size_t i = 0; i < order_.size(); ++i)
+                order_[i] = i;
+            std::stable_sort(order_.begin(), order_.end(), [&members](size_t a, size_t b) {
+                return collatesBefore(members[a].name, members[b].name);
+            });
+            names_.clear();
+            for (const JsonMember& m : members)
+                names_.push_back(m.name);
+        }
+        for (const size_t i : order_)
+            token(&members[i].value);
     }
-}
 
-void addKey(std::vector<Key>& keys, QStringView text, const JsonValue* value)
-{
-    Key k{{}, value};
-    appendWeights(k.weights, text);
-    keys.push_back(std::move(k));
-}
+    void array(const JsonValue& array)
+    {
+        const std::vector<JsonValue>& elements = array.elements();
+        for (const size_t i : indexOrder(elements.size()))
+            object(elements[i]);
+    }
 
-// Every member of every object of the array `name`, as keys "name[i].member".
-Status addArrayKeys(const JsonValue& document, const QString& name, std::vector<Key>& keys)
+    // The token of a member: its JSON text (strings in quotes with inner quotes written \",
+    // numbers as written) without any quote character; "#" for an empty string or null. So a
+    // string gives its text with each quote turned into a backslash.
+    void token(const JsonValue* v)
+    {
+        if (!first_)
+            out_ += u'#';
+        first_ = false;
+        if (!v || v->isNull() || (v->isString() && v->text().isEmpty())) {
+            out_ += u'#';
+        } else if (v->isString()) {
+            const qsizetype at = out_.size();
+            out_ += v->text();
+            std::replace(out_.begin() + at, out_.end(), QChar(u'"'), QChar(u'\\'));
+        } else if (v->isNumber()) {
+            out_ += v->text();
+        } else {
+            QString text = v->toCompact(JsonValue::Strings::QuoteOnly);
+            out_ += text.remove(u'"');
+        }
+    }
+
+private:
+    // True when `members` have the names of the object before, so its order serves again:
+    // the lines of an invoice mostly have the same members.
+    bool sameNames(const std::vector<JsonMember>& members) const
+    {
+        if (members.size() != names_.size())
+            return false;
+        for (size_t i = 0; i < members.size(); ++i)
+            if (members[i].name != names_[i])
+                return false;
+        return true;
+    }
+
+    // 0 .. n-1 in the order of their decimal texts.
+    static std::vector<size_t> indexOrder(size_t n)
+    {
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = i;
+        if (n > 10) {
+            std::vector<QByteArray> digits(n);
+            for (size_t i = 0; i < n; ++i)
+                digits[i] = QByteArray::number(qulonglong(i));
+            std::sort(order.begin(), order.end(), [&digits](size_t a, size_t b) { return digits[a] < digits[b]; });
+        }
+        return order;
+    }
+
+    QString& out_;
+    bool first_ = true;
+    std::vector<QString> names_;
+    std::vector<size_t> order_;
+};
+
+// An array of objects named `name`, or the failure that says what is wrong with it.
+Result<const JsonValue*> arrayOfObjects(const JsonValue& document, const QString& name)
 {
     const JsonValue* array = document.member(name);
     if (!array || !array->isArray())
-        return Status::failure(u"The document has no \"%1\" array"_s.arg(name));
-    for (size_t i = 0; i < array->elements().size(); ++i) {
-        const JsonValue& element = array->elements()[i];
-        if (!element.isObject())
-            return Status::failure(u"Element %1 of \"%2\" is not an object"_s.arg(i).arg(name));
-        addObjectKeys(element, QString(name % u'[' % QString::number(i) % u"]."_s), keys);
-    }
-    return Status::success();
-}
-
-// The token of a member: its JSON text (strings in quotes with inner quotes written \", numbers
-// as written) without any quote character; "#" for an empty string or null. So a string gives
-// its text with each quote turned into a backslash.
-void appendToken(QString& out, const JsonValue* v)
-{
-    if (!v || v->isNull() || (v->isString() && v->text().isEmpty())) {
-        out += u'#';
-    } else if (v->isString()) {
-        const qsizetype at = out.size();
-        out += v->text();
-        std::replace(out.begin() + at, out.end(), QChar(u'"'), QChar(u'\\'));
-    } else {
-        QString text = v->toCompact(JsonValue::Strings::QuoteOnly);
-        out += text.remove(u'"');
-    }
-}
-
-// One pass over `text` replacing each placeholder (letter case ignored) by its value. Every
-// placeholder ends with its only underscore, so matches are found at the underscores. The
-// result is that of replacing them one after another, since no value holds an underscore.
-QString fillPlaceholders(QStringView text, std::initializer_list<std::pair<QStringView, QString>> values)
-{
-    QString out;
-    out.reserve(text.size() + 64);
-    qsizetype from = 0;
-    for (qsizetype u = text.indexOf(u'_'); u >= 0; u = text.indexOf(u'_', u + 1)) {
-        for (const auto& [placeholder, value] : values) {
-            const qsizetype start = u + 1 - placeholder.size();
-            if (start < from || text.mid(start, placeholder.size()).compare(placeholder, Qt::CaseInsensitive) != 0)
-                continue;
-            out += text.mid(from, start - from);
-            out += value;
-            from = u + 1;
-            break;
-        }
-    }
-    out += text.mid(from);
-    return out;
+        return Result<const JsonValue*>::failure(u"The document has no \"%1\" array"_s.arg(name));
+    for (size_t i = 0; i < array->elements().size(); ++i)
+        if (!array->elements()[i].isObject())
+            return Result<const JsonValue*>::failure(u"Element %1 of \"%2\" is not an object"_s.arg(i).arg(name));
+    return Result<const JsonValue*>::success(array);
 }
 
 Result<QString> flatten(const JsonValue& document)
@@ -122,23 +152,20 @@ Result<QString> flatten(const JsonValue& document)
     const JsonValue* header = document.member(u"header");
     if (!header || !header->isObject())
         return Result<QString>::failure(u"The document has no \"header\" object"_s);
-
-    std::vector<Key> keys;
-    addObjectKeys(*header, u"header.", keys);
-    for (const QString& array : {u"body"_s, u"payments"_s})
-        if (const Status added = addArrayKeys(document, array, keys); !added)
-            return Result<QString>::failure(added.error());
-    addKey(keys, u"extension", nullptr); // always null, whatever the document holds
-
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.weights < b.weights; });
+    const Result<const JsonValue*> body = arrayOfObjects(document, u"body"_s);
+    if (!body)
+        return Result<QString>::failure(body.error());
+    const Result<const JsonValue*> payments = arrayOfObjects(document, u"payments"_s);
+    if (!payments)
+        return Result<QString>::failure(payments.error());
 
     QString out;
-    out.reserve(qsizetype(keys.size()) * 8);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i)
-            out += u'#';
-        appendToken(out, keys[i].value);
-    }
+    out.reserve(4096);
+    Flattener f(out);
+    f.array(*body.value());
+    f.token(nullptr); // extension: always null, whatever the document holds
+    f.object(*header);
+    f.array(*payments.value());
     return Result<QString>::success(out);
 }
 
@@ -152,8 +179,13 @@ Result<QString> normalisedText(const QString& str_memo)
     return flatten(parsed.value());
 }
 
-Result<NormalOutput> normal(const NormalInput& input, QByteArrayView privateKeyPem, const StoreIds& storeIds,
-                            const Clock& clock)
+Result<QString> normalisedText(const JsonValue& document)
+{
+    return flatten(document);
+}
+
+Result<NormalOutput> normal(InvoiceDocument* document, const NormalInput& input, QByteArrayView privateKeyPem,
+                            const StoreIds& storeIds, const Clock& clock)
 {
     NormalOutput out;
     const QString inno = text::trim(input.factor_inno);
@@ -171,18 +203,11 @@ Result<NormalOutput> normal(const NormalInput& input, QByteArrayView privateKeyP
     }
     if (const Status stored = storeIds(out.u_id, out.tax_id); !stored)
         return Result<NormalOutput>::failure(stored.error());
+    if (!document)
+        return Result<NormalOutput>::failure(u"The invoice's subject has no document"_s);
 
-    // Values that land in string positions are escaped, so none can break the document.
-    out.str_memo = fillPlaceholders(text::trim(input.Memo_data), {{u"inno_", templateEscaped(inno)},
-                                                                  {u"fdate_", QString::number(invoiceTime.value())},
-                                                                  {u"now_", u"null"_s},
-                                                                  {u"taxid_", templateEscaped(out.tax_id)}});
-
-    Result<JsonValue> parsed = JsonValue::parse(out.str_memo);
-    if (!parsed)
-        return Result<NormalOutput>::failure(parsed.error());
-    out.document = std::move(parsed).value();
-    Result<QString> flattened = flatten(out.document);
+    document->fill(out.tax_id, invoiceTime.value());
+    Result<QString> flattened = flatten(document->tree());
     if (!flattened)
         return Result<NormalOutput>::failure(flattened.error());
     out.str_body_normal = std::move(flattened).value();

@@ -6,6 +6,7 @@
 //
 // Window method backed here: Tfm_sys::normal (normal() below); normalisedText() is its
 // flattening alone.
+#include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/invoice_time.h"
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/result.h"
@@ -17,7 +18,6 @@
 namespace exchange {
 
 struct NormalInput {
-    QString Memo_data;     // the document as the builder returned it
     QString factor_inno;   // the invoice's inno
     QString factor_date;   // the invoice's Solar Hijri date (tarikh)
     QString shenase_yekta; // the fiscal memory id of the mode
@@ -25,26 +25,26 @@ struct NormalInput {
 };
 
 struct NormalOutput {
-    QString str_memo;        // the filled document (shown in mem_jas_ersal)
     QString str_body_normal; // the signing text (shown trimmed in mem_normal)
     QString dataSignature;   // its RS256 signature (shown in mem_emza)
     QString u_id;            // the new unique id
     QString tax_id;          // the tax id the document carries
-    JsonValue document;      // str_memo parsed, for the payload (encrypt_xor_aes)
 };
 
 // Stores the new unique id and the tax id on the invoice header. It runs before the document is
-// parsed, so the ids stay saved when a later step fails. A failure (or an exception, which
+// filled, so the ids stay saved when a later step fails. A failure (or an exception, which
 // passes through normal()) ends the normalisation.
 using StoreIds = std::function<Status(const QString& u_id, const QString& tax_id)>;
 
-// The normalisation of one send. Fails with a clear message for an invoice date that cannot be
-// converted, an inno that is not hexadecimal (when a tax id must be made), a document that is
-// not JSON or lacks its header, body or payments, and an unreadable private key.
-Result<NormalOutput> normal(const NormalInput& input, QByteArrayView privateKeyPem, const StoreIds& storeIds,
-                            const Clock& clock = systemClock());
+// The normalisation of one send: fills `document` in place (its text is then str_memo) and
+// takes the signing text from its tree. Fails with a clear message for an invoice date that
+// cannot be converted, an inno that is not hexadecimal (when a tax id must be made), no
+// document (a subject that has none; after the ids are stored) and an unreadable private key.
+Result<NormalOutput> normal(InvoiceDocument* document, const NormalInput& input, QByteArrayView privateKeyPem,
+                            const StoreIds& storeIds, const Clock& clock = systemClock());
 
-// The signing text of a filled document.
+// The signing text of a document: of a filled document's text, or of its tree.
 Result<QString> normalisedText(const QString& str_memo);
+Result<QString> normalisedText(const JsonValue& document);
 
 } // namespace exchange

@@ -52,8 +52,17 @@ SecretBytes xorRepeated(QByteArrayView a, QByteArrayView b)
     const QByteArrayView longer = a.size() >= b.size() ? a : b;
     const QByteArrayView other = a.size() >= b.size() ? b : a;
     SecretBytes out(longer.size());
-    for (qsizetype i = 0; i < longer.size(); ++i)
-        out.data()[i] = other.isEmpty() ? longer[i] : char(longer[i] ^ other[i % other.size()]);
+    char* o = out.data();
+    if (other.isEmpty()) {
+        std::memcpy(o, longer.data(), size_t(longer.size()));
+    } else {
+        // The repeated string block by block, with no division per byte.
+        for (qsizetype at = 0; at < longer.size(); at += other.size()) {
+            const qsizetype n = qMin(other.size(), longer.size() - at);
+            for (qsizetype i = 0; i < n; ++i)
+                o[at + i] = char(longer[at + i] ^ other[i]);
+        }
+    }
     qsizetype n = out.size();
     while (n > 0 && out.data()[n - 1] == '\0')
         --n;
@@ -241,24 +250,41 @@ Result<EncryptedPayload> encrypt_xor_aes(const QString& str_memo)
     return encrypt_xor_aes(document.value());
 }
 
-Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document)
+namespace {
+
+// The compact document XORed with the key and encrypted under key and nonce.
+Result<EncryptedPayload> sealed(const JsonValue& document, SecretBytes secretkey, QByteArray iv)
 {
-    const QByteArray compact = document.toCompact().toUtf8();
-
+    const QByteArray compact = document.toCompactUtf8();
     EncryptedPayload out;
-    out.secretkey = SecretBytes(kKeyLength);
-    out.iv = QByteArray(kNonceLength, '\0');
-    for (const Status& drawn : {randomAlphanumerics(out.secretkey.data(), kKeyLength),
-                                randomAlphanumerics(out.iv.data(), kNonceLength)})
-        if (!drawn)
-            return Result<EncryptedPayload>::failure(drawn.error());
-
+    out.secretkey = std::move(secretkey);
+    out.iv = std::move(iv);
     out.str_body_xor = xorRepeated(compact, out.secretkey.view());
     Result<QString> data = aesgcmencrypt(out.str_body_xor.view(), out.secretkey.view(), out.iv);
     if (!data)
         return Result<EncryptedPayload>::failure(data.error());
     out.str_body_aesgcmencrypt = std::move(data).value();
     return Result<EncryptedPayload>::success(std::move(out));
+}
+
+} // namespace
+
+Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document)
+{
+    SecretBytes secretkey(kKeyLength);
+    QByteArray iv(kNonceLength, '\0');
+    for (const Status& drawn :
+         {randomAlphanumerics(secretkey.data(), kKeyLength), randomAlphanumerics(iv.data(), kNonceLength)})
+        if (!drawn)
+            return Result<EncryptedPayload>::failure(drawn.error());
+    return sealed(document, std::move(secretkey), std::move(iv));
+}
+
+Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document, const SecretBytes& secretkey, QByteArrayView iv)
+{
+    if (secretkey.size() != kKeyLength || iv.size() != kNonceLength)
+        return Result<EncryptedPayload>::failure(u"The payload key must be 32 bytes and its nonce 16"_s);
+    return sealed(document, SecretBytes::copyOf(secretkey.view()), iv.toByteArray());
 }
 
 Result<QString> wrap_symmetric_key(const SecretBytes& secretkey, QByteArrayView publicKeyPem)

@@ -65,8 +65,10 @@ struct EncryptedPayload {
 // Draws a new key and nonce, writes str_memo (trimmed) as compact JSON in document order,
 // XORs its UTF-8 bytes with the key and encrypts the result. Fails when str_memo is not JSON.
 Result<EncryptedPayload> encrypt_xor_aes(const QString& str_memo);
-// The same for a document already parsed (the normalisation's NormalOutput::document).
+// The same for the document's tree (the send's document, filled by the normalisation).
 Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document);
+// encrypt_xor_aes under the key and nonce given (32 and 16 bytes) instead of new ones.
+Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document, const SecretBytes& secretkey, QByteArrayView iv);
 
 // The packet's "symmetricKey": rsa_encrypt_oaep of the lower-case hexadecimal text of the
 // payload key (the 64 hexadecimal characters are encrypted, not the raw key).

@@ -35,6 +35,30 @@ private slots:
                  u"{\r\n  \"a\": [\r\n    1,\r\n    {\r\n      \"b\": \"x\"\r\n    }\r\n  ],\r\n  \"c\": {}\r\n}"_s);
     }
 
+    // The payload's writer gives the bytes of the compact text in UTF-8, whatever the strings
+    // hold: every escape, two-, three- and four-byte letters, and lone surrogates.
+    void compactUtf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        const char16_t lone[] = {u'a', 0xd800, u'"', 0xdc00, u'b', 0xd83d, 0xde00, 0xd800};
+        JsonValue doc = JsonValue::object();
+        doc.addMember(u"شرح"_s, JsonValue::string(QString::fromUtf16(lone, 8)));
+        doc.addMember(u"k"_s, JsonValue::string(QString::fromUtf16(lone + 1, 1)));
+        QTest::newRow("lone surrogates") << doc.toCompact();
+        QTest::newRow("escapes and letters")
+            << u"{\"s\":\"\\\"q\\\" \\\\ \\/ \\b\\f\\n\\r\\t\\u0001\\u001f \u00e9 \u20ac \u06a9\u200c\u06cc \\ud83d\\ude00 _\","
+               u"\"n\":[-0,1.50,1E+2,true,false,null],\"o\":{\"\":{},\"a\":[]}}"_s;
+        QTest::newRow("empty string") << u"\"\""_s;
+        QTest::newRow("number alone") << u"0.000"_s;
+    }
+    void compactUtf8()
+    {
+        QFETCH(QString, text);
+        const auto v = JsonValue::parse(text);
+        QVERIFY2(v, qPrintable(v.error()));
+        QCOMPARE(v.value().toCompactUtf8(), v.value().toCompact().toUtf8());
+    }
+
     void surrogatePairsAndDuplicates()
     {
         const auto v = JsonValue::parse(u"{\"k\":\"\\ud83d\\ude00\",\"k\":2}").value();
@@ -145,3 +169,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestJsonValue)
 #include "test_json_value.moc"
+

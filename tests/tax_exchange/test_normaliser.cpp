@@ -67,6 +67,9 @@ private slots:
         QTest::newRow("extension with a value") << document(u"\"a\":1"_s, {}, {}, u"{\"k\":\"v\"}"_s) << u"##1"_s;
         QTest::newRow("no extension member") << u"{\"header\":{\"a\":1},\"body\":[],\"payments\":[]}"_s << u"##1"_s;
         QTest::newRow("case ignored") << document(u"\"b\":2,\"A\":1,\"a2\":3"_s) << u"##1#3#2"_s;
+        QTest::newRow("lines of other member orders")
+            << document(u"\"h\":0"_s, {u"\"b\":1,\"a\":2"_s, u"\"a\":3,\"b\":4"_s, u"\"a\":5,\"B\":6,\"b\":7"_s})
+            << u"2#1#3#4#5#6#7###0"_s;
         QTest::newRow("Persian, escapes decoded")
             << document(u"\"a\":\"\u06a9\u0627\u0644\u0627 \\\\ \\u005f\""_s) << u"##\u06a9\u0627\u0644\u0627 \\ _"_s;
         QTest::newRow("whitespace and line breaks of the memo")
@@ -131,19 +134,19 @@ private slots:
         QVERIFY2(r.error().contains(message), qPrintable(r.error()));
     }
 
-    // The whole normalisation of a built invoice: ids stored once, placeholders filled, the
-    // signature valid for the signing text.
+    // The whole normalisation of a built invoice: ids stored once, its members filled, the
+    // signature valid for the signing text, which is that of the document's own text.
     void normalInvoice()
     {
         auto inv = samples::invoice(2);
         inv.lines[0].set(u"sstt"_s, u"know_how taxid_ inno_"_s);
+        auto doc = exchange::invoiceDocument(inv).value();
         exchange::NormalInput in;
-        in.Memo_data = u"  \r"_s + exchange::say_jason(inv).value() + u"\r\n"_s;
         in.factor_inno = u" 1A2B "_s;
         in.factor_date = u" 1403/02/16 "_s; // 2024-05-05
         in.shenase_yekta = u" A1B2C3 "_s;
         Stored stored;
-        const auto r = exchange::normal(in, independent::privatePem(), recorder(stored), fixedClock());
+        const auto r = exchange::normal(&doc, in, independent::privatePem(), recorder(stored), fixedClock());
         QVERIFY2(r, qPrintable(r.error()));
         const exchange::NormalOutput& out = r.value();
 
@@ -153,16 +156,18 @@ private slots:
         QCOMPARE(out.tax_id, exchange::getTaxId_2(u"A1B2C3"_s, invoiceTime, 0x1A2B));
         QCOMPARE(stored.tax_id, out.tax_id);
 
-        const auto doc = exchange::JsonValue::parse(out.str_memo).value();
-        const auto& header = *doc.member(u"header");
+        const QString str_memo = doc.text();
+        const auto parsed = exchange::JsonValue::parse(str_memo).value();
+        const auto& header = *parsed.member(u"header");
         QCOMPARE(header.member(u"taxid")->text(), out.tax_id);
         QCOMPARE(header.member(u"indatim")->text(), QString::number(invoiceTime));
         QVERIFY(header.member(u"indati2m")->isNull());
         QCOMPARE(header.member(u"inno")->text(), u"1A2B"_s);
         // Placeholder letters inside a value are left alone.
-        QCOMPARE(doc.find(u"body[0].sstt")->text(), u"know_how taxid_ inno_"_s);
+        QCOMPARE(parsed.find(u"body[0].sstt")->text(), u"know_how taxid_ inno_"_s);
+        QCOMPARE(parsed.toCompact(), doc.tree().toCompact());
 
-        QCOMPARE(out.str_body_normal, exchange::normalisedText(out.str_memo).value());
+        QCOMPARE(out.str_body_normal, exchange::normalisedText(str_memo).value());
         QVERIFY(out.str_body_normal.contains(u"#know_how taxid_ inno_#"));
         QVERIFY(!out.dataSignature.contains(u'\n'));
         QVERIFY(independent::verifyRs256(independent::keyPair().publicPem, out.str_body_normal.toUtf8(),
@@ -171,7 +176,8 @@ private slots:
         // A second send: a new unique id, the stored tax id kept although inno is not hex now.
         in.tax_id = out.tax_id;
         in.factor_inno = u"not-hex"_s;
-        const auto again = exchange::normal(in, independent::privatePem(), recorder(stored), fixedClock());
+        auto second = exchange::invoiceDocument(inv).value();
+        const auto again = exchange::normal(&second, in, independent::privatePem(), recorder(stored), fixedClock());
         QVERIFY2(again, qPrintable(again.error()));
         QCOMPARE(again.value().tax_id, out.tax_id);
         QVERIFY(again.value().u_id != out.u_id);
@@ -181,14 +187,15 @@ private slots:
     // A cancellation has no lines or payment: its text is the header's values.
     void normalCancellation()
     {
+        auto doc = exchange::cancellationDocument(samples::header({{u"ins_id"_s, u"3"_s}, {u"ir_taxid"_s, u"REF"_s}}))
+                       .value();
         exchange::NormalInput in;
-        in.Memo_data = exchange::say_jason_ebtal(samples::header({{u"ins_id"_s, u"3"_s}, {u"ir_taxid"_s, u"REF"_s}})).value();
         in.factor_inno = u"1A2B"_s;
         in.factor_date = u"1403/02/16"_s;
         in.shenase_yekta = u"A1B2C3"_s;
         in.tax_id = u"TAX-1"_s;
         Stored stored;
-        const auto r = exchange::normal(in, independent::privatePem(), recorder(stored), fixedClock());
+        const auto r = exchange::normal(&doc, in, independent::privatePem(), recorder(stored), fixedClock());
         QVERIFY2(r, qPrintable(r.error()));
         const qint64 t = QDateTime(QDate(2024, 5, 5), QTime(6, 45, 30, 250), Qt::UTC).toMSecsSinceEpoch();
         // extension, header: indatim, inno, ins, irtaxid, taxid, tins
@@ -197,40 +204,39 @@ private slots:
 
     void normalFails_data()
     {
-        QTest::addColumn<QString>("memo");
+        QTest::addColumn<bool>("document");
         QTest::addColumn<QString>("inno");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("taxId");
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<int>("storedCalls");
         QTest::addColumn<QString>("message");
-        const QString doc = exchange::say_jason(samples::invoice(1)).value();
         const QByteArray key = independent::privatePem();
-        QTest::newRow("date that cannot be converted") << doc << u"1A"_s << u"1403/13/01"_s << QString() << key << 0
+        QTest::newRow("date that cannot be converted") << true << u"1A"_s << u"1403/13/01"_s << QString() << key << 0
                                                        << u"'1403/13/01' is not a valid Solar Hijri date"_s;
-        QTest::newRow("inno not hexadecimal") << doc << u"12-X"_s << u"1403/01/01"_s << QString() << key << 0
+        QTest::newRow("inno not hexadecimal") << true << u"12-X"_s << u"1403/01/01"_s << QString() << key << 0
                                               << u"'12-X' is not a hexadecimal number"_s;
-        QTest::newRow("document not JSON") << QString(doc).replace(u"\"body\""_s, u"body"_s) << u"1A"_s
-                                           << u"1403/01/01"_s << QString() << key << 1 << u"Invalid JSON"_s;
-        QTest::newRow("empty document") << QString() << u"1A"_s << u"1403/01/01"_s << u"T"_s << key << 1
-                                        << u"Invalid JSON"_s;
-        QTest::newRow("unreadable key") << doc << u"1A"_s << u"1403/01/01"_s << QString()
+        QTest::newRow("no document") << false << u"1A"_s << u"1403/01/01"_s << u"T"_s << key << 1
+                                     << u"The invoice's subject has no document"_s;
+        QTest::newRow("unreadable key") << true << u"1A"_s << u"1403/01/01"_s << QString()
                                         << QByteArray("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n")
                                         << 1 << u"The private key cannot be read"_s;
-        QTest::newRow("no key") << doc << u"1A"_s << u"1403/01/01"_s << QString() << QByteArray() << 1
+        QTest::newRow("no key") << true << u"1A"_s << u"1403/01/01"_s << QString() << QByteArray() << 1
                                 << u"No private key"_s;
     }
     void normalFails()
     {
-        QFETCH(QString, memo);
+        QFETCH(bool, document);
         QFETCH(QString, inno);
         QFETCH(QString, date);
         QFETCH(QString, taxId);
         QFETCH(QByteArray, key);
         QFETCH(int, storedCalls);
         QFETCH(QString, message);
+        auto doc = exchange::invoiceDocument(samples::invoice(1)).value();
         Stored stored;
-        const auto r = exchange::normal({memo, inno, date, u"A1B2C3"_s, taxId}, key, recorder(stored), fixedClock());
+        const auto r = exchange::normal(document ? &doc : nullptr, {inno, date, u"A1B2C3"_s, taxId}, key,
+                                        recorder(stored), fixedClock());
         QVERIFY(!r);
         QVERIFY2(r.error().contains(message), qPrintable(r.error()));
         QCOMPARE(stored.calls, storedCalls); // ids stay saved when a later step fails
@@ -238,14 +244,14 @@ private slots:
 
     void storeFailureEnds()
     {
+        auto doc = exchange::invoiceDocument(samples::invoice(1)).value();
         const auto r = exchange::normal(
-            {exchange::say_jason(samples::invoice(1)).value(), u"1A"_s, u"1403/01/01"_s, u"A1B2C3"_s, {}},
-            independent::privatePem(), [](const QString&, const QString&) {
-                return exchange::Status::failure(u"row is locked"_s);
-            },
+            &doc, {u"1A"_s, u"1403/01/01"_s, u"A1B2C3"_s, {}}, independent::privatePem(),
+            [](const QString&, const QString&) { return exchange::Status::failure(u"row is locked"_s); },
             fixedClock());
         QVERIFY(!r);
         QCOMPARE(r.error(), u"row is locked"_s);
+        QVERIFY(!doc.filled());
     }
 };
 

@@ -174,6 +174,24 @@ private slots:
 
     // In sandbox mode the sandbox fiscal id signs and sends; stored with a trailing blank, it
     // goes into the packet as stored and into the signed text and the tax id trimmed.
+    // A text goes out as it is stored: the document memo shows no-break spaces as blanks and
+    // line separators as line breaks, and the send takes nothing back from it.
+    void sendsTextsAsStored()
+    {
+        const int id = f.addInvoice(1);
+        const QString text = u"کالای\u00a0ویژه\u2028دوم\u2029سوم"_s;
+        f.p->execsql(u"update tbl_page_body set sstt=? where header_id=?"_s, {text, id});
+        f.focus(id);
+        auto w = f.window();
+        QTest::mouseClick(w->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);
+        QVERIFY2(f.db.ui->notices.isEmpty(), qPrintable(f.db.ui->lastNotice()));
+        const QJsonObject line = f.authority.journal().last();
+        checkAccepted(id, *w, line);
+        const auto document = JsonValue::parse(line.value(u"document"_s).toString()).value();
+        QCOMPARE(document.find(u"body[0].sstt")->text(), text);
+        QVERIFY(w->str_body_normal.contains(text));
+    }
+
     void sandboxFiscalIdWithBlank()
     {
         f.p->execsql(u"update tbl_sherkat set sandbox_shenase_yekta=? where id=?"_s,

@@ -29,7 +29,7 @@ private slots:
         observer = std::make_unique<PgSession>(f.db.database);
         // The authority's key and the token, once per company, are not the invoice's cost.
         f.focus(f.addInvoice(1));
-        f.window(false)->prepare_signed_request();
+        f.window(false)->session().prepare_signed_request();
     }
     void cleanupTestCase()
     {

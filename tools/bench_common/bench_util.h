@@ -22,16 +22,22 @@ namespace bench {
     std::exit(1);
 }
 
-// The process's peak resident memory so far (VmHWM), in KiB.
-inline long peakKib()
+// A memory figure of /proc/self/status in KiB: "VmRSS" (resident now), "VmHWM" (the peak).
+inline long statusKib(const QByteArray& name)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(name) && line.mid(name.size()).startsWith(':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// The process's peak resident memory so far (VmHWM), in KiB.
+inline long peakKib()
+{
+    return statusKib("VmHWM");
 }
 
 // Runs scripts/pg-local; an error text, empty on success.

@@ -4,7 +4,7 @@
 // inquires (none is awaiting an answer here), sends every invoice, and inquires each by
 // reference number after the send. Prints the time of the pass, SQL statements per invoice and
 // peak memory. The batches' fixed pauses (2 s after the sends, 0.2 s per inquired invoice) are
-// counted and left out of the time unless --with-pauses is given.
+// counted and printed apart from the work; --with-pauses sleeps them as well.
 //
 //   bench_engine [--invoices N] [--companies C] [--with-pauses]
 #include "foundation/guard.h"
@@ -132,14 +132,20 @@ int main(int argc, char** argv)
                     invoices, companyCount);
         std::printf("  sent %d, accepted after the inquiry %d, failures shown %d, errors %lld\n", sends, accepted,
                     failures, static_cast<long long>(prog.ui->errors.size()));
-        std::printf("  time of the pass        %9.1f s  (%.2f ms per invoice)%s\n", seconds,
-                    1000.0 * seconds / invoices, withPauses ? " with the pauses" : "");
-        std::printf("  fixed pauses            %9d  (%.1f s %s)\n", pauses, double(pausedTenths) / 10.0,
-                    withPauses ? "included" : "not slept, add them for the real pass");
+        const double pausedSeconds = double(pausedTenths) / 10.0;
+        const double work = withPauses ? seconds - pausedSeconds : seconds;
+        std::printf("  work of the pass        %9.1f s  (limit at most 120 s, aim 90 s; %.2f ms per invoice)\n", work,
+                    1000.0 * work / invoices);
+        std::printf("  fixed pauses            %9.1f s  (%d of them: 2 s after the sends, 0.2 s per inquired "
+                    "invoice; %s)\n",
+                    pausedSeconds, pauses, withPauses ? "slept, and taken out of the work" : "counted, not slept");
         std::printf("  SQL statements/invoice  %9.1f  (%lld in all)\n", double(statements) / invoices, statements);
         std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the pass)\n", peakKib() / 1024.0,
                     memoryBefore / 1024.0);
+        std::printf("bench engine10k_work_s %.1f\n", work);
+        std::printf("bench engine10k_pauses_s %.1f\n", pausedSeconds);
         exitCode = sends == invoices && accepted == invoices ? 0 : 1;
+
         authority.stop();
     }
     return exitCode;

@@ -1,25 +1,23 @@
 // Sends invoices end to end, as the send batch does: each invoice is focused in the invoice
 // list, an exchange session is configured for it and its send step runs, against
 // the substitute authority over TLS on loopback and a throwaway PostgreSQL cluster of its own.
-// Prints invoices per second, SQL statements per invoice and peak memory, beside the
-// crypto-only time of the same document (what the exchange-core benchmark measures).
+// Prints invoices per second, SQL statements per invoice and peak memory.
 //
-//   bench_send [--invoices N] [--lines L]
+// With --cpu N every thread of this program runs on processor N alone, once the database and
+// the substitute authority are started, so that they keep the other processors.
+//
+//   bench_send [--invoices N] [--lines L] [--cpu N]
 #include "foundation/sql_counter.h"
-#include "tax_exchange/core/normaliser.h"
-#include "tax_exchange/core/payload_crypto.h"
-#include "tax_exchange/core/rsa_sign.h"
 #include "tests/tax_exchange/send_fixture.h"
 
 #include "tools/bench_common/bench_util.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <sched.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -30,30 +28,22 @@ using bench::argument;
 using bench::die;
 using bench::peakKib;
 
-// What the send costs without database and network: normalise and sign the document, encrypt
-// it, wrap the key and sign the packet. Median of `runs`, milliseconds.
-double cryptoOnlyMs(const ExchangeSession& w, QByteArrayView privateKey, const QByteArray& authorityKey, int runs)
+qint64 processCpuNs()
 {
-    const auto noStore = [](const QString&, const QString&) { return exchange::Status::success(); };
-    const exchange::NormalInput in{w.Memo_data, w.factor_inno, w.factor_date,
-                                   SendFixture::kFiscal, {}};
-    std::vector<qint64> ns;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        const exchange::NormalOutput n = exchange::normal(in, privateKey, noStore).valueOrThrow();
-        const exchange::EncryptedPayload p = exchange::encrypt_xor_aes(n.document).valueOrThrow();
-        const QString wrapped = exchange::wrap_symmetric_key(p.secretkey, authorityKey).valueOrThrow();
-        exchange::Sign_RSA((u"token#"_s + p.str_body_aesgcmencrypt + u'#' + n.dataSignature + u"#key#"_s +
-                            SendFixture::kFiscal + u'#' + p.ivHex() + u"#INVOICE.V01#false#"_s + wrapped + u'#' +
-                            n.u_id + u"#1#1"_s)
-                               .toUtf8(),
-                           privateKey)
-            .valueOrThrow();
-        ns.push_back(t.nsecsElapsed());
-    }
-    std::sort(ns.begin(), ns.end());
-    return double(ns[ns.size() / 2]) / 1e6;
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Every thread of the process (and those it starts later) on processor `cpu` alone.
+void pinTo(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    for (const QString& task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (sched_setaffinity(task.toInt(), sizeof set, &set) != 0)
+            die(u"cannot run on processor %1"_s.arg(cpu));
 }
 
 } // namespace
@@ -65,6 +55,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const int invoices = argument(args, u"--invoices"_s, 1000);
     const int lines = argument(args, u"--lines"_s, 10);
+    const int cpu = args.contains(u"--cpu"_s) ? argument(args, u"--cpu"_s, 0) : -1;
 
     bench::Cluster cluster(u"bench-send"_s);
 
@@ -76,6 +67,8 @@ int main(int argc, char** argv)
         std::vector<int> ids;
         for (int i = 0; i < invoices; ++i)
             ids.push_back(f.addInvoice(lines));
+        if (cpu >= 0)
+            pinTo(cpu);
         f.focus(ids.front());
         ExchangeSession w; // as the send batch does: one session, no window
         w.set_params_api(false);
@@ -85,6 +78,7 @@ int main(int argc, char** argv)
         long long statements = 0, focusStatements = 0;
         qint64 sendNs = 0;
         int failed = 0;
+        const qint64 cpu0 = processCpuNs();
         QElapsedTimer whole;
         whole.start();
         for (const int id : ids) {
@@ -101,35 +95,32 @@ int main(int argc, char** argv)
             statements += sql_counter::statements - s1;
         }
         const double seconds = double(whole.nsecsElapsed()) / 1e9;
+        const double cpuSeconds = double(processCpuNs() - cpu0) / 1e9;
         const int recorded = f.value(u"select count(*)::text as str from tbl_header_sendes"_s).toInt();
-        const double crypto = cryptoOnlyMs(w, f.keys.privatePem.view(), f.authority.authorityPublicPem(), 30);
+        const double perSecond = invoices / seconds;
 
         std::printf("%d invoices of %d lines sent to the substitute authority on loopback (TLS), %d failed, "
                     "%d send records\n",
                     invoices, lines, failed, recorded);
-        std::printf("  invoices per second     %9.1f  (%.2f ms each; the send alone %.2f ms)\n", invoices / seconds,
-                    1000.0 * seconds / invoices, double(sendNs) / 1e6 / invoices);
+        if (cpu >= 0)
+            std::printf("  this program on processor %d alone; the database and the substitute on the others\n", cpu);
+        std::printf("  invoices per second     %9.1f  (limit at least 200, aim 250; %.2f ms each, the send "
+                    "alone %.2f ms)\n",
+                    perSecond, 1000.0 * seconds / invoices, double(sendNs) / 1e6 / invoices);
+        std::printf("  processor time          %9.2f ms per invoice (%.1f invoices per second of this program's "
+                    "processor time; the rest of the wall time it waited for the database, the substitute or "
+                    "its processor)\n",
+                    1000.0 * cpuSeconds / invoices, invoices / cpuSeconds);
         std::printf("  SQL statements/invoice  %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
                     double(statements) / invoices, double(focusStatements) / invoices);
         std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the sends)\n", peakKib() / 1024.0,
                     memoryBefore / 1024.0);
-        std::printf("  crypto only             %9.1f  invoices per second (%.2f ms median: normalise and sign, "
-                    "encrypt, wrap, packet signature)\n",
-                    1000.0 / crypto, crypto);
         if (failed)
             std::printf("  last notice: %s\n", qPrintable(f.db.ui->lastNotice()));
+        std::printf("bench send_per_s %.1f\n", perSecond);
         exitCode = failed ? 1 : 0;
         f.stop();
     }
     cluster.remove();
-
-    const QString core = QStringLiteral(BENCH_TOOLS_DIR) + u"/bench_exchange/bench_exchange"_s;
-    if (QFile::exists(core)) {
-        QProcess p;
-        p.start(core, {u"--runs"_s, u"10"_s});
-        p.waitForFinished(300000);
-        std::printf("\nexchange-core benchmark (bench_exchange --runs 10):\n%s",
-                    p.readAllStandardOutput().constData());
-    }
     return exitCode;
 }
