@@ -172,8 +172,6 @@ private slots:
         checkAccepted(second, *w, f.authority.journal().last());
     }
 
-    // In sandbox mode the sandbox fiscal id signs and sends; stored with a trailing blank, it
-    // goes into the packet as stored and into the signed text and the tax id trimmed.
     // A text goes out as it is stored: the document memo shows no-break spaces as blanks and
     // line separators as line breaks, and the send takes nothing back from it.
     void sendsTextsAsStored()
@@ -189,9 +187,11 @@ private slots:
         checkAccepted(id, *w, line);
         const auto document = JsonValue::parse(line.value(u"document"_s).toString()).value();
         QCOMPARE(document.find(u"body[0].sstt")->text(), text);
-        QVERIFY(w->str_body_normal.contains(text));
+        QVERIFY(w->session().str_body_normal.contains(text));
     }
 
+    // In sandbox mode the sandbox fiscal id signs and sends; stored with a trailing blank, it
+    // goes into the packet as stored and into the signed text and the tax id trimmed.
     void sandboxFiscalIdWithBlank()
     {
         f.p->execsql(u"update tbl_sherkat set sandbox_shenase_yekta=? where id=?"_s,
