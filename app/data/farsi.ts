@@ -15,6 +15,18 @@
         <source>Clear</source>
         <translation>پاک کردن</translation>
     </message>
+    <message>
+        <source>Group by this column</source>
+        <translation>گروه‌بندی بر اساس این ستون</translation>
+    </message>
+    <message>
+        <source>Ungroup</source>
+        <translation>حذف گروه‌بندی</translation>
+    </message>
+    <message>
+        <source>(All)</source>
+        <translation>(همه)</translation>
+    </message>
 </context>
 <context>
     <name>QPlatformTheme</name>
