@@ -35,7 +35,9 @@ public:
 
     // The link's transaction as the server sees it: none, open, or spoilt by a failed
     // statement (every later one fails until it is rolled back).
-    enum class Transaction { None, Open, Spoilt };
+    enum class Transaction { None,
+                             Open,
+                             Spoilt };
     Transaction transaction() const;
 
     // After a failed statement: when the server's link is gone, close, so that the next use

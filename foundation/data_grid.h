@@ -29,7 +29,12 @@ class QTreeView;
 class GridTableView final : public QWidget {
     Q_OBJECT
 public:
-    enum class SummaryKind { None, Sum, Min, Max, Count, Average };
+    enum class SummaryKind { None,
+                             Sum,
+                             Min,
+                             Max,
+                             Count,
+                             Average };
     struct Summary {
         SummaryKind kind = SummaryKind::None;
         QString format; // display format (see display_format); empty: the value alone

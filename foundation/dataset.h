@@ -33,7 +33,7 @@ public:
     bool isNull() const;
     // Null reads as empty text; Booleans as "True"/"False"; currency without trailing zeros.
     QString asString() const;
-    int asInteger() const;        // null is 0; throws RuntimeError for text that is no number
+    int asInteger() const; // null is 0; throws RuntimeError for text that is no number
     qint64 asLargeInt() const;
     double asFloat() const;
     bool asBoolean() const;
@@ -52,9 +52,15 @@ private:
 class Dataset : public QObject {
     Q_OBJECT
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
-    enum class ErrorAction { Fail, Abort, Retry };
-    enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+    enum class State { Inactive,
+                       Browse,
+                       Edit,
+                       Insert };
+    enum class ErrorAction { Fail,
+                             Abort,
+                             Retry };
+    enum class LocateOption { CaseInsensitive = 0x1,
+                              PartialKey = 0x2 };
     Q_DECLARE_FLAGS(LocateOptions, LocateOption)
     using Event = std::function<void(Dataset&)>;
     using ErrorHook = std::function<ErrorAction(Dataset&, const QString& message)>;
@@ -169,8 +175,8 @@ public:
     // when the controls come back.
 signals:
     void aboutToReset();
-    void reset();                 // opened, closed, refreshed or fields changed
-    void rowChanged(int row);     // values of a row changed
+    void reset();             // opened, closed, refreshed or fields changed
+    void rowChanged(int row); // values of a row changed
     void rowAboutToBeInserted(int row);
     void rowInserted(int row);
     void rowAboutToBeRemoved(int row);
@@ -227,7 +233,7 @@ private:
     bool resetPending_ = false;
 
     QVector<FieldDef> fields_;
-    int persistentCount_ = 0;     // fields defined before open; result-only columns follow
+    int persistentCount_ = 0;      // fields defined before open; result-only columns follow
     QVector<QString> columnNames_; // database column of each data field ("" for none)
     DatasetRows rows_;
     QString filterText_;

@@ -159,7 +159,7 @@ void Dataset::post()
             for (const auto& c : cols)
                 sets << c + u" = ?"_s;
             sql = u"update %1 set %2 where %3 = ? returning *"_s.arg(table, sets.join(u", "_s),
-                                                                    quotedIdentifier(columnNames_[k]));
+                                                                     quotedIdentifier(columnNames_[k]));
             values << rows_.value(at(cur_), k);
         }
         if (!sql.isEmpty()) {
@@ -312,4 +312,3 @@ void Dataset::refreshRecord()
     else
         emit rowChanged(cur_);
 }
-

@@ -9,7 +9,15 @@
 using namespace Qt::StringLiterals;
 
 struct DatasetFilter::Node {
-    enum class Op { Or, And, Not, Cmp, IsNull, IsNotNull, Like, Field, Literal };
+    enum class Op { Or,
+                    And,
+                    Not,
+                    Cmp,
+                    IsNull,
+                    IsNotNull,
+                    Like,
+                    Field,
+                    Literal };
     Op op = Op::Literal;
     QString cmp; // Cmp: = <> < > <= >=
     int field = -1;
@@ -23,7 +31,11 @@ namespace {
 using Node = DatasetFilter::Node;
 
 struct Token {
-    enum class Kind { End, Name, Text, Number, Symbol } kind = Kind::End;
+    enum class Kind { End,
+                      Name,
+                      Text,
+                      Number,
+                      Symbol } kind = Kind::End;
     QString text;
 };
 
@@ -168,7 +180,8 @@ private:
                 fail(u"a text expected after like"_s);
             QString re;
             for (const QChar ch : std::as_const(tok_.text))
-                re += ch == u'%' ? u".*"_s : ch == u'_' ? u"."_s : QRegularExpression::escape(QString(ch));
+                re += ch == u'%' ? u".*"_s : ch == u'_' ? u"."_s
+                                                        : QRegularExpression::escape(QString(ch));
             advance();
             auto n = node(Node::Op::Like);
             n->like = QRegularExpression(QRegularExpression::anchoredPattern(re),
@@ -267,7 +280,8 @@ bool compare(const QString& cmp, const QVariant& a, const QVariant& b)
     int order = 0;
     double x = 0, y = 0;
     if (number(a, &x) && number(b, &y)) {
-        order = x < y ? -1 : x > y ? 1 : 0;
+        order = x < y ? -1 : x > y ? 1
+                                   : 0;
     } else {
         const QString s = a.toString(), t = b.toString();
         if (cmp == u"="_s && t.endsWith(u'*'))

@@ -166,7 +166,8 @@ void DatasetRows::store(Column& c, int row, const QVariant& v)
     case Kind::Null:
         return;
     case Kind::Int:
-        c.ints[row] = null ? kNullInt : c.typeId == QMetaType::QDate ? v.toDate().toJulianDay() : v.toLongLong();
+        c.ints[row] = null ? kNullInt : c.typeId == QMetaType::QDate ? v.toDate().toJulianDay()
+                                                                     : v.toLongLong();
         return;
     case Kind::Real:
         c.reals[row] = null ? std::bit_cast<double>(kNullRealBits) : v.toDouble();

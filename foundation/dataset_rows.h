@@ -37,7 +37,11 @@ public:
     bool intAt(int row, int column, qint64* out) const;
 
 private:
-    enum class Kind : quint8 { Null, Int, Real, Text, Variant };
+    enum class Kind : quint8 { Null,
+                               Int,
+                               Real,
+                               Text,
+                               Variant };
     struct Column {
         Kind kind = Kind::Null;
         int typeId = 0;           // the variant type of the column's values

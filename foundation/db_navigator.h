@@ -17,7 +17,17 @@ class QToolButton;
 class DbNavigator final : public QWidget {
     Q_OBJECT
 public:
-    enum class Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh, Filter };
+    enum class Button { First,
+                        Prior,
+                        Next,
+                        Last,
+                        Insert,
+                        Delete,
+                        Edit,
+                        Post,
+                        Cancel,
+                        Refresh,
+                        Filter };
 
     explicit DbNavigator(QWidget* parent = nullptr);
     ~DbNavigator() override;

@@ -108,4 +108,3 @@ void Field::setAsString(const QString& s)
 {
     setValue(QVariant(s));
 }
-

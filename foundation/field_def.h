@@ -4,11 +4,22 @@
 
 class Dataset;
 
-enum class FieldType { Integer, LargeInt, WideText, Text, Boolean, Currency, Float, DateTime, Date, Blob };
+enum class FieldType { Integer,
+                       LargeInt,
+                       WideText,
+                       Text,
+                       Boolean,
+                       Currency,
+                       Float,
+                       DateTime,
+                       Date,
+                       Blob };
 
 // Data fields come from the query; calculated fields are set by the dataset's OnCalcFields
 // handler; lookup fields show a column of another dataset for the key they name.
-enum class FieldKind { Data, Calculated, Lookup };
+enum class FieldKind { Data,
+                       Calculated,
+                       Lookup };
 
 struct FieldDef {
     QString name;

@@ -14,7 +14,7 @@ public:
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction&) = delete;
     SqlTransaction& operator=(const SqlTransaction&) = delete;
-    void commit(); // throws RuntimeError; the transaction is rolled back then
+    void commit();   // throws RuntimeError; the transaction is rolled back then
     void rollback(); // quietly; a joined transaction is left to its owner
 
 private:

@@ -134,9 +134,11 @@ void Tdm::tbl_page_bodyNewRecord(Dataset& ds)
 
 void Tdm::tbl_sherkatBeforePost(Dataset& ds)
 {
+    // clang-format off
     const std::pair<const char16_t*, const char16_t*> defaults[] = {
         {u"read_timer", u"60"}, {u"token_ver", u"1"}, {u"set_opt_vals", u"true"},
         {u"set_opt_jason", u"true"}, {u"set_inno", u"true"}};
+    // clang-format on
     for (const auto& [name, value] : defaults) {
         Field f = ds.field(QString::fromUtf16(name));
         if (f.asString().isEmpty())

@@ -5,7 +5,10 @@
 
 namespace {
 
-enum Flag { Req = 1, RO = 2, Auto = 4, Secret = 8 };
+enum Flag { Req = 1,
+            RO = 2,
+            Auto = 4,
+            Secret = 8 };
 constexpr FieldType Int = FieldType::Integer, WText = FieldType::WideText, Text = FieldType::Text,
                     Bool = FieldType::Boolean, Money = FieldType::Currency, Real = FieldType::Float;
 
@@ -22,7 +25,7 @@ struct FieldSpec {
     const char16_t* lookupResult = nullptr;
 };
 const FieldSpec k_tbl_page_header[] = {
-    {u"id", Int, u"شاخص فاکتور", 0, 1, Req|RO|Auto},
+    {u"id", Int, u"شاخص فاکتور", 0, 1, Req | RO | Auto},
     {u"p_id", Int, u"شاخص سرشاخه", 0, 0, 0},
     {u"tree_id", Int, u"شاخص شاخه", 0, 0, 0},
     {u"other_page_id", Int, u"شاخص دیتابیس های دیگر", 0, 0, 0},
@@ -93,7 +96,7 @@ const FieldSpec k_tbl_page_header[] = {
     {u"tinc", WText, u"tinc شماره اقتصادی آژانس", 50, 0, 0},
 };
 const FieldSpec k_tbl_page_body[] = {
-    {u"id", Int, u"شاخص", 0, 0, Req|RO|Auto},
+    {u"id", Int, u"شاخص", 0, 0, Req | RO | Auto},
     {u"header_id", Int, u"شاخص فاکتور", 0, 1, Req},
     {u"inf_item", WText, u"inf_item نام داخلی", 500, 1, 0},
     {u"sstid", WText, u"sstid شناسه کالا", 50, 1, 0},
@@ -132,7 +135,7 @@ const FieldSpec k_tbl_page_body[] = {
     {u"cui", Real, u"cui عیار", 0, 0, 0},
 };
 const FieldSpec k_tbl_sherkat[] = {
-    {u"id", Int, u"شاخص شرکت", 0, 0, Req|RO|Auto},
+    {u"id", Int, u"شاخص شرکت", 0, 0, Req | RO | Auto},
     {u"co_sehnase_meli", WText, u"شناسه ملی", 50, 0, 0},
     {u"co_shenase_yekta", WText, u"شناسه یکتا", 50, 0, 0},
     {u"co_name", WText, u"نام شرکت", 500, 0, 0},
@@ -146,13 +149,13 @@ const FieldSpec k_tbl_sherkat[] = {
     {u"set_opt_vals", Bool, u"بهینه سازی مقادیر", 0, 0, 0},
 };
 const FieldSpec k_tbl_debugger[] = {
-    {u"id", Int, u"", 0, 0, Req|RO|Auto},
+    {u"id", Int, u"", 0, 0, Req | RO | Auto},
     {u"header_id", Int, u"", 0, 0, Req},
     {u"param", WText, u"پارامتر", 100, 0, Req},
     {u"val", WText, u"مقدار", 3000, 0, Req},
 };
 const FieldSpec k_tbl_header_sendes[] = {
-    {u"id", Int, u"", 0, 0, Req|RO},
+    {u"id", Int, u"", 0, 0, Req | RO},
     {u"header_id", Int, u"", 0, 0, 0},
     {u"u_id", WText, u"شاخص ارسال uid", 100, 0, 0},
     {u"ref_id", WText, u"شاخص ارسال Reference_number", 100, 0, 0},
@@ -194,7 +197,7 @@ const FieldSpec k_tbl_tob[] = {
     {u"tob", WText, u"نوع خریدار top", 50, 0, Req},
 };
 const FieldSpec k_tbl_arz_codes[] = {
-    {u"id", Int, u"", 0, 0, Req|RO|Auto},
+    {u"id", Int, u"", 0, 0, Req | RO | Auto},
     {u"cod", WText, u"کد ارز مالیاتی", 50, 0, 0},
     {u"yeka", WText, u"یکا", 50, 0, 0},
     {u"namer", WText, u"نام", 200, 0, 0},

@@ -54,7 +54,9 @@ public:
 
     // What was sent and answered. Mem_Respons and Memosend only grow; Memo_error grows too,
     // except that an inquiry's error answer replaces it.
-    enum class Log { Mem_Respons, Memo_error, Memosend };
+    enum class Log { Mem_Respons,
+                     Memo_error,
+                     Memosend };
     const QString& log(Log which) const;
     void setLog(Log which, const QString& text);
 
@@ -112,13 +114,16 @@ public:
     void est_shenasemeliClick();
 
     // --- request transport ---
-    enum class ApiKind { ServerInfo, Token, Signed, EconomicCode };
+    enum class ApiKind { ServerInfo,
+                         Token,
+                         Signed,
+                         EconomicCode };
     struct Exchange {
-        bool ok = false;    // a 2xx answer
+        bool ok = false; // a 2xx answer
         int status = 0;
         QString statusLine;
-        QString text;       // the answer's body as received, UTF-8 decoded
-        QString formatted;  // the body through SetFormat "JSON"
+        QString text;         // the answer's body as received, UTF-8 decoded
+        QString formatted;    // the body through SetFormat "JSON"
         bool retried = false; // sent again on a fresh connection after the kept one was found closed
     };
     // Posts `body` (trimmed) to `url` with the headers of its kind: the time stamp for the

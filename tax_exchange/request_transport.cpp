@@ -188,7 +188,7 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
     bool timedOut = false;
     bool newConnection = false; // no kept connection was free: the client connected anew
     bool answered = false;      // some byte of an answer arrived
-    int sent = 0; // Qt itself sends a request again on a fresh connection when the kept one closed unanswered
+    int sent = 0;               // Qt itself sends a request again on a fresh connection when the kept one closed unanswered
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [&newConnection] { newConnection = true; });
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [&sent] { ++sent; });
     // TLS errors are collected for the message only: the request fails on them, never ignored.

@@ -12,10 +12,10 @@ class QNetworkAccessManager;
 
 struct ApiRequest {
     QString url;
-    QByteArray body;         // UTF-8, sent as it is
-    QString accept;          // the Accept header; none when empty
-    QString timestamp;       // the requestTraceId and timestamp headers; none when empty
-    QString bearer;          // the token of the Authorization header; none when empty
+    QByteArray body;   // UTF-8, sent as it is
+    QString accept;    // the Accept header; none when empty
+    QString timestamp; // the requestTraceId and timestamp headers; none when empty
+    QString bearer;    // the token of the Authorization header; none when empty
     int readTimeoutMs = 60000;
     // Follows redirects within the address's own scheme, host and port; one that leads
     // elsewhere ends the request, so the token and the signed body never go there. Without it

@@ -45,7 +45,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class By { ReferenceNumber, UniqueId };
+    enum class By { ReferenceNumber,
+                    UniqueId };
     // One inquiry per send record, all on one exchange session.
     void inquireEach(By by);
     void showInvoice();

@@ -255,7 +255,7 @@ void ExchangeSession::configure(bool sand, qint64 invoice)
     QVariant timer;
     if (invoice > 0) {
         const qint64 company = patern->datasetretunstr(
-                                     u"select sherkat_id::text as str from tbl_page_header where id=?"_s, {invoice})
+                                         u"select sherkat_id::text as str from tbl_page_header where id=?"_s, {invoice})
                                    .toLongLong();
         Tdm::CompanyApi c = dm->say_company(company, typer);
         fiscal = c.shenase;

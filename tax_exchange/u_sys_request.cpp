@@ -32,7 +32,7 @@ QString withTokenMasked(const QString& answer, QString shown)
 } // namespace
 
 ExchangeSession::Exchange ExchangeSession::post_api(ApiKind kind, const QString& url, const QString& body, const QString& timestamp,
-                                    const QString& token)
+                                                    const QString& token)
 {
     ApiRequest request;
     request.url = url;

@@ -318,10 +318,12 @@ void ExchangeSession::senderClick()
                                        text::trim(shenase_yekta()) + u'#' + ivHex + u"#INVOICE.V01#false#"_s +
                                        wrapped + u'#' + u_id + u'#' + ts + u'#' + ts);
     QString body = exchange::replacerInString(templates.Memo_packet, u"sine_"_s, signature, true);
+    // clang-format off
     const std::pair<const char16_t*, QString> values[] = {
         {u"fiscalId_", shenase_yekta()}, {u"data_", data},   {u"dataSignature_", dataSignature},
         {u"encryptionKeyId_", keyId},    {u"iv_", ivHex},    {u"symmetricKey_", wrapped},
         {u"uid_", u_id}};
+    // clang-format on
     for (const auto& [placeholder, value] : values)
         body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
 

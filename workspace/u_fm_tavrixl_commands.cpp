@@ -90,8 +90,11 @@ void Tfm_main::dxBarButton9Click()
     if (!close())
         return;
     const std::pair<const char16_t*, const char16_t*> parts[] = {
-        {u"fm_main", u"filter"}, {u"fm_main", u"grid"}, {u"fm_riz", u"grid"},
-        {u"fm_token", u"grid"},  {u"fm_tree", u"tree"},
+        {u"fm_main", u"filter"},
+        {u"fm_main", u"grid"},
+        {u"fm_riz", u"grid"},
+        {u"fm_token", u"grid"},
+        {u"fm_tree", u"tree"},
     };
     for (const auto& [form, part] : parts) {
         const QString name = QString::fromUtf16(form);

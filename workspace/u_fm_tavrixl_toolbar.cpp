@@ -140,10 +140,14 @@ void Tfm_main::connectCommands()
         onSignal(action, &QAction::triggered, this, handler);
 
     const std::pair<QPushButton*, void (Tfm_main::*)()> buttons[] = {
-        {f.cxButton5, &Tfm_main::cxButton5Click},   {f.cxButton3, &Tfm_main::cxButton3Click},
-        {f.cxButton4, &Tfm_main::cxButton3Click},   {f.cxButton10, &Tfm_main::cxButton10Click},
-        {f.cxButton11, &Tfm_main::cxButton11Click}, {f.cxButton12, &Tfm_main::cxButton12Click},
-        {f.cxButton9, &Tfm_main::cxButton9Click},   {f.cxButton7, &Tfm_main::cxButton7Click},
+        {f.cxButton5, &Tfm_main::cxButton5Click},
+        {f.cxButton3, &Tfm_main::cxButton3Click},
+        {f.cxButton4, &Tfm_main::cxButton3Click},
+        {f.cxButton10, &Tfm_main::cxButton10Click},
+        {f.cxButton11, &Tfm_main::cxButton11Click},
+        {f.cxButton12, &Tfm_main::cxButton12Click},
+        {f.cxButton9, &Tfm_main::cxButton9Click},
+        {f.cxButton7, &Tfm_main::cxButton7Click},
         {f.cxButton6, &Tfm_main::cxButton6Click},
         {f.b_ato_send, &Tfm_main::b_ato_sendClick},
     };

@@ -103,8 +103,7 @@ namespace {
 
 // Public keys already decoded, by their PEM text: every send wraps its key with the same
 // authority key, and decoding PEM costs more than the encryption itself.
-class PublicKeyCache
-{
+class PublicKeyCache {
 public:
     Pkey find(QByteArrayView pem)
     {

@@ -9,8 +9,7 @@
 
 namespace exchange {
 
-class FieldRow
-{
+class FieldRow {
 public:
     FieldRow() = default;
     FieldRow(std::initializer_list<std::pair<QString, QString>> fields);

@@ -32,8 +32,7 @@ struct InvoiceRows {
     bool set_opt_jason = true;
 };
 
-class InvoiceDocument
-{
+class InvoiceDocument {
 public:
     // The document: header, body, payments and extension. Until fill() the members the
     // normalisation fills (taxid, indatim, indati2m) hold null.

@@ -192,7 +192,7 @@ namespace {
 // underscore: only then does escaping change it.
 bool needsEscaping(QStringView s, bool underscores)
 {
-    for (const char16_t* p = s.utf16(), *end = p + s.size(); p < end; ++p)
+    for (const char16_t *p = s.utf16(), *end = p + s.size(); p < end; ++p)
         if (*p == u'"' || *p == u'\\' || *p < 0x20 || (underscores && *p == u'_'))
             return true;
     return false;
@@ -314,8 +314,7 @@ void JsonValue::writeCompact(QString& out, Strings strings) const
 }
 
 // Bytes appended through a pointer into a buffer grown ahead, so each byte costs a store.
-class Utf8Writer
-{
+class Utf8Writer {
 public:
     explicit Utf8Writer(qsizetype expected) { grow(expected); }
 
@@ -523,8 +522,7 @@ std::optional<QString> JsonValue::toIndented(qsizetype maxChars) const
 
 namespace {
 
-class Parser
-{
+class Parser {
 public:
     // Raw characters: the hot loops index them directly.
     explicit Parser(QStringView text) : s_(text), d_(text.utf16()), n_(text.size()) {}

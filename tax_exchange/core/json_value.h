@@ -21,10 +21,14 @@ class Utf8Writer;
 // text and a step to each row the database makes of it.
 inline constexpr int kMaxJsonDepth = 16;
 
-class JsonValue
-{
+class JsonValue {
 public:
-    enum class Kind { Null, Bool, Number, String, Array, Object };
+    enum class Kind { Null,
+                      Bool,
+                      Number,
+                      String,
+                      Array,
+                      Object };
 
     // How string values are written.
     enum class Strings {

@@ -47,8 +47,7 @@ bool collatesBefore(QStringView a, QStringView b)
 // text ("]" sorts before the digits, so 1 < 10 < 2), all keys of one element before the next
 // one's; within an object its members go by name, equal names in document order. So the
 // sorted list is walked object by object without making the keys.
-class Flattener
-{
+class Flattener {
 public:
     explicit Flattener(QString& out) : out_(out) {}
 

@@ -17,13 +17,13 @@ inline constexpr char16_t est_rn[] = u"req/api/self-tsp/sync/INQUIRY_BY_REFERENC
 } // namespace api_path
 
 namespace request_template {
-QString get_server_information();  // Memo_get_data: no placeholder
-QString get_token();               // Memo_token_request: "sine_", "fiscalId_"
-QString get_fiscal_information();  // Memo_FISCAL_INFORMATION: "sine_", "fiscalId_"
-QString invoice_packet();          // Memo_packet
+QString get_server_information();      // Memo_get_data: no placeholder
+QString get_token();                   // Memo_token_request: "sine_", "fiscalId_"
+QString get_fiscal_information();      // Memo_FISCAL_INFORMATION: "sine_", "fiscalId_"
+QString invoice_packet();              // Memo_packet
 QString inquiry_by_reference_number(); // Memo_INQUIRY_BY_REFERENCE_NUMBER
-QString inquiry_by_uid();          // Memo_INQUIRY_BY_UID
-QString economic_code();           // mem_shenase_check: "@shenase_meli@"
+QString inquiry_by_uid();              // Memo_INQUIRY_BY_UID
+QString economic_code();               // mem_shenase_check: "@shenase_meli@"
 
 // A template as a memo shows it: indented, one member a line.
 QString forMemo(const QString& compactTemplate);

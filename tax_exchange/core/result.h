@@ -10,8 +10,7 @@
 namespace exchange {
 
 template <typename T>
-class Result
-{
+class Result {
 public:
     static Result success(T value) { return Result(std::move(value)); }
     static Result failure(QString message)
@@ -64,8 +63,7 @@ private:
 };
 
 // A Result without a value.
-class Status
-{
+class Status {
 public:
     static Status success() { return Status(); }
     static Status failure(QString message)

@@ -31,8 +31,7 @@ ossl::MdCtx rs256Context(EVP_PKEY* key, bool sign, QString& error)
 
 // Private keys decoded from PEM, one per owner: decoding costs far more than a signature, and
 // a send signs several texts with the same company key.
-class SigningKeys
-{
+class SigningKeys {
 public:
     // OpenSSL is set up before this object exists, so its exit clean-up runs after the keys
     // held here are freed.

@@ -5,8 +5,7 @@
 
 namespace exchange {
 
-class SecretBytes
-{
+class SecretBytes {
 public:
     SecretBytes() = default;
     // `size` zero bytes.

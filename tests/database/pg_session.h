@@ -19,8 +19,8 @@
 class PgSession {
 public:
     struct Failure {
-        QString state;    // SQLSTATE, empty when the statement succeeded
-        QString message;  // the server's message
+        QString state;   // SQLSTATE, empty when the statement succeeded
+        QString message; // the server's message
     };
 
     explicit PgSession(const QString& database)

@@ -322,7 +322,7 @@ private slots:
     void refusedAnswers_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("send");   // 0: the fixture's send record
+        QTest::addColumn<int>("send"); // 0: the fixture's send record
         QTest::addColumn<QString>("state");
         QTest::newRow("not JSON") << u"<html>502 Bad Gateway</html>"_s << 0 << u"22P02"_s;
         QTest::newRow("cut short") << answer(u"R-BAD"_s, u"U-BAD"_s, u"SUCCESS"_s).left(80) << 0 << u"22P02"_s;
@@ -414,7 +414,8 @@ private slots:
         QCOMPARE(s->count(u"select count(*) from tbl_header_sendes where header_id = ?"_s, {id}), 0);
         QCOMPARE(s->count(u"select count(*) from tbl_ersal_payams where ersal_id = ? or header_id = ?"_s, {send, id}), 0);
         const auto row = s->rows(u"select status_id, u_id is null and ref_id is null, inno is null, tax_id is null "
-                                 "from tbl_page_header where id = ?"_s, {id});
+                                 "from tbl_page_header where id = ?"_s,
+                                 {id});
         QCOMPARE(row[0], (QVariantList{2, true, serialCleared, serialCleared}));
     }
 

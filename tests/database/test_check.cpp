@@ -16,7 +16,8 @@ class TestCheck : public QObject {
     {
         QStringList out;
         for (const auto& r : s->rows(u"select case when body_id is null then '' else 'L:' end || param "
-                                     "from tbl_debugger where header_id = ?"_s, {id}))
+                                     "from tbl_debugger where header_id = ?"_s,
+                                     {id}))
             out << r[0].toString();
         out.sort();
         return out;

@@ -281,7 +281,8 @@ private slots:
         // Batches separated by GO lines, as the maintenance tool's script runner reads them.
         QFile good(dir.path() + u"/updates/0001_note.sql"_s);
         QVERIFY(good.open(QIODevice::WriteOnly));
-        good.write("\xEF\xBB\xBF" "alter table dbo.tbl_sstt add column if not exists note varchar(20);\n GO \n"
+        good.write("\xEF\xBB\xBF"
+                   "alter table dbo.tbl_sstt add column if not exists note varchar(20);\n GO \n"
                    "update dbo.tbl_sstt set note = 'x';\ngo\n");
         good.close();
         Run r = dbInit(name, dir.path());

@@ -50,9 +50,9 @@ private slots:
     void derivedKinds_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("subject");   // ins_id of the new invoice
-        QTest::addColumn<bool>("inTree");   // derived under the source, in its tree
-        QTest::addColumn<bool>("refers");   // ir_taxid is the source's tax id
+        QTest::addColumn<int>("subject"); // ins_id of the new invoice
+        QTest::addColumn<bool>("inTree"); // derived under the source, in its tree
+        QTest::addColumn<bool>("refers"); // ir_taxid is the source's tax id
         QTest::newRow("copy") << u"copy"_s << 1 << false << false;
         QTest::newRow("copy in tree") << u"copy_tree"_s << 1 << true << false;
         QTest::newRow("correction") << u"eslah"_s << 2 << true << true;
@@ -131,7 +131,7 @@ private slots:
     void refusedDerivations_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("source");   // 0: an invoice without a tax id; -1: no invoice
+        QTest::addColumn<int>("source"); // 0: an invoice without a tax id; -1: no invoice
         QTest::addColumn<QString>("state");
         QTest::newRow("unknown kind") << u"copy2"_s << 0 << u"22023"_s;
         QTest::newRow("no kind") << QString() << 0 << u"22023"_s;

@@ -98,8 +98,8 @@ private slots:
 
     void refusedMerges_data()
     {
-        QTest::addColumn<QString>("setup");   // {id} the invoice, {other} a second invoice
-        QTest::addColumn<QString>("listed");  // line positions of {id} as "0,1"; "o" a line of {other}; "x" no line
+        QTest::addColumn<QString>("setup");  // {id} the invoice, {other} a second invoice
+        QTest::addColumn<QString>("listed"); // line positions of {id} as "0,1"; "o" a line of {other}; "x" no line
         QTest::addColumn<QString>("state");
         QTest::newRow("nothing listed") << QString() << QString() << u"22023"_s;
         QTest::newRow("two invoices") << QString() << u"0,o"_s << u"22023"_s;
@@ -119,7 +119,8 @@ private slots:
             s->run(QString(setup).replace(u"{id}"_s, QString::number(id)));
         QList<int> ids;
         for (const QString& p : listed.split(u',', Qt::SkipEmptyParts))
-            ids << (p == u"o"_s ? lines(other).first() : p == u"x"_s ? 999999 : lines(id)[p.toInt()]);
+            ids << (p == u"o"_s ? lines(other).first() : p == u"x"_s ? 999999
+                                                                     : lines(id)[p.toInt()]);
         request(*s, ids);
         const QString before = snapshot();
         const auto f = s->failure(u"select sp_riz_tajmi_1()"_s);
@@ -148,7 +149,7 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("row");   // 0: a line of the fixture
+        QTest::addColumn<int>("row"); // 0: a line of the fixture
         QTest::addColumn<QString>("state");
         QTest::newRow("unknown table") << u"tbl_nosuch"_s << u"id"_s << 0 << u"42P01"_s;
         QTest::newRow("statement in the table name") << u"tbl_page_body where 1=0; drop table tbl_sstt; --"_s << u"id"_s << 0 << u"42P01"_s;

@@ -29,9 +29,11 @@ private slots:
 
     void referenceRowsOfTheVersion()
     {
+        // clang-format off
         QCOMPARE(s->rows(u"select id, status from tbl_status order by id"_s),
                  (QList<QVariantList>{{0, u"ارسال نشده"_s}, {1, u"تایید شده"_s}, {2, u"آماده ارسال مجدد"_s},
                                       {3, u"رد شده"_s}, {4, u"یافت نشد"_s}, {5, u"در صف"_s}, {6, u"در انتظار"_s}}));
+        // clang-format on
         // Every id that a new invoice or line gets.
         for (const QString& sql : {u"select count(*) from tbl_ins where id = 1"_s, u"select count(*) from tbl_inp where id = 1"_s,
                                    u"select count(*) from tbl_inty where id = 1"_s, u"select count(*) from tbl_tob where id = 2"_s,

@@ -70,7 +70,11 @@ private slots:
         db.exec(u"insert into t_item (name, qty) values ('a', 1), ('b', 2), ('c', 3)"_s);
     }
     void cleanupTestCase() { db.stop(); }
-    void init() { events.clear(); db.ui->clear(); }
+    void init()
+    {
+        events.clear();
+        db.ui->clear();
+    }
 
     void openAndScrollEvents()
     {

@@ -234,9 +234,14 @@ private slots:
         QCOMPARE(ds->field(u"kind_lo"_s).asString(), u"سایر"_s);
         ds->post();
         const QList<std::pair<QString, QString>> want{
-            {u"name"_s, u"نام تازه"_s}, {u"note"_s, u"n2 و بیشتر"_s}, {u"qty"_s, u"42"_s},
-            {u"amount"_s, u"1234.50"_s}, {u"flag"_s, u"true"_s}, {u"kind_id"_s, u"3"_s},
-            {u"day"_s, u"1404/02/20"_s}, {u"code"_s, u"C-9"_s},
+            {u"name"_s, u"نام تازه"_s},
+            {u"note"_s, u"n2 و بیشتر"_s},
+            {u"qty"_s, u"42"_s},
+            {u"amount"_s, u"1234.50"_s},
+            {u"flag"_s, u"true"_s},
+            {u"kind_id"_s, u"3"_s},
+            {u"day"_s, u"1404/02/20"_s},
+            {u"code"_s, u"C-9"_s},
         };
         for (const auto& [column, value] : want)
             QCOMPARE(stored(column, id), value);

@@ -246,8 +246,8 @@ private slots:
             ended = true;
         }
         QVERIFY(ended);
-        QCOMPARE(column(u"amount"_s).at(0), u"-50.0000"_s);       // before the failing row: done
-        QCOMPARE(column(u"amount"_s).at(4), u"5.0000"_s);         // after it: not run
+        QCOMPARE(column(u"amount"_s).at(0), u"-50.0000"_s); // before the failing row: done
+        QCOMPARE(column(u"amount"_s).at(4), u"5.0000"_s);   // after it: not run
         QVERIFY(db.ui->lastNotice().contains(u"division by zero"_s));
         for (const auto& n : std::as_const(db.ui->notices))
             QVERIFY(n.msg != u"انجام شد"_s);
@@ -518,12 +518,12 @@ private slots:
         const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
         QVERIFY2(xml.contains(u"<v>1000000</v>"_s), qPrintable(xml)); // numbers stay numbers
         QVERIFY(xml.contains(u"<v>10.25</v>"_s));
-        QVERIFY(xml.contains(u"t=\"b\""_s));                          // Booleans stay Booleans
+        QVERIFY(xml.contains(u"t=\"b\""_s)); // Booleans stay Booleans
         QVERIFY(xml.contains(u"o'hara; drop table t_grid"_s) || xml.contains(u"o&apos;hara; drop table t_grid"_s));
         QVERIFY(xml.contains(u"rightToLeft=\"1\""_s) == (grid->layoutDirection() == Qt::RightToLeft));
         QVERIFY(xml.contains(u"<row r=\"6\""_s)); // a header and all five rows, not only the ticked one
         QVERIFY(!xml.contains(u"<row r=\"7\""_s));
-        QVERIFY(!xml.contains(u">ref<"_s));        // hidden columns stay out
+        QVERIFY(!xml.contains(u">ref<"_s)); // hidden columns stay out
         QDir(dir).removeRecursively();
     }
 };

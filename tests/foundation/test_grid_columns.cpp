@@ -254,7 +254,7 @@ private slots:
         QVERIFY(grid->proxy()->headerData(grid->sourceColumn(u"name"_s), Qt::Horizontal, Qt::ToolTipRole).isNull());
         // Only the declared columns are shown, in the declared order.
         QCOMPARE(grid->visibleFields(), (QStringList{u"id"_s, u"name"_s, u"note"_s, u"unit_lo"_s, u"flag"_s,
-                                                      u"amount"_s, u"tarikh"_s, u"grp"_s}));
+                                                     u"amount"_s, u"tarikh"_s, u"grp"_s}));
     }
 
     // Grouping by a column: a group row per value with the number of rows and the group sum,

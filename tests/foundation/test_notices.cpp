@@ -22,7 +22,11 @@ class Clicker : public QWidget {
 public:
     Tpatern* p = nullptr;
     int done = 0;
-    void abortClick() { p->raiser(u"ended"_s); ++done; }
+    void abortClick()
+    {
+        p->raiser(u"ended"_s);
+        ++done;
+    }
     void failClick() { throw RuntimeError(u"run time says no"_s); }
     void okClick() { ++done; }
 };

@@ -150,7 +150,7 @@ private slots:
     {
         QVERIFY(process_setup::harden());
         QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
-        rlimit core {};
+        rlimit core{};
         QCOMPARE(getrlimit(RLIMIT_CORE, &core), 0);
         QCOMPARE(core.rlim_cur, rlim_t(0));
         QCOMPARE(core.rlim_max, rlim_t(0));

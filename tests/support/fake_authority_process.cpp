@@ -50,9 +50,9 @@ QString FakeAuthorityProcess::start(const Options& options)
         if (const char* fn = QTest::currentTestFunction())
             record += u'-' + QString::fromLatin1(fn);
     }
-    QStringList args{u"--port"_s,          u"0"_s,           u"--taxpayer-keys"_s, taxpayerKeysDir(),
-                     u"--state-dir"_s,     stateDir(),       u"--journal"_s,       journalFile(),
-                     u"--record-name"_s,   record,           u"--exit-with-stdin"_s};
+    QStringList args{u"--port"_s, u"0"_s, u"--taxpayer-keys"_s, taxpayerKeysDir(),
+                     u"--state-dir"_s, stateDir(), u"--journal"_s, journalFile(),
+                     u"--record-name"_s, record, u"--exit-with-stdin"_s};
     for (const QString& h : options.tlsHosts)
         args << u"--tls-host"_s << h;
     args += options.extraArguments;

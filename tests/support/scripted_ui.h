@@ -14,8 +14,8 @@ public:
         QString header, msg;
     };
 
-    QList<bool> answers;      // next answers to questions; No when empty
-    QStringList fileAnswers;  // next answers to file pickers; cancel when empty
+    QList<bool> answers;     // next answers to questions; No when empty
+    QStringList fileAnswers; // next answers to file pickers; cancel when empty
     QStringList folderAnswers;
 
     QStringList questions;

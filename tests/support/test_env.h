@@ -36,13 +36,13 @@ QString sourceDir();
 } // namespace test_env
 
 // A QtTest main with the environment prepared and a QApplication (widgets on offscreen).
-#define TAVRIX_TEST_MAIN(TestClass)                                                                         \
-    int main(int argc, char** argv)                                                                         \
-    {                                                                                                       \
-        test_env::prepare();                                                                                \
-        QApplication app(argc, argv);                                                                       \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                            \
-        TestClass tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                          \
-        return QTest::qExec(&tc, argc, argv);                                                               \
+#define TAVRIX_TEST_MAIN(TestClass)              \
+    int main(int argc, char** argv)              \
+    {                                            \
+        test_env::prepare();                     \
+        QApplication app(argc, argv);            \
+        app.setAttribute(Qt::AA_Use96Dpi, true); \
+        TestClass tc;                            \
+        QTEST_SET_MAIN_SOURCE_PATH               \
+        return QTest::qExec(&tc, argc, argv);    \
     }

@@ -22,6 +22,7 @@ inline exchange::FieldRow row(const QStringList& fields, std::initializer_list<s
 
 inline exchange::FieldRow header(std::initializer_list<std::pair<QString, QString>> overrides = {})
 {
+    // clang-format off
     exchange::FieldRow r = row(exchange::invoiceHeaderFields(),
                                {{u"inty_id"_s, u"1"_s},       {u"inno"_s, u"1A2B"_s},     {u"inp_id"_s, u"1"_s},
                                 {u"ins_id"_s, u"1"_s},        {u"tins_lo"_s, u"14003778990"_s},
@@ -30,6 +31,7 @@ inline exchange::FieldRow header(std::initializer_list<std::pair<QString, QStrin
                                 {u"tadis"_s, u"1000000"_s},   {u"tvam"_s, u"90000"_s},    {u"todam"_s, u"0"_s},
                                 {u"tbill"_s, u"1090000"_s},   {u"setm_id"_s, u"1"_s},     {u"cap"_s, u"1090000"_s},
                                 {u"insp"_s, u"0"_s},          {u"Tax17"_s, u"0"_s}});
+    // clang-format on
     for (const auto& [name, text] : overrides)
         r.set(name, text);
     return r;
@@ -37,6 +39,7 @@ inline exchange::FieldRow header(std::initializer_list<std::pair<QString, QStrin
 
 inline exchange::FieldRow line(std::initializer_list<std::pair<QString, QString>> overrides = {})
 {
+    // clang-format off
     exchange::FieldRow r = row(exchange::invoiceLineFields(),
                                {{u"sstid"_s, u"2330001234567"_s}, {u"sstt"_s, u"\u06a9\u0627\u0644\u0627"_s},
                                 {u"am"_s, u"2"_s},                {u"mu_id"_s, u"164"_s},
@@ -44,6 +47,7 @@ inline exchange::FieldRow line(std::initializer_list<std::pair<QString, QString>
                                 {u"dis"_s, u"0"_s},               {u"adis"_s, u"1000000"_s},
                                 {u"vra"_s, u"9"_s},               {u"vam"_s, u"90000"_s},
                                 {u"tsstam"_s, u"1090000"_s},      {u"pspd"_s, u"0"_s}});
+    // clang-format on
     for (const auto& [name, text] : overrides)
         r.set(name, text);
     return r;
@@ -51,8 +55,10 @@ inline exchange::FieldRow line(std::initializer_list<std::pair<QString, QString>
 
 inline QList<std::pair<QString, QString>> payment()
 {
+    // clang-format off
     return {{u"pey_pmt_id"_s, u"2"_s},   {u"pey_trn"_s, u"TR-77"_s}, {u"pey_pcn"_s, u"6037991234567890"_s},
             {u"pey_pdt"_s, u"1700000000000"_s}, {u"pey_pv"_s, u"1090000"_s}};
+    // clang-format on
 }
 
 inline exchange::InvoiceRows invoice(int lines, bool withPayment = true)

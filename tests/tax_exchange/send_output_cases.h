@@ -46,8 +46,8 @@ inline QString lineText(int i)
 // The number forms of the line at index i (bare members keep their text).
 inline QString amount(int i)
 {
-    static const QStringList forms = {u"1.50"_s, u"2"_s,     u"-0"_s,      u"0.000"_s, u"1E+2"_s,
-                                      u"1e-7"_s, u"-3.25"_s, u"12.500"_s, u"0"_s,     u"98765432109876"_s};
+    static const QStringList forms = {u"1.50"_s, u"2"_s, u"-0"_s, u"0.000"_s, u"1E+2"_s,
+                                      u"1e-7"_s, u"-3.25"_s, u"12.500"_s, u"0"_s, u"98765432109876"_s};
     return forms[i % forms.size()];
 }
 
@@ -82,8 +82,7 @@ inline QList<Case> all()
 {
     QList<Case> out;
     out << Case{u"1 line"_s, false, invoiceOf(1, true, false), u"1A2B"_s, u"1403/02/16"_s, u"A1B2C3"_s, {}};
-    out << Case{u"20 lines, referenced"_s, false, invoiceOf(20, true, true), u" 00FF "_s, u"1402/12/29"_s,
-                u"A1B2C3"_s, {}};
+    out << Case{u"20 lines, referenced"_s, false, invoiceOf(20, true, true), u" 00FF "_s, u"1402/12/29"_s, u"A1B2C3"_s, {}};
     out << Case{u"200 lines, nulls kept"_s, false, invoiceOf(200, false, false), u"7"_s, u"1403/07/01"_s,
                 u" A1B2C3 "_s, u"A1B2C304CDB0000000070E"_s};
     Case cancellation{u"cancellation"_s, true, {}, u"1A2B"_s, u"1403/02/16"_s, u"A1B2C3"_s, {}};

@@ -222,9 +222,11 @@ private slots:
                                      QJsonDocument(QJsonObject{{u"packet"_s, packet}, {u"signature"_s, sig}}).toJson(),
                                      ts, token);
         QCOMPARE(byUid.status, 200);
+        // clang-format off
         QCOMPARE(json(byUid.body).value(u"result"_s).toObject().value(u"data"_s).toArray().at(0).toObject().value(
                      u"referenceNumber"_s).toString(),
                  ref);
+        // clang-format on
 
         // A later outcome is what the next inquiry reports; an unknown number finds nothing.
         QVERIFY(authority

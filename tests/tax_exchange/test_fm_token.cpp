@@ -246,7 +246,7 @@ private slots:
         QTest::newRow("public key") << QString::fromUtf8(keys.publicPem) << false;
         QTest::newRow("body cut short") << p.left(p.size() / 2) + u"\n-----END PRIVATE KEY-----\n"_s << false;
         QTest::newRow("labels differ") << QString(p).replace(u"END PRIVATE KEY"_s, u"END RSA PRIVATE KEY"_s)
-                                        << false;
+                                       << false;
     }
     void pastedKey()
     {

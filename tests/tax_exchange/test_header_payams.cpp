@@ -69,13 +69,16 @@ private slots:
     {
         const int id = f.sentInvoice(3);
         f.p->execsql(u"update tbl_header_sendes set ref_id = '' where id = (select min(id) from tbl_header_sendes "
-                     "where header_id = ?)"_s, {id});
+                     "where header_id = ?)"_s,
+                     {id});
         f.loadSends(id);
         // A read time-out is a failure of the request (an error answer would be shown as such).
         f.p->execsql(u"update tbl_sherkat set read_timer = 1 where id = ?"_s, {f.companyId});
         f.focus(id);
+        // clang-format off
         f.authority.fault({{u"cmd"_s, u"fault"_s}, {u"path"_s, u"INQUIRY_BY_REFERENCE_NUMBER"_s},
                            {u"delay"_s, 2500}, {u"times"_s, 1}});
+        // clang-format on
         Tfm_header_payams w;
         const int before = requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s);
         w.b_est_refnClick();
@@ -105,9 +108,11 @@ private slots:
     void messagesFollowTheSelectedSendOnlyWhenShown()
     {
         const int id = f.sentInvoice(1);
+        // clang-format off
         f.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"FAILED"_s},
                              {u"error"_s, QJsonArray{QJsonObject{{u"code"_s, u"E1"_s}, {u"message"_s, u"خطای نمونه"_s},
                                                                   {u"errorType"_s, u"ERROR"_s}}}}});
+        // clang-format on
         const int failed = f.sentInvoice(1);
         Q_UNUSED(id);
         Tfm_header_payams w;

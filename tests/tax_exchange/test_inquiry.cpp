@@ -113,8 +113,10 @@ private slots:
             set.insert(u"error"_s, QJsonArray{QJsonObject{{u"code"_s, u"E1"_s},
                                                           {u"message"_s, u"شماره 'اقتصادی' نادرست است"_s},
                                                           {u"errorType"_s, u"ERROR"_s}}});
+            // clang-format off
             set.insert(u"warning"_s, QJsonArray{QJsonObject{{u"code"_s, u"W1"_s}, {u"message"_s, u"مبلغ گرد شد"_s},
                                                             {u"errorType"_s, u"WARNING"_s}}});
+            // clang-format on
         }
         QVERIFY(f.authority.command(set).isEmpty());
 
@@ -169,11 +171,13 @@ private slots:
         auto w = window(s.ref, s.sendId);
         w->est_refClick();
         QCOMPARE(statusOfSend(s.sendId), u"1"_s);
+        // clang-format off
         QVERIFY(f.authority
                     .command({{u"cmd"_s, u"set_outcome"_s}, {u"referenceNumber"_s, s.ref}, {u"status"_s, u"FAILED"_s},
                               {u"error"_s, QJsonArray{QJsonObject{{u"code"_s, u"E9"_s}, {u"message"_s, u"دیر رسید"_s},
                                                                   {u"errorType"_s, u"ERROR"_s}}}}})
                     .isEmpty());
+        // clang-format on
         w->e_val()->setText(s.uid);
         w->session().ersal_id = s.sendId;
         QTest::mouseClick(w->findChild<QPushButton*>(u"est_uid"_s), Qt::LeftButton);
@@ -188,10 +192,12 @@ private slots:
     void errorAnswerKeepsSendRecord()
     {
         const Sent s = sendOne();
+        // clang-format off
         QVERIFY(f.authority
                     .fault({{u"path"_s, u"INQUIRY_BY_REFERENCE_NUMBER"_s}, {u"status"_s, 503}, {u"times"_s, 1},
                             {u"body"_s, u"{\"message\":\"سامانه در حال به روز رسانی است\"}"_s}})
                     .isEmpty());
+        // clang-format on
         auto w = window(s.ref, s.sendId);
         w->session().setLog(ExchangeSession::Log::Memo_error, u"earlier"_s);
         QCOMPARE(runCommand([&] { w->est_refClick(); }), QString());

@@ -42,8 +42,7 @@ QStringList memberNames(const JsonValue& object)
 
 } // namespace
 
-class TestInvoiceDocument : public QObject
-{
+class TestInvoiceDocument : public QObject {
     Q_OBJECT
 private slots:
     void replacer_data()
@@ -121,7 +120,7 @@ private slots:
     void goldenCancellation()
     {
         const auto r = exchange::say_jason_ebtal(samples::header({{u"ir_taxid"_s, u"A1B2C304CDB000000001A1"_s},
-                                                                   {u"ins_id"_s, u"3"_s}}));
+                                                                  {u"ins_id"_s, u"3"_s}}));
         QVERIFY2(r, qPrintable(r.error()));
         QCOMPARE(r.value(), test_data::document(u"cancellation_document.txt"_s));
     }
@@ -237,7 +236,8 @@ private slots:
         inv.lines[0].set(u"sstt"_s, value);
         const JsonValue doc = parsed(built(inv));
         const JsonValue& item = doc.member(u"body")->elements()[0];
-        QCOMPARE(item.members().size(), size_t(kind == 0 ? 12 - 1 : dropNulls ? 12 : 32));
+        QCOMPARE(item.members().size(), size_t(kind == 0 ? 12 - 1 : dropNulls ? 12
+                                                                              : 32));
         const JsonValue* sstt = item.member(u"sstt");
         if (kind == 0) {
             QVERIFY(!sstt);
@@ -293,10 +293,10 @@ private slots:
     void rowFromVariants()
     {
         const auto row = exchange::FieldRow::fromVariants({{u"Cui"_s, 0.1 + 0.2},
-                                                          {u"am"_s, 12},
-                                                          {u"bid"_s, QVariant()},
-                                                          {u"sstt"_s, u" \u06a9 "_s},
-                                                          {u"flag"_s, true}});
+                                                           {u"am"_s, 12},
+                                                           {u"bid"_s, QVariant()},
+                                                           {u"sstt"_s, u" \u06a9 "_s},
+                                                           {u"flag"_s, true}});
         QCOMPARE(row.text(u"cui"_s), u"0.3"_s);
         QCOMPARE(row.text(u"AM"_s), u"12"_s);
         QVERIFY(row.contains(u"bid"_s));

@@ -15,8 +15,7 @@ exchange::Clock fixedClock(const QDateTime& at)
 
 } // namespace
 
-class TestInvoiceTime : public QObject
-{
+class TestInvoiceTime : public QObject {
     Q_OBJECT
 private slots:
     void persianToGregorian_data()

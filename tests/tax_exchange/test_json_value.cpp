@@ -5,8 +5,7 @@
 using namespace Qt::StringLiterals;
 using exchange::JsonValue;
 
-class TestJsonValue : public QObject
-{
+class TestJsonValue : public QObject {
     Q_OBJECT
 private slots:
     // Member order, numbers as written and the three writers on one document.
@@ -169,4 +168,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestJsonValue)
 #include "test_json_value.moc"
-

@@ -7,8 +7,7 @@
 using namespace Qt::StringLiterals;
 using exchange::SetFormat;
 
-class TestMySetFormat : public QObject
-{
+class TestMySetFormat : public QObject {
     Q_OBJECT
 private slots:
     void formats_data()

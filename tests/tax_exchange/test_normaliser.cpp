@@ -47,8 +47,7 @@ exchange::StoreIds recorder(Stored& s)
 
 } // namespace
 
-class TestNormaliser : public QObject
-{
+class TestNormaliser : public QObject {
     Q_OBJECT
 private slots:
     void flattening_data()

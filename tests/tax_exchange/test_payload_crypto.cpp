@@ -64,8 +64,7 @@ Opened openIndependently(const EncryptedPayload& p, const QString& wrapped)
 
 } // namespace
 
-class TestPayloadCrypto : public QObject
-{
+class TestPayloadCrypto : public QObject {
     Q_OBJECT
 private slots:
     // Published AES-256-GCM test cases: 12-byte nonces with and without additional data, and the

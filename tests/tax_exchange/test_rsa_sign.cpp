@@ -20,8 +20,7 @@ QByteArray ecPrivatePem()
 
 } // namespace
 
-class TestRsaSign : public QObject
-{
+class TestRsaSign : public QObject {
     Q_OBJECT
 private slots:
     // RS256 is deterministic: every accepted form of the same key gives the same signature,

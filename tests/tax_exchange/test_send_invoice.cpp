@@ -409,10 +409,12 @@ private slots:
         QTest::addColumn<bool>("badAuthorityKey");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("error answer")
             << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 500}, {u"times"_s, 1},
                            {u"body"_s, u"{\"error\":\"سرویس در دسترس نیست\"}"_s}}
             << false << QString() << u"سرویس در دسترس نیست"_s;
+        // clang-format on
         QTest::newRow("key that cannot be wrapped") << QJsonObject() << true << QString() << u"symmetricKey"_s;
     }
     void refusedSends()
@@ -495,10 +497,12 @@ private slots:
             << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"hangUp"_s, true}, {u"times"_s, 1}} << true;
         QTest::newRow("accepted without result")
             << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"missing"_s, u"result"_s}, {u"times"_s, 1}} << true;
+        // clang-format off
         QTest::newRow("blank reference number, not stored")
             << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1},
                            {u"body"_s, u"{\"result\":[{\"uid\":\"x\",\"referenceNumber\":\" \"}]}"_s}}
             << false;
+        // clang-format on
     }
     void unknownOutcome()
     {

@@ -32,8 +32,7 @@ QStringList kept(const QString& name)
 
 } // namespace
 
-class TestSendOutputs : public QObject
-{
+class TestSendOutputs : public QObject {
     Q_OBJECT
 private slots:
     void sameBytes_data()

@@ -6,8 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestTaxId : public QObject
-{
+class TestTaxId : public QObject {
     Q_OBJECT
 private slots:
     void taxId_data()
@@ -23,10 +22,12 @@ private slots:
         // (decimal 17592186044415 = 0xFFFFFFFFFFF).
         QTest::newRow("long serial")
             << u"A1B2C3"_s << Q_INT64_C(1700000000000) << Q_INT64_C(0xFFFFFFFFFFF)
-            << u"A1B2C304CDBFFFFFFFFFF"_s + exchange::genCheckDigit(u"651662673" u"019675" u"17592186044415");
+            << u"A1B2C304CDBFFFFFFFFFF"_s + exchange::genCheckDigit(u"651662673"
+                                                                    u"019675"
+                                                                    u"17592186044415");
         QTest::newRow("digits only fiscal id") << u"123456"_s << Q_INT64_C(86400000) << Q_INT64_C(1)
-                                                << u"12345600001"_s + u"0000000001"_s +
-                                                       exchange::genCheckDigit(u"123456000001000000000001");
+                                               << u"12345600001"_s + u"0000000001"_s +
+                                                      exchange::genCheckDigit(u"123456000001000000000001");
     }
     void taxId()
     {

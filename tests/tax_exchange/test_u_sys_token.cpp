@@ -223,9 +223,11 @@ private slots:
     {
         auto w = window();
         const QString target = authority.sandboxBase() + u"req/api/self-tsp/sync/GET_SERVER_INFORMATION"_s;
+        // clang-format off
         QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {u"base"_s, u"production"_s},
                                  {u"status"_s, 307}, {u"location"_s, target}, {u"times"_s, 1}})
                     .isEmpty());
+        // clang-format on
         const int before = int(authority.journal().size());
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         const QList<QJsonObject> lines = authority.journal().mid(before);
@@ -235,9 +237,11 @@ private slots:
         QCOMPARE(lines[1].value(u"endpoint"_s).toString(), u"GET_SERVER_INFORMATION"_s);
         QCOMPARE(lines[1].value(u"body"_s).toString(), lines[0].value(u"body"_s).toString());
 
+        // clang-format off
         QVERIFY(authority.fault({{u"path"_s, u"GET_ECONOMIC_CODE_INFORMATION"_s}, {u"status"_s, 302},
                                  {u"location"_s, target}, {u"times"_s, 1}})
                     .isEmpty());
+        // clang-format on
         ExchangeSession::Exchange x;
         QCOMPARE(runCommand([&] {
                      x = w->session().post_api(ExchangeSession::ApiKind::EconomicCode, edit(*w, "api_est_shmeli"), u"{}"_s);
@@ -278,10 +282,12 @@ private slots:
             target = other.productionBase() + path;
         }
         auto w = window();
+        // clang-format off
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString()); // key and token in the cache
         QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, 307},
                                  {u"location"_s, target}, {u"times"_s, 1}})
                     .isEmpty());
+        // clang-format on
         const int before = int(authority.journal().size());
         const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         QVERIFY2(outcome.contains(u"HTTP/1.1 307"_s) && outcome.contains(target) &&
@@ -320,9 +326,11 @@ private slots:
         QFETCH(QString, message);
         auto w = window();
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
+        // clang-format off
         QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, status}, {u"nest"_s, nest},
                                  {u"size"_s, size}, {u"times"_s, 1}})
                     .isEmpty());
+        // clang-format on
         w->session().jas_nat->close();
         const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         if (message.isEmpty()) {
@@ -339,9 +347,11 @@ private slots:
     void nonJsonAnswerIsShown()
     {
         auto w = window();
+        // clang-format off
         QVERIFY(authority.fault({{u"path"_s, u"GET_FISCAL_INFORMATION"_s}, {u"status"_s, 200},
                                  {u"body"_s, u"OK"_s}, {u"contentType"_s, u"text/plain"_s}, {u"times"_s, 1}})
                     .isEmpty());
+        // clang-format on
         const QString outcome = runCommand([&] { w->b_est_tokenClick(); });
         QVERIFY2(memo(*w, "Mem_Respons").split(u'\n').last().startsWith(u"error:"_s),
                  qPrintable(memo(*w, "Mem_Respons")));
@@ -390,8 +400,10 @@ private slots:
     {
         auto w = window();
         const QString persian = u"{\"message\":\"امضا نامعتبر است\"}"_s;
+        // clang-format off
         QVERIFY(authority.fault({{u"path"_s, u"GET_TOKEN"_s}, {u"status"_s, 401}, {u"body"_s, persian},
                                  {u"times"_s, 1}}).isEmpty());
+        // clang-format on
         const int before = int(authority.journal().size());
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), u"abort"_s);
         QCOMPARE(endpointsSince(before), (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s}));
@@ -425,9 +437,11 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, shown);
         auto w = window();
+        // clang-format off
         QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {u"status"_s, 503}, {u"body"_s, body},
                                  {u"contentType"_s, u"text/plain; charset=utf-8"_s}, {u"times"_s, 1}})
                     .isEmpty());
+        // clang-format on
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), u"abort"_s);
         const ScriptedUi::Notice notice = db.ui->notices.last();
         QCOMPARE(notice.header, u"توجه"_s);

@@ -181,7 +181,13 @@ private slots:
             }
             if (line.value(u"endpoint"_s).toString() == u"normal-enqueue"_s && !line.value(u"referenceNumber"_s).toString().isEmpty())
                 ++enqueuedUids[QJsonDocument::fromJson(line.value(u"body"_s).toString().toUtf8())
-                                   .object().value(u"packets"_s).toArray().at(0).toObject().value(u"uid"_s).toString()];
+                                   .object()
+                                   .value(u"packets"_s)
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(u"uid"_s)
+                                   .toString()];
         }
         for (const int id : ids) {
             QCOMPARE(w.status(id), 1);
@@ -308,9 +314,9 @@ private slots:
             const int id = w.invoice(w.a, status);
             if (statuses.contains(status))
                 expected << id;
-            w.invoice(w.a, status, QString());          // undated
-            w.invoice(w.a, status, u"1404/02/01"_s);    // after the range
-            w.invoice(w.b, status);                     // another company
+            w.invoice(w.a, status, QString());       // undated
+            w.invoice(w.a, status, u"1404/02/01"_s); // after the range
+            w.invoice(w.b, status);                  // another company
         }
         Started run(w);
         run.prog.find<ShDateEdit>(u"eaz"_s)->setText(u"1403/01/01"_s);

@@ -47,7 +47,8 @@ class TestFmMainDerive : public QObject {
         return s->count(u"select count(*) from %1 where header_id = ?"_s.arg(table), {header});
     }
     void addSend(int header) { s->run(u"insert into tbl_header_sendes (header_id, u_id, ref_id, status_id) "
-                                      "values (?, 'U', 'R', 5)"_s, {header}); }
+                                      "values (?, 'U', 'R', 5)"_s,
+                                      {header}); }
 
 private slots:
     void initTestCase()

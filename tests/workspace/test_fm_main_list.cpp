@@ -92,9 +92,12 @@ private slots:
         QFETCH(bool, companies);
         QFETCH(QStringList, expected);
         const QHash<QString, int> made{
-            {u"1403"_s, invoice(coA, u"1403/01/15"_s)},     {u"1410 end"_s, invoice(coA, u"1410/12/29"_s)},
-            {u"1401"_s, invoice(coA, u"1401/12/29"_s)},     {u"1411"_s, invoice(coA, u"1411/01/01"_s)},
-            {u"blank"_s, invoice(coA, u""_s)},              {u"null"_s, invoice(coA, QString())},
+            {u"1403"_s, invoice(coA, u"1403/01/15"_s)},
+            {u"1410 end"_s, invoice(coA, u"1410/12/29"_s)},
+            {u"1401"_s, invoice(coA, u"1401/12/29"_s)},
+            {u"1411"_s, invoice(coA, u"1411/01/01"_s)},
+            {u"blank"_s, invoice(coA, u""_s)},
+            {u"null"_s, invoice(coA, QString())},
             {u"other company"_s, invoice(coB, u"1403/01/15"_s)},
         };
         if (!companies) {
@@ -429,8 +432,8 @@ private slots:
     void pickup_data()
     {
         QTest::addColumn<QList<QVariantList>>("before"); // requests: company (A, B, 0 none, -1 missing), page
-        QTest::addColumn<QString>("company");             // sherkat_id after the pickup: A, B, "", "999", "-"
-        QTest::addColumn<QList<int>>("pages");            // other_page_id of the invoices listed; -1: unchanged
+        QTest::addColumn<QString>("company");            // sherkat_id after the pickup: A, B, "", "999", "-"
+        QTest::addColumn<QList<int>>("pages");           // other_page_id of the invoices listed; -1: unchanged
         QTest::addColumn<QList<QVariantList>>("after");
         const QVariantList a501{u"A"_s, 501}, a502{u"A"_s, 502}, b601{u"B"_s, 601};
         QTest::newRow("empty") << QList<QVariantList>{} << u"-"_s << QList<int>{-1} << QList<QVariantList>{};

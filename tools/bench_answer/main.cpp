@@ -27,7 +27,7 @@ QString inquiryAnswer(int errors)
     QString list;
     for (int i = 0; i < errors; ++i)
         list += (i ? u","_s : QString()) + u"{\"code\":\"%1\",\"message\":\"مقدار فیلد معتبر نیست %1\","
-                                            u"\"errorType\":\"ERROR\"}"_s.arg(1000 + i);
+                                           u"\"errorType\":\"ERROR\"}"_s.arg(1000 + i);
     return u"{\"timestamp\":1700000000000,\"result\":{\"data\":[{\"referenceNumber\":\"a1b2\",\"uid\":\"u1\","
            u"\"status\":\"FAILED\",\"fiscalId\":\"A1B2C3\",\"data\":{\"success\":false,\"error\":["_s +
            list + u"],\"warning\":[]}}]}}"_s;

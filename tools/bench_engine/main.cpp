@@ -58,10 +58,11 @@ void addInvoices(PgSession& s, const QVariantList& companies, int count)
         ids << id.toString();
     s.run(u"insert into tbl_page_header (sherkat_id, sand_box, tarikh, ins_id, inp_id, inty_id, tob_id, setm_id, "
           u"tinb, inf_shomare, inf_coname, tprdis, tdis, tadis, tvam, todam, tbill, status_id) "
-          u"select (array["_s + ids.join(u',') +
-          u"])[1 + g % "_s + QString::number(companies.size()) +
-          u"], false, '1403/01/15', 1, 1, 1, 2, 1, '14000000001', 'F-' || g, 'خریدار', '2500', '100', '2400', "
-          u"'240', '0', '2640', 0 from generate_series(1, ?) g"_s,
+          u"select (array["_s +
+              ids.join(u',') +
+              u"])[1 + g % "_s + QString::number(companies.size()) +
+              u"], false, '1403/01/15', 1, 1, 1, 2, 1, '14000000001', 'F-' || g, 'خریدار', '2500', '100', '2400', "
+              u"'240', '0', '2640', 0 from generate_series(1, ?) g"_s,
           {count});
     s.run(u"insert into tbl_page_body (header_id, inf_item, sstid, sstt, am, mu_id, fee, prdis, dis, adis, vra, "
           u"vam, tsstam) select h.id, v.* from tbl_page_header h cross join (values "

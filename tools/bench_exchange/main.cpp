@@ -69,8 +69,7 @@ double medianMs(std::vector<qint64> ns)
 }
 
 // The baseline: RS256 as `openssl speed` measures it, the key decoded once and kept.
-class PlainSigner
-{
+class PlainSigner {
 public:
     explicit PlainSigner(QByteArrayView pem)
     {

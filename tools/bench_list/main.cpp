@@ -25,8 +25,7 @@ using bench::die;
 using bench::statusKib;
 
 // Notes the first paint of a widget once armed.
-class PaintWatch : public QObject
-{
+class PaintWatch : public QObject {
 public:
     bool armed = false, painted = false;
     bool eventFilter(QObject* watched, QEvent* event) override

@@ -85,11 +85,10 @@ int main(int argc, char* argv[])
               q.next();
     const QVariant company = ok ? q.value(0) : QVariant();
     const QString today = solar_hijri::format(QDate::currentDate());
-    ok = ok && exec(q,
-                    u"insert into tbl_page_header (sand_box, sherkat_id, tarikh, status_id, ins_id, inp_id, inty_id,"
-                    " tob_id, setm_id, tinb, inf_shomare, tprdis, tdis, tadis, tvam, todam, tbill, cap, insp)"
-                    " values (true, ?, ?, 0, 1, 1, 1, 2, 1, '14003778990', 'demo-1', '3000000', '0', '3000000',"
-                    " '300000', '0', '3300000', '3300000', '0') returning id"_s,
+    ok = ok && exec(q, u"insert into tbl_page_header (sand_box, sherkat_id, tarikh, status_id, ins_id, inp_id, inty_id,"
+                       " tob_id, setm_id, tinb, inf_shomare, tprdis, tdis, tadis, tvam, todam, tbill, cap, insp)"
+                       " values (true, ?, ?, 0, 1, 1, 1, 2, 1, '14003778990', 'demo-1', '3000000', '0', '3000000',"
+                       " '300000', '0', '3300000', '3300000', '0') returning id"_s,
                     {company, today}) &&
          q.next();
     const QVariant header = ok ? q.value(0) : QVariant();

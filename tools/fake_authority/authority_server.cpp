@@ -190,11 +190,13 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
     const std::optional<QString> generated = fault ? fault->generatedBody() : std::nullopt;
     if (fault && fault->replacesAnswer()) {
         a.status = fault->status ? fault->status : 200;
+        // clang-format off
         a.raw = fault->body        ? *fault->body
                 : generated        ? *generated
                                    : obj({{u"timestamp"_s, num(in.nowMs)}, {u"check"_s, str(u"scripted"_s)},
                                           {u"message"_s, str(u"scripted failure"_s)}})
                                          .toCompact();
+        // clang-format on
         a.contentType = fault->contentType;
         a.location = fault->location;
     } else {

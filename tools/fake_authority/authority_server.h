@@ -22,8 +22,7 @@ struct Request;
 struct Response;
 } // namespace httplib
 
-class AuthorityServer
-{
+class AuthorityServer {
 public:
     AuthorityServer(const AuthorityConfig& config, AuthorityService& service, FaultScript& faults, Journal& journal,
                     Stopper& stopper);

@@ -17,8 +17,8 @@ using namespace jb;
 struct AuthorityService::Context {
     const Incoming& in;
     JsonValue body;
-    QString ts;                        // the request's time stamp
-    std::optional<IssuedToken> token;  // the token it carried
+    QString ts;                       // the request's time stamp
+    std::optional<IssuedToken> token; // the token it carried
     QString tokenValue;
 };
 
@@ -225,9 +225,9 @@ void AuthorityService::serverInformation(Context& c, Answer& a)
                         {u"packetType"_s, str(u"SERVER_INFORMATION"_s)},
                         {u"data"_s, obj({{u"serverTime"_s, num(now)},
                                          {u"publicKeys"_s, arr({obj({{u"key"_s, str(keys_.publicBody)},
-                                                                      {u"id"_s, str(keys_.keyId)},
-                                                                      {u"algorithm"_s, str(u"RSA"_s)},
-                                                                      {u"purpose"_s, num(1)}})})}})},
+                                                                     {u"id"_s, str(keys_.keyId)},
+                                                                     {u"algorithm"_s, str(u"RSA"_s)},
+                                                                     {u"purpose"_s, num(1)}})})}})},
                         {u"encryptionKeyId"_s, null()},
                         {u"symmetricKey"_s, null()},
                         {u"iv"_s, null()}})}});
@@ -282,7 +282,7 @@ void AuthorityService::enqueue(Context& c, Answer& a)
     const JsonValue& packet = packets->elements()[0];
     expectPacketType(packet, u"INVOICE.V01"_s);
     if (const JsonValue* retry = packet.member(u"retry"); !retry || retry->kind() != JsonValue::Kind::Bool ||
-                                                            retry->boolValue())
+                                                          retry->boolValue())
         failCheck(u"retry"_s, u"\"retry\" must be false"_s);
     signed_text::PacketValues v;
     v.fiscalId = stringMember(packet, u"fiscalId"_s, u"fiscalId"_s);

@@ -10,8 +10,7 @@
 
 #include <QStringList>
 
-class AuthorityService
-{
+class AuthorityService {
 public:
     AuthorityService(const AuthorityConfig& config, const AuthorityKeys& keys, const TaxpayerKeys& taxpayers,
                      AuthorityState& state);
@@ -24,7 +23,10 @@ public:
     Answer handle(const Incoming& in);
 
 private:
-    enum class Kind { Open, Token, Signed, Economic };
+    enum class Kind { Open,
+                      Token,
+                      Signed,
+                      Economic };
     struct Context;
 
     void checkHeaders(const Incoming& in, Kind kind, Context& c) const;

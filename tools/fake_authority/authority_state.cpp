@@ -41,7 +41,7 @@ QString AuthorityState::issueToken(const QString& base, const QString& fiscalId,
     QByteArray raw(36, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), raw.size() / 4);
     const QString value = u"fa."_s + QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding |
-                                                                       QByteArray::OmitTrailingEquals));
+                                                                      QByteArray::OmitTrailingEquals));
     std::lock_guard lock(mutex_);
     const IssuedToken t{base, fiscalId, nowMs + lifetimeMs, ++tokenCount_};
     tokens_.insert(value, t);

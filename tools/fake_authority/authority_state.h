@@ -39,8 +39,7 @@ struct StoredInvoice {
 
 class RecordFolder;
 
-class AuthorityState
-{
+class AuthorityState {
 public:
     // With a record, every token issued is also kept in its tokens.json (number to token).
     explicit AuthorityState(RecordFolder* record = nullptr) : record_(record) {}

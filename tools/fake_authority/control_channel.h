@@ -19,8 +19,7 @@ class AuthorityState;
 class FaultScript;
 class Stopper;
 
-class ControlChannel
-{
+class ControlChannel {
 public:
     ControlChannel(FaultScript& faults, AuthorityState& state, Stopper& stopper, std::function<void()> quit,
                    bool quitAtEnd);

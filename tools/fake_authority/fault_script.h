@@ -10,9 +10,9 @@
 #include <optional>
 
 struct Fault {
-    QString path;     // an endpoint ("GET_TOKEN"), a path after the base, or "*" for every path
-    QString base;     // "production", "sandbox", or empty for both
-    int status = 0;   // answer this status instead of the real answer (0: the real status)
+    QString path;                // an endpoint ("GET_TOKEN"), a path after the base, or "*" for every path
+    QString base;                // "production", "sandbox", or empty for both
+    int status = 0;              // answer this status instead of the real answer (0: the real status)
     std::optional<QString> body; // answer this body instead of the real answer
     QString contentType;         // of a scripted body; JSON when empty
     QString location;            // a Location header of the scripted answer (redirects)
@@ -39,8 +39,7 @@ struct Fault {
     bool replacesAnswer() const { return status != 0 || body.has_value() || nest > 0 || size > 0; }
 };
 
-class FaultScript
-{
+class FaultScript {
 public:
     void add(const Fault& f);
     void clear();

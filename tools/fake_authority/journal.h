@@ -10,8 +10,7 @@
 #include <mutex>
 #include <vector>
 
-class Journal
-{
+class Journal {
 public:
     // Returns an error text, empty on success.
     QString addFile(const QString& path);

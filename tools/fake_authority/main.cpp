@@ -121,7 +121,8 @@ int main(int argc, char** argv)
         sigwait(&stopSet, &sig);
         server.stop();
     });
-    ControlChannel control(faults, state, stopper, [&] { server.stop(); }, config.exitWithStdin);
+    ControlChannel control(
+        faults, state, stopper, [&] { server.stop(); }, config.exitWithStdin);
     control.start();
     server.run();
     server.stop();

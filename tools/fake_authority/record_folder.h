@@ -7,8 +7,7 @@
 #include <QString>
 #include <mutex>
 
-class RecordFolder
-{
+class RecordFolder {
 public:
     // Makes <root>/<name>-<time>-<pid>. Returns an error text, empty on success (also when no
     // root is set: then nothing is recorded).

@@ -5,8 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-class Stopper
-{
+class Stopper {
 public:
     void stop()
     {

@@ -7,8 +7,7 @@
 
 class RecordFolder;
 
-class TaxpayerKeys
-{
+class TaxpayerKeys {
 public:
     TaxpayerKeys(QString dir, RecordFolder* record) : dir_(std::move(dir)), record_(record) {}
 
