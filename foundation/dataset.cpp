@@ -4,6 +4,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/dataset_filter.h"
 #include "foundation/dataset_sql.h"
+#include "foundation/dataset_sql_result.h"
 #include "foundation/field_value.h"
 
 #include <QRegularExpression>
@@ -174,6 +175,14 @@ QVariant Dataset::valueAt(int row, int f) const
     if (editing() && row == cur_)
         return buf_[f];
     return rows_.value(at(row), f);
+}
+
+bool Dataset::compareRows(int f, int a, int b, bool numeric, int* out) const
+{
+    if (f < 0 || f >= fields_.size() || fields_[f].kind == FieldKind::Lookup || a < 0 || b < 0 ||
+        a >= recordCount() || b >= recordCount() || (editing() && (a == cur_ || b == cur_)))
+        return false;
+    return rows_.compare(f, at(a), at(b), numeric, out);
 }
 
 QVariant Dataset::storeValue(int storeRow, int f) const
@@ -355,6 +364,7 @@ void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
 {
     const int n = int(fields_.size());
     into.reset(n);
+    const auto* raw = dynamic_cast<const PgResult*>(q.result());
     if (q.size() > 0)
         into.reserve(q.size());
     Row calc;
@@ -368,11 +378,19 @@ void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
             calcRow(calc);
             into.setRow(row, calc);
         } else {
-            for (int i = 0; i < n; ++i)
-                if (map[i] >= 0)
+            for (int i = 0; i < n; ++i) {
+                QByteArrayView text;
+                if (map[i] < 0)
+                    continue;
+                if (raw && raw->textAt(map[i], &text))
+                    into.setUtf8(row, i, text);
+                else
                     into.set(row, i, q.value(map[i]));
+            }
         }
     }
+    // The rows arrive as they are read: a failure may come after some of them.
+    endOfRows(con_, q);
 }
 
 // ---------------------------------------------------------------- Dataset: open and close
@@ -396,7 +414,7 @@ void Dataset::open()
             if (d.kind == FieldKind::Lookup && d.lookupDataset && d.lookupDataset != this)
                 d.lookupDataset->open();
         }
-        QSqlQuery q = runQuery(con_, sql_, params_, objectName());
+        QSqlQuery q = streamQuery(con_, sql_, params_, objectName());
         announceReset();
         try {
             QVector<int> map = mapColumns(q.record());
@@ -449,7 +467,7 @@ void Dataset::refresh()
     fire(beforeRefresh);
     if (!inMemory_) {
         const QVariant key = cur_ >= 0 ? keyAt(cur_) : QVariant();
-        QSqlQuery q = runQuery(con_, sql_, params_, objectName());
+        QSqlQuery q = streamQuery(con_, sql_, params_, objectName());
         announceReset();
         DatasetRows rows;
         const QVector<FieldDef> fieldsBefore = fields_;

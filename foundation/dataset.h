@@ -154,6 +154,11 @@ public:
     // Row of a key value (compared as text), -1 when absent; through an index of the keys.
     int rowOfKey(const QVariant& key) const;
 
+    // How rows `a` and `b` order by a field for a grid's sort, from the stored values
+    // (DatasetRows::compare); false where the values must be compared as variants: a lookup
+    // field, the row being edited, a column of variants.
+    bool compareRows(int fieldIndex, int a, int b, bool numeric, int* out) const;
+
     // Value of `result` in the first row whose `key` field equals `keyValue` (lookups).
     QVariant lookupValue(const QString& key, const QVariant& keyValue, const QString& result) const;
 

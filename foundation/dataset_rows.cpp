@@ -1,6 +1,7 @@
 #include "foundation/dataset_rows.h"
 
 #include <QDate>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <bit>
@@ -201,6 +202,35 @@ void DatasetRows::set(int row, int column, const QVariant& v)
     store(c, row, v);
 }
 
+void DatasetRows::setUtf8(int row, int column, QByteArrayView utf8)
+{
+    Column& c = cols_[column];
+    if (c.kind == Kind::Null)
+        become(c, Kind::Text, QMetaType::QString);
+    // A long text, or one that would not fit, takes the common road; UTF-16 is never longer.
+    if (c.kind != Kind::Text || c.typeId != QMetaType::QString || utf8.size() >= 0x8000 ||
+        c.chars.size() - c.garbage + 2 + utf8.size() >= kMaxChars) {
+        set(row, column, QString::fromUtf8(utf8));
+        return;
+    }
+    const quint32 old = c.offsets[row];
+    if (old != kNoText) {
+        qsizetype start = 0;
+        c.garbage += storedLength(c.chars, old, &start) + (start - qsizetype(old));
+    }
+    const qsizetype at = c.chars.size();
+    c.chars.resize(at + 1 + utf8.size());
+    // As QString::fromUtf8 reads it: a byte-order mark at the start is a letter of the text.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QChar* from = reinterpret_cast<QChar*>(c.chars.data() + at + 1);
+    const qsizetype n = decode.appendToBuffer(from, utf8) - from;
+    c.chars[at] = char16_t(n);
+    c.chars.resize(at + 1 + n);
+    c.offsets[row] = quint32(at);
+    if (c.garbage > 0x10000 && c.garbage * 2 > c.chars.size())
+        compact(c);
+}
+
 QVariant DatasetRows::read(const Column& c, int row)
 {
     switch (c.kind) {
@@ -257,6 +287,60 @@ bool DatasetRows::intAt(int row, int column, qint64* out) const
         return false;
     *out = c.ints[row];
     return true;
+}
+
+bool DatasetRows::compare(int column, int a, int b, bool numeric, int* out) const
+{
+    const Column& c = cols_[column];
+    const auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    const auto empties = [out](bool aEmpty, bool bEmpty) {
+        *out = aEmpty == bEmpty ? 0 : (aEmpty ? -1 : 1);
+        return true;
+    };
+    switch (c.kind) {
+    case Kind::Null:
+        *out = 0;
+        return true;
+    case Kind::Int: {
+        const qint64 x = c.ints[a], y = c.ints[b];
+        if (x == kNullInt || y == kNullInt)
+            return empties(x == kNullInt, y == kNullInt);
+        if (!numeric)
+            *out = order(x, y);
+        else // a date is no number: every date reads as 0
+            *out = c.typeId == QMetaType::QDate ? 0 : order(double(x), double(y));
+        return true;
+    }
+    case Kind::Real: {
+        const double x = c.reals[a], y = c.reals[b];
+        const bool xNull = std::bit_cast<quint64>(x) == kNullRealBits, yNull = std::bit_cast<quint64>(y) == kNullRealBits;
+        if (xNull || yNull)
+            return empties(xNull, yNull);
+        *out = order(x, y);
+        return true;
+    }
+    case Kind::Text: {
+        const auto text = [&c](int row) {
+            const quint32 o = c.offsets[row];
+            if (o == kNoText)
+                return QStringView();
+            qsizetype start = 0;
+            const qsizetype n = storedLength(c.chars, o, &start);
+            return QStringView(c.chars.constData() + start, n);
+        };
+        const QStringView x = text(a), y = text(b);
+        if (x.isEmpty() || y.isEmpty())
+            return empties(x.isEmpty(), y.isEmpty());
+        if (numeric)
+            *out = order(x.toDouble(), y.toDouble());
+        else
+            *out = qBound(-1, x.compare(y, Qt::CaseSensitive), 1);
+        return true;
+    }
+    case Kind::Variant:
+        return false;
+    }
+    return false;
 }
 
 DatasetRows::Row DatasetRows::row(int r) const

@@ -24,6 +24,8 @@ public:
     // NULL as an invalid variant.
     QVariant value(int row, int column) const;
     void set(int row, int column, const QVariant& v);
+    // set() with the text these UTF-8 bytes hold, without a QString on the way.
+    void setUtf8(int row, int column, QByteArrayView utf8);
     Row row(int r) const;
     void setRow(int r, const Row& values);
 
@@ -35,6 +37,13 @@ public:
     // Whole-number value of a cell of a whole-number column; false for a NULL or another column
     // kind (the key index reads keys without making variants).
     bool intAt(int row, int column, qint64* out) const;
+
+    // How rows `a` and `b` order by a column, as the grids sort its values: NULL and an empty
+    // text first, then whole numbers, floating point and dates by value, texts letter by
+    // letter (UTF-16 units, letter case counting); `numeric` orders the values as numbers
+    // (texts read as numbers, 0 when they are none). -1, 0 or 1 in `out`; false, with nothing
+    // compared, for a column of variants, whose values the caller compares itself.
+    bool compare(int column, int a, int b, bool numeric, int* out) const;
 
 private:
     enum class Kind : quint8 { Null,

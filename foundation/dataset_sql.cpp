@@ -33,18 +33,43 @@ QVariant dbValue(const QVariant& v)
     return (!v.isValid() || v.isNull()) ? QVariant() : v;
 }
 
-QSqlQuery runQuery(Connection* con, const QString& sql, const QVariantList& params, const QString& who)
+namespace {
+
+[[noreturn]] void failed(Connection* con, const QSqlQuery& q)
+{
+    const QString msg = serverMessage(q.lastError());
+    con->dropIfBroken();
+    throw RuntimeError(msg);
+}
+
+QSqlQuery started(Connection* con, const QString& sql, const QVariantList& params, const QString& who,
+                  bool rowByRow)
 {
     if (!con)
         throw RuntimeError(u"%1: no connection"_s.arg(who));
     con->ensureOpen();
-    QSqlQuery q = runOn(con->db(), sql, params);
-    if (!q.isActive()) {
-        const QString msg = serverMessage(q.lastError());
-        con->dropIfBroken();
-        throw RuntimeError(msg);
-    }
+    QSqlQuery q = rowByRow ? streamOn(con->db(), sql, params) : runOn(con->db(), sql, params);
+    if (!q.isActive())
+        failed(con, q);
     return q;
+}
+
+} // namespace
+
+QSqlQuery runQuery(Connection* con, const QString& sql, const QVariantList& params, const QString& who)
+{
+    return started(con, sql, params, who, false);
+}
+
+QSqlQuery streamQuery(Connection* con, const QString& sql, const QVariantList& params, const QString& who)
+{
+    return started(con, sql, params, who, true);
+}
+
+void endOfRows(Connection* con, const QSqlQuery& q)
+{
+    if (q.lastError().isValid())
+        failed(con, q);
 }
 
 pg_conn* linkOf(const QSqlDatabase& db)
@@ -55,14 +80,31 @@ pg_conn* linkOf(const QSqlDatabase& db)
     return h.isValid() ? *static_cast<PGconn* const*>(h.data()) : nullptr;
 }
 
-QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+namespace {
+
+QSqlQuery onLink(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool rowByRow)
 {
     auto* result = new PgResult(db.driver(), linkOf(db));
     QSqlQuery q(result);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     ++sql_counter::statements;
-    result->run(sql, params);
+    if (rowByRow)
+        result->stream(sql, params);
+    else
+        result->run(sql, params);
     return q;
+}
+
+} // namespace
+
+QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    return onLink(db, sql, params, false);
+}
+
+QSqlQuery streamOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    return onLink(db, sql, params, true);
 }
 
 } // namespace dataset_sql

@@ -18,9 +18,15 @@ QVariant dbValue(const QVariant& v);
 // demand) in one round trip, the values bound to its "?" marks; throws RuntimeError with the
 // server's message and drops a broken link.
 QSqlQuery runQuery(Connection* con, const QString& sql, const QVariantList& params, const QString& who);
+// The same with the rows read one at a time as they arrive, never the whole result at once,
+// for a reader that takes every row before the link serves another statement. The rows may
+// end in a failure: endOfRows throws for it as runQuery does.
+QSqlQuery streamQuery(Connection* con, const QString& sql, const QVariantList& params, const QString& who);
+void endOfRows(Connection* con, const QSqlQuery& q);
 // The same on an open link without the failure handling: the query is inactive, with its
 // lastError(), when the statement failed.
 QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+QSqlQuery streamOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 // libpq's handle of an open link; null when it is closed.
 pg_conn* linkOf(const QSqlDatabase& db);
 

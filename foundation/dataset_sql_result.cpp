@@ -198,22 +198,76 @@ void PgResult::clearResult()
     if (res_)
         PQclear(res_);
     res_ = nullptr;
+    if (streaming_) {
+        streaming_ = false;
+        drain(true);
+    }
+}
+
+void PgResult::drain(bool cancel)
+{
+    // Inside a transaction block a cancel would spoil the caller's transaction: the rest is read.
+    if (cancel && !inBlock_)
+        if (PGcancel* c = PQgetCancel(conn_)) {
+            char error[256];
+            PQcancel(c, error, int(sizeof error));
+            PQfreeCancel(c);
+        }
+    while (PGresult* r = PQgetResult(conn_)) {
+        const ExecStatusType s = PQresultStatus(r);
+        const bool failed = s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE;
+        // A later statement's failure is the whole text's failure, as it is without streaming.
+        if (!cancel && failed && !(res_ && PQresultStatus(res_) == PGRES_FATAL_ERROR)) {
+            if (res_)
+                PQclear(res_);
+            res_ = r;
+            continue;
+        }
+        PQclear(r);
+    }
+}
+
+void PgResult::fail()
+{
+    const QString report = QString::fromUtf8(res_ ? PQresultErrorMessage(res_) : PQerrorMessage(conn_));
+    const char* state = res_ ? PQresultErrorField(res_, PG_DIAG_SQLSTATE) : nullptr;
+    setLastError(QSqlError(u"Unable to run the statement"_s, report, QSqlError::StatementError,
+                           state ? QString::fromLatin1(state) : QString()));
+    clearResult();
 }
 
 bool PgResult::run(const QString& sql, const QVariantList& values)
 {
+    return start(sql, values, false);
+}
+
+bool PgResult::stream(const QString& sql, const QVariantList& values)
+{
+    return start(sql, values, true);
+}
+
+bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByRow)
+{
     clearResult();
+    rowByRow_ = rowByRow;
     setActive(false);
     setSelect(false);
+    setForwardOnly(rowByRow);
     setAt(QSql::BeforeFirstRow);
     setQuery(sql);
     if (!conn_) {
         setLastError(QSqlError(u"No connection"_s, QString(), QSqlError::ConnectionError));
         return false;
     }
+    bool sent = false;
+    inBlock_ = PQtransactionStatus(conn_) != PQTRANS_IDLE;
     if (values.isEmpty()) {
         // A plain query may hold several statements (the database tool's batches do).
-        res_ = PQexec(conn_, sql.toUtf8().constData());
+        const QByteArray text = sql.toUtf8();
+        if (!rowByRow)
+            res_ = PQexec(conn_, text.constData());
+        else
+            sent = PQsendQuery(conn_, text.constData()) == 1;
     } else {
         const QByteArray text = numberedMarks(sql).toUtf8();
         const auto n = values.size();
@@ -230,19 +284,28 @@ bool PgResult::run(const QString& sql, const QVariantList& values)
             pointers[u] = held[u].constData();
             lengths[u] = int(held[u].size());
         }
-        res_ = PQexecParams(conn_, text.constData(), int(n), nullptr, pointers.data(), lengths.data(),
-                            formats.data(), 0);
+        if (!rowByRow)
+            res_ = PQexecParams(conn_, text.constData(), int(n), nullptr, pointers.data(), lengths.data(),
+                                formats.data(), 0);
+        else
+            sent = PQsendQueryParams(conn_, text.constData(), int(n), nullptr, pointers.data(), lengths.data(),
+                                     formats.data(), 0) == 1;
+    }
+    if (sent) {
+        // Without single-row mode the rows come whole, as from run().
+        rowByRow_ = PQsetSingleRowMode(conn_) == 1;
+        res_ = PQgetResult(conn_);
+        streaming_ = res_ && PQresultStatus(res_) == PGRES_SINGLE_TUPLE;
+        if (!streaming_)
+            drain(false); // the statement has ended: no rows, or a failure
     }
     const ExecStatusType status = res_ ? PQresultStatus(res_) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
-        const QString report = QString::fromUtf8(res_ ? PQresultErrorMessage(res_) : PQerrorMessage(conn_));
-        const char* state = res_ ? PQresultErrorField(res_, PG_DIAG_SQLSTATE) : nullptr;
-        setLastError(QSqlError(u"Unable to run the statement"_s, report, QSqlError::StatementError,
-                               state ? QString::fromLatin1(state) : QString()));
-        clearResult();
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY &&
+        status != PGRES_SINGLE_TUPLE) {
+        fail();
         return false;
     }
-    setSelect(status == PGRES_TUPLES_OK);
+    setSelect(status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE);
     setActive(true);
     return true;
 }
@@ -252,9 +315,14 @@ bool PgResult::reset(const QString& sql)
     return run(sql, {});
 }
 
+int PgResult::heldRow() const
+{
+    return rowByRow_ ? (at() >= 0 ? 0 : -1) : at();
+}
+
 QVariant PgResult::data(int field)
 {
-    const int row = at();
+    const int row = heldRow();
     if (!res_ || row < 0 || row >= PQntuples(res_) || field < 0 || field >= PQnfields(res_))
         return {};
     const Oid oid = PQftype(res_, field);
@@ -266,12 +334,12 @@ QVariant PgResult::data(int field)
         return QVariant(v[0] == 't');
     case kInt8:
         // As the driver has it: unsigned when not negative.
-        return v[0] == '-' ? QVariant(QByteArray(v).toLongLong()) : QVariant(QByteArray(v).toULongLong());
+        return v[0] == '-' ? QVariant(QByteArrayView(v).toLongLong()) : QVariant(QByteArrayView(v).toULongLong());
     case kInt2:
     case kInt4:
-        return QVariant(QByteArray(v).toInt());
+        return QVariant(QByteArrayView(v).toInt());
     case kOid:
-        return QVariant(QByteArray(v).toUInt());
+        return QVariant(QByteArrayView(v).toUInt());
     case kFloat4:
     case kFloat8:
         return QVariant(toDouble(v));
@@ -307,32 +375,74 @@ QVariant PgResult::data(int field)
     }
 }
 
+bool PgResult::textAt(int field, QByteArrayView* out) const
+{
+    const int row = heldRow();
+    if (!res_ || row < 0 || row >= PQntuples(res_) || field < 0 || field >= PQnfields(res_) ||
+        PQgetisnull(res_, row, field) || typeOfOid(PQftype(res_, field)).id() != QMetaType::QString)
+        return false;
+    *out = QByteArrayView(PQgetvalue(res_, row, field), PQgetlength(res_, row, field));
+    return true;
+}
+
 bool PgResult::isNull(int field)
 {
-    const int row = at();
+    const int row = heldRow();
     return !res_ || row < 0 || row >= PQntuples(res_) || PQgetisnull(res_, row, field);
 }
 
 bool PgResult::fetch(int row)
 {
+    if (rowByRow_)
+        return row == at() ? row >= 0 : row == at() + 1 && fetchNext();
     if (!res_ || !isSelect() || row < 0 || row >= PQntuples(res_))
         return false;
     setAt(row);
     return true;
 }
 
+bool PgResult::fetchNext()
+{
+    if (!rowByRow_)
+        return fetch(at() + 1);
+    if (at() == QSql::BeforeFirstRow)
+        return fetchFirst();
+    if (!streaming_)
+        return false;
+    PQclear(res_);
+    res_ = PQgetResult(conn_);
+    if (res_ && PQresultStatus(res_) == PGRES_SINGLE_TUPLE) {
+        setAt(at() + 1);
+        return true;
+    }
+    streaming_ = false;
+    drain(false);
+    if (!res_ || PQresultStatus(res_) != PGRES_TUPLES_OK)
+        fail(); // the rows read so far were not the whole result
+    return false;
+}
+
 bool PgResult::fetchFirst()
 {
-    return fetch(0);
+    if (!rowByRow_)
+        return fetch(0);
+    if (at() != QSql::BeforeFirstRow || !streaming_)
+        return false;
+    setAt(0);
+    return true;
 }
 
 bool PgResult::fetchLast()
 {
+    if (rowByRow_)
+        return false;
     return res_ ? fetch(PQntuples(res_) - 1) : false;
 }
 
 int PgResult::size()
 {
+    if (rowByRow_)
+        return -1;
     return res_ && isSelect() ? PQntuples(res_) : -1;
 }
 

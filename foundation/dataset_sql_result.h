@@ -3,6 +3,7 @@
 // sends the text and the values together (bound, never spliced into the text, and no named
 // statement left on the server); without, a plain query. The rows are read as Qt's PostgreSQL
 // driver reads them, so a QSqlQuery over this result serves every caller unchanged.
+#include <QByteArrayView>
 #include <QSqlResult>
 #include <QVariantList>
 
@@ -20,12 +21,22 @@ public:
 
     // Runs `sql` ("?" marks the values, in order); false with lastError() set when it fails.
     bool run(const QString& sql, const QVariantList& values);
+    // The same, with the rows handed over one at a time as they arrive (libpq's single-row
+    // mode), so a large result is never held whole: the query is forward only and its size
+    // unknown. A failure that arrives after the first rows ends the rows with lastError() set.
+    // The link serves no other statement until the last row has been read or this result is
+    // gone (which cancels what is left; inside a transaction block, reads it to the end).
+    bool stream(const QString& sql, const QVariantList& values);
+    // A field of the current row as its UTF-8 text, when it reads as a text and is not NULL;
+    // for a reader that stores texts without making a QString of each.
+    bool textAt(int field, QByteArrayView* out) const;
 
 protected:
     QVariant data(int field) override;
     bool isNull(int field) override;
     bool reset(const QString& sql) override;
     bool fetch(int row) override;
+    bool fetchNext() override;
     bool fetchFirst() override;
     bool fetchLast() override;
     int size() override;
@@ -35,9 +46,20 @@ protected:
 
 private:
     void clearResult();
+    // Row of res_ that the cursor is on; -1 when none.
+    int heldRow() const;
+    bool start(const QString& sql, const QVariantList& values, bool rowByRow);
+    // A failed result as lastError(); the result is cleared.
+    void fail();
+    // Reads what the server still sends of the statement; `cancel` first asks it to stop
+    // (outside a transaction block).
+    void drain(bool cancel);
 
     pg_conn* conn_;
     pg_result* res_ = nullptr;
+    bool rowByRow_ = false;  // res_ holds one row at a time
+    bool streaming_ = false; // rows still arriving, res_ holds the current one
+    bool inBlock_ = false;   // the statement runs inside a transaction block
 };
 
 // The statement with its "?" marks numbered $1, $2, ... as PostgreSQL takes them; marks inside

@@ -11,6 +11,12 @@ GridFilterProxy::GridFilterProxy(QObject* parent) : QSortFilterProxyModel(parent
     setDynamicSortFilter(false);
 }
 
+void GridFilterProxy::setSourceModel(QAbstractItemModel* model)
+{
+    datasetModel_ = qobject_cast<DatasetModel*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
 void GridFilterProxy::setColumnConditions(const QHash<int, QString>& conditions)
 {
     QHash<int, QString> kept;
@@ -101,6 +107,15 @@ QVariant GridFilterProxy::headerData(int section, Qt::Orientation orientation, i
 
 int GridFilterProxy::compareCells(int column, int leftRow, int rightRow, const QModelIndex& parent) const
 {
+    // A dataset compares its own stored values, without a variant per cell; a secret compares
+    // as the text the cell shows.
+    if (const DatasetModel* dm = datasetModel_.data(); dm && dm->dataset() && !parent.isValid()) {
+        const int f = dm->fieldOfColumn(column);
+        int order = 0;
+        if (f >= 0 && !dm->dataset()->fieldDef(f).secret &&
+            dm->dataset()->compareRows(f, leftRow, rightRow, numeric_.contains(column), &order))
+            return order;
+    }
     const QAbstractItemModel* m = sourceModel();
     const QVariant a = m->index(leftRow, column, parent).data(Qt::EditRole);
     const QVariant b = m->index(rightRow, column, parent).data(Qt::EditRole);

@@ -6,13 +6,18 @@
 // the rows when no column is sorted, follow the view's default order. Read-only columns take
 // no edit, whatever the dataset would allow.
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
+
+class DatasetModel;
 
 class GridFilterProxy final : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit GridFilterProxy(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model) override;
 
     // Conditions by source column; an empty text removes the column's condition.
     void setColumnConditions(const QHash<int, QString>& conditions);
@@ -54,4 +59,5 @@ private:
     QHash<int, QString> hints_;
     QList<int> order_;
     int userColumn_ = -1; // the column the user sorts by
+    QPointer<DatasetModel> datasetModel_; // the source, when it is a dataset's
 };

@@ -1,11 +1,15 @@
 #include "foundation/core/errors.h"
 #include "foundation/dataset.h"
+#include "foundation/connection.h"
 #include "foundation/dataset_model.h"
+#include "foundation/dataset_sql.h"
 #include "foundation/guard.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -328,6 +332,94 @@ private slots:
         QCOMPARE(many.recordCount(), 5000);
         many.last();
         QCOMPARE(many.field(u"id"_s).asInteger(), 5000);
+    }
+
+    // A result of many rows arrives row by row into the dataset's storage; every kind of
+    // column, NULLs among the first rows and after, reads back as Qt's own driver reads it.
+    void manyRowsOfEveryKindReadAsTheDriverReadsThem()
+    {
+        const QString sql = u"select g as id, g % 2 = 0 as b, (g % 300)::int2 as small, g * 1000000::int8 as big, "
+                            u"-g::int8 as neg, (g / 3.0)::numeric(19,4) as cur, g / 7.0::float8 as f, "
+                            u"date '2024-01-01' + g as d, time '10:00' + g * interval '1 second' as t, "
+                            u"timestamp '2024-01-01 10:00' + g * interval '1 minute' as ts, 'متن ي ك ' || g as txt, "
+                            u"decode(lpad(to_hex(g), 8, '0'), 'hex') as bin, "
+                            u"case when g < 4 or g % 5 = 0 then null else g end as late, "
+                            u"case when g % 7 = 0 then null else repeat('x', g % 40) end as gaps, "
+                            u"U&'\\FEFF' || g as marked, case when g % 500 = 0 then repeat('ب', 20000) || g end as long "
+                            u"from generate_series(1, 3000) g order by g"_s;
+        Dataset ds(u"kinds"_s);
+        ds.setConnection(&db.services->con);
+        ds.setSql(sql);
+        ds.open();
+        QSqlQuery driver(db.services->con.db());
+        driver.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(driver.exec(sql));
+        QCOMPARE(ds.recordCount(), 3000);
+        QCOMPARE(ds.fieldCount(), driver.record().count());
+        for (int r = 0; driver.next(); ++r) {
+            for (int c = 0; c < ds.fieldCount(); ++c) {
+                const QVariant ours = ds.valueAt(r, c);
+                if (driver.isNull(c)) {
+                    QVERIFY2(!ours.isValid(), qPrintable(u"row %1 %2"_s.arg(r).arg(ds.fieldDef(c).name)));
+                    continue;
+                }
+                QCOMPARE(ours.metaType().name(), driver.value(c).metaType().name());
+                QCOMPARE(ours, driver.value(c));
+            }
+        }
+    }
+
+    // A refresh whose rows fail after the first thousands keeps the rows it had, says what the
+    // server said, and leaves the link free for the next statement.
+    void refreshFailingMidRowsKeepsTheOldRows()
+    {
+        db.exec(u"create table dbo.t_bad (at integer)"_s);
+        db.exec(u"insert into t_bad values (0)"_s);
+        Dataset ds(u"t_series"_s);
+        ds.setConnection(&db.services->con);
+        ds.setSql(u"select g as id, 100 / (g - (select at from t_bad)) as v, 'ردیف ' || g as name "
+                  u"from generate_series(1, 20000) g"_s);
+        ds.open();
+        ds.moveTo(12345);
+        DatasetModel model(&ds);
+        db.exec(u"update t_bad set at = 15000"_s);
+        QString message;
+        try {
+            ds.refresh();
+        } catch (const RuntimeError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(u"division by zero"_s), qPrintable(message));
+        QCOMPARE(ds.recordCount(), 20000);
+        QCOMPARE(model.rowCount(), 20000);
+        QCOMPARE(ds.recNo(), 12345);
+        QCOMPARE(ds.field(u"id"_s).asInteger(), 12346);
+        QCOMPARE(ds.valueAt(19999, ds.fieldIndex(u"name"_s)).toString(), u"ردیف 20000"_s);
+        QCOMPARE(int(db.services->datasetretunadad(u"select 7 as adad"_s)), 7);
+        db.exec(u"update t_bad set at = 0"_s);
+        ds.refresh();
+        QCOMPARE(ds.recordCount(), 20000);
+    }
+
+    // Rows left unread (the query lacks a defined field) are cancelled: the link serves the
+    // next statement at once, not after the rest of a large result.
+    void abandonedRowsLeaveTheLinkFree()
+    {
+        Dataset ds(u"t_lacking"_s);
+        ds.setConnection(&db.services->con);
+        ds.setSql(u"select generate_series(1, 50000000) as id"_s); // rows made as they are sent
+        ds.addField(FieldDef::data(u"nope"_s, FieldType::Integer));
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, ds.open());
+        QVERIFY(!ds.active());
+        QCOMPARE(int(db.services->datasetretunadad(u"select 7 as adad"_s)), 7);
+        // Inside a transaction the rest is read instead, so the transaction stays sound.
+        Connection& con = db.services->con;
+        dataset_sql::runQuery(&con, u"begin"_s, {}, u"test"_s);
+        ds.setSql(u"select generate_series(1, 20000) as id"_s);
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, ds.open());
+        QCOMPARE(con.transaction(), Connection::Transaction::Open);
+        QCOMPARE(int(db.services->datasetretunadad(u"select 7 as adad"_s)), 7);
+        dataset_sql::runQuery(&con, u"rollback"_s, {}, u"test"_s);
     }
 
     void modelFollowsTheDataset()

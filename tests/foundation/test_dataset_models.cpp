@@ -2,11 +2,13 @@
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
 #include "foundation/dataset_tree_model.h"
+#include "foundation/grid_filter_proxy.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QIdentityProxyModel>
 #include <QSortFilterProxyModel>
 #include <QtTest>
 
@@ -127,6 +129,81 @@ private slots:
         ds->open();
         QCOMPARE(w.grid.rowCount(), 5);
         QCOMPARE(w.sorted.data(w.sorted.index(0, 2)).toString(), u"while filtered"_s);
+    }
+
+    // The grid's sort reads the dataset's stored values; the order is the one the cells'
+    // variants give (as for a source that is no dataset): NULLs and empty texts first, numbers
+    // by value, texts by their letters' codes, ties by the default order (here the id).
+    void gridSortOrder_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("values"); // of the rows with ids 1, 2, ...
+        QTest::addColumn<bool>("numeric");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QList<int>>("ids");
+        const QString texts = u"'ب'; null; ''; 'آ'; 'ا'; 'Zeta'; 'alpha'; 'كتاب'; 'کتاب'; 'يک'; 'یک'; 'ب'"_s;
+        QTest::newRow("persian texts") << u"varchar(20)"_s << texts << false << false
+                                       << QList<int>{2, 3, 6, 7, 4, 5, 1, 12, 8, 10, 9, 11};
+        QTest::newRow("persian texts descending") << u"varchar(20)"_s << texts << false << true
+                                                  << QList<int>{11, 9, 10, 8, 12, 1, 5, 4, 7, 6, 3, 2};
+        const QString amounts = u"10.5; null; -3; 100; 9; 0"_s;
+        QTest::newRow("currency as numbers") << u"numeric(19,4)"_s << amounts << true << false
+                                             << QList<int>{2, 3, 6, 5, 1, 4};
+        QTest::newRow("currency as texts") << u"numeric(19,4)"_s << amounts << false << false
+                                           << QList<int>{2, 3, 6, 1, 4, 5};
+        QTest::newRow("whole numbers") << u"integer"_s << u"5; null; -2; 30; 5"_s << true << false
+                                       << QList<int>{2, 3, 1, 5, 4};
+        QTest::newRow("whole numbers descending") << u"integer"_s << u"5; null; -2; 30; 5"_s << true << true
+                                                  << QList<int>{4, 5, 1, 3, 2};
+        QTest::newRow("floating point") << u"float8"_s << u"1.5; null; -0.25; 1e10"_s << true << false
+                                        << QList<int>{2, 3, 1, 4};
+        QTest::newRow("dates") << u"date"_s << u"'2024-03-20'; null; '1999-12-31'; '2024-03-19'"_s << false << false
+                               << QList<int>{2, 3, 4, 1};
+        QTest::newRow("booleans") << u"boolean"_s << u"true; null; false; true"_s << false << false
+                                  << QList<int>{2, 3, 1, 4};
+        QTest::newRow("large numbers") << u"int8"_s << u"9000000000; null; 5; -1"_s << true << false
+                                       << QList<int>{2, 4, 3, 1};
+        QTest::newRow("time stamps") << u"timestamp"_s << u"'2024-03-20 10:00'; null; '2024-03-20 09:00'"_s << false
+                                     << false << QList<int>{2, 3, 1};
+    }
+    void gridSortOrder()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, values);
+        QFETCH(bool, numeric);
+        QFETCH(bool, descending);
+        QFETCH(QList<int>, ids);
+        QStringList rows;
+        const QStringList each = values.split(u';');
+        for (int i = 0; i < each.size(); ++i)
+            rows << u"(%1, %2)"_s.arg(i + 1).arg(each[i].trimmed());
+        Dataset ds(u"sorted"_s);
+        ds.setConnection(&db.services->con);
+        ds.setSql(u"select id, v::"_s + type + u" as v from (values "_s + rows.join(u", "_s) +
+                  u") as t(id, v) order by id desc"_s);
+        ds.open();
+        DatasetModel model(&ds);
+        QIdentityProxyModel plain;
+        plain.setSourceModel(&model);
+        const auto sorted = [&](QAbstractItemModel* source) {
+            GridFilterProxy proxy;
+            proxy.setSourceModel(source);
+            if (numeric)
+                proxy.setNumericColumns({1});
+            proxy.setOrderColumns({0});
+            proxy.sort(1, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            QList<int> out;
+            for (int r = 0; r < proxy.rowCount(); ++r)
+                out << proxy.index(r, 0).data(Qt::EditRole).toInt();
+            return out;
+        };
+        QCOMPARE(sorted(&model), ids);
+        QCOMPARE(sorted(&plain), ids);
+        // The row being edited compares by its edit buffer, among rows compared from storage.
+        ds.moveTo(ds.rowOfKey(1));
+        ds.edit();
+        QCOMPARE(sorted(&model), ids);
+        ds.cancel();
     }
 
     void failedRefreshKeepsTheViewsWhole()

@@ -226,15 +226,17 @@ private slots:
         QSqlQuery driver(p->con.db());
         driver.setNumericalPrecisionPolicy(QSql::HighPrecision);
         QVERIFY(driver.exec(sql) && driver.next());
-        // With a bound value too, which takes the other road to the server.
+        // With a bound value too, which takes the other road to the server; whole and row by row.
         for (const QVariantList& values : {QVariantList{}, QVariantList{1}}) {
-            QSqlQuery ours = dataset_sql::runQuery(&p->con, values.isEmpty() ? sql : sql + u" where ? = 1"_s, values,
-                                                   u"test"_s);
-            QVERIFY(ours.next());
-            QCOMPARE(ours.record().field(0).metaType(), driver.record().field(0).metaType());
-            QCOMPARE(ours.isNull(0), driver.isNull(0));
-            QCOMPARE(ours.value(0).metaType().name(), driver.value(0).metaType().name());
-            QCOMPARE(ours.value(0), driver.value(0));
+            for (const auto run : {&dataset_sql::runQuery, &dataset_sql::streamQuery}) {
+                QSqlQuery ours = run(&p->con, values.isEmpty() ? sql : sql + u" where ? = 1"_s, values, u"test"_s);
+                QVERIFY(ours.next());
+                QCOMPARE(ours.record().field(0).metaType(), driver.record().field(0).metaType());
+                QCOMPARE(ours.isNull(0), driver.isNull(0));
+                QCOMPARE(ours.value(0).metaType().name(), driver.value(0).metaType().name());
+                QCOMPARE(ours.value(0), driver.value(0));
+                QVERIFY(!ours.next());
+            }
         }
     }
 
