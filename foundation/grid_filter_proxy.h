@@ -59,5 +59,6 @@ private:
     QHash<int, QString> hints_;
     QList<int> order_;
     int userColumn_ = -1; // the column the user sorts by
-    QPointer<DatasetModel> datasetModel_; // the source, when it is a dataset's
+    // The source, when it is a dataset's.
+    QPointer<DatasetModel> datasetModel_;
 };
