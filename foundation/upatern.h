@@ -14,6 +14,7 @@
 #include <memory>
 
 class GridTableView;
+class QPlainTextEdit;
 class QTranslator;
 class QWidget;
 class ShDateEdit;
@@ -134,6 +135,45 @@ public:
     QNetworkAccessManager* httper = new QNetworkAccessManager(this);
     void dl_file(QNetworkAccessManager* http, const QString& S, const QString& d, bool show_err);
     void httperReceiveProgress(QObject* Sender, qint64 ABytesProceed, qint64 ATotalBytes);
+
+    // --- server administration (defined in db_maintenance/) ---
+    // The only programs the administration runs, on the database server or in a terminal
+    // here: never a command text built from input.
+    enum class SystemCommand { System,
+                               Cpu,
+                               Disks,
+                               Memory };
+    static QString systemCommandText(SystemCommand command);
+    // The program's own date, time and number formats, set by datetimestyleset.
+    struct RegionalFormats {
+        bool set = false; // false: the system's own formats
+        QString shortDate, longDate, shortTime, longTime;
+        QChar dateSeparator, timeSeparator, decimalSeparator, thousandSeparator;
+        QString currency;
+        int currencyDecimals = 0;
+    };
+    RegionalFormats formats;
+
+    // The server settings the maintenance relies on, through ALTER SYSTEM and a reload; a
+    // login that may not change them gets a clear message.
+    void sql_set_Adv(Connection& accon);
+    // The first non-empty line of what the command printed on the database server.
+    QString wmic(SystemCommand command);
+    // Appends every non-empty line the command printed on the database server.
+    void sql_cmd(SystemCommand command, QPlainTextEdit* amemo);
+    void get_system_info(QPlainTextEdit* amemo);
+    // Empties the program's own temporary folders when they hold at least `limit_mb` MB
+    // (always for 0 or less); `cleaner` and `defrag` have nothing to start here.
+    void free_temp(bool ques, bool cleaner, bool defrag, int limit_mb);
+    void datetimestyleset(bool set_win);
+    // Runs the command in a terminal window (or without one when no terminal starts); returns at once.
+    void cmd_exe(SystemCommand commander);
+    // The program's per-user temporary folder, ending in "/".
+    static QString GetTempDirectory();
+    static qint64 GetDirSize(const QString& dir, bool subdir);
+    static QString GetComputerNetName();
+    static QString get_ip();
+    static bool internet_acs();
 
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.

@@ -58,6 +58,7 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     for (QLineEdit* e : {ui->econ, ui->e_port, ui->e_db, ui->e_user, ui->e_pass})
         connect(e, &QLineEdit::returnPressed, ui->blogin, &QPushButton::click);
     connectCommands();
+    connectSystemInfo();
     linkTokenWindow();
     FormCreate();
 }

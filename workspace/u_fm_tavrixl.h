@@ -106,6 +106,9 @@ public:
     // The batches' pauses in tenths of a second; tests and the benchmark may replace it.
     std::function<void(int tenths)> pause;
 
+    // system information page: double click on mem_com_info
+    void cxMemo2DblClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -117,6 +120,7 @@ private:
     void buildToolbars();
     void declareListColumns();
     void connectCommands();
+    void connectSystemInfo();
     // The current invoice's id as the statements take it: 0 when there is none.
     qint64 currentInvoiceId() const;
     // Focuses each invoice of a snapshot of the list's selection in turn and runs `step` for
