@@ -1,24 +1,17 @@
 // Tpatern: a grid's rows as an .xlsx workbook (libxlsxwriter).
 #include "foundation/upatern.h"
 
-#include "foundation/core/errors.h"
+#include "foundation/core/xlsx_writer.h"
 #include "foundation/data_grid.h"
 #include "foundation/grid_cell_view.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QUuid>
-
-#include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Excel's limit for the text of one cell.
-constexpr qsizetype kMaxCellText = 32767;
 
 QString xlsxName(const QString& aFileName)
 {
@@ -47,16 +40,9 @@ void Tpatern::cxexportxls(GridTableView* g, const QString& aFileName)
     Dataset* ds = g->dataset();
     if (!ds)
         return;
-    const QString file = xlsxName(aFileName);
-    // Written beside the target first, so a failed export leaves no half file under its name.
-    const QString part = file + u'.' + QUuid::createUuid().toString(QUuid::Id128).left(8) + u".part"_s;
-    const QByteArray tmpDir = QFile::encodeName(tempdir());
-    lxw_workbook_options options{};
-    options.tmpdir = const_cast<char*>(tmpDir.constData());
-    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(part).constData(), &options);
-    if (!wb)
-        throw RuntimeError(u"Cannot create file \"%1\"."_s.arg(file));
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    XlsxWriter out(xlsxName(aFileName), tempdir());
+    lxw_workbook* wb = out.book();
+    lxw_worksheet* ws = out.addSheet();
     if (g->layoutDirection() == Qt::RightToLeft)
         worksheet_right_to_left(ws);
     lxw_format* head = workbook_add_format(wb);
@@ -70,7 +56,7 @@ void Tpatern::cxexportxls(GridTableView* g, const QString& aFileName)
     const QHeaderView* header = g->cells()->horizontalHeader();
     for (int c = 0; c < fields.size(); ++c) {
         const auto col = lxw_col_t(c);
-        worksheet_write_string(ws, 0, col, g->columnCaption(fields[c]).toUtf8().constData(), head);
+        XlsxWriter::writeText(ws, 0, c, g->columnCaption(fields[c]), head);
         const int px = header->sectionSize(g->sourceColumn(fields[c]));
         worksheet_set_column(ws, col, col, qBound(8.0, px / 7.0, 80.0), nullptr);
     }
@@ -104,21 +90,9 @@ void Tpatern::cxexportxls(GridTableView* g, const QString& aFileName)
                 break;
             }
             default:
-                worksheet_write_string(ws, row, col, v.toString().left(kMaxCellText).toUtf8().constData(), nullptr);
+                XlsxWriter::writeText(ws, r + 1, c, v.toString());
             }
         }
     }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(part);
-        throw RuntimeError(u"%1: %2"_s.arg(file, QString::fromUtf8(lxw_strerror(err))));
-    }
-    if (QFile::exists(file) && !QFile::remove(file)) {
-        QFile::remove(part);
-        throw RuntimeError(u"Cannot create file \"%1\"."_s.arg(file));
-    }
-    if (!QFile::rename(part, file)) {
-        QFile::remove(part);
-        throw RuntimeError(u"Cannot create file \"%1\"."_s.arg(file));
-    }
+    out.commit();
 }

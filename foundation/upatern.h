@@ -113,6 +113,7 @@ public:
     void setgridcol(GridTableView* atv);
     void cxgridmod(QWidget* af, bool aact);
     void cxexportxls(GridTableView* g, const QString& aFileName);
+    void free_log_sql(bool ques, int limit_mb, const QString& db_name);
 
     // --- progress on the main window's bar ---
     void prog_pos(qint64 ap, qint64 amax, bool app_pros, const QString& texer);

@@ -64,6 +64,7 @@ public:
     void cxButton9Click();
     void b_exitClick();
     void dxBarButton9Click();
+    void dxBarButton2Click();
 
     // derivation, validation, deletion
     void gen_from(const QString& typ);

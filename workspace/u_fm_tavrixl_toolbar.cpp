@@ -135,6 +135,7 @@ void Tfm_main::connectCommands()
         {f.b_est_shenase_sorat, &Tfm_main::b_est_shenase_soratClick},
         {f.b_set_taraf_name, &Tfm_main::b_set_taraf_nameClick},
         {f.b_sher_tok, &Tfm_main::b_sher_tokClick},
+        {f.dxBarButton2, &Tfm_main::dxBarButton2Click},
     };
     for (const auto& [action, handler] : actions)
         onSignal(action, &QAction::triggered, this, handler);

@@ -55,6 +55,9 @@ InstallSettings InstallSettings::load(const QString& file, QString* error)
     s.makerContact = get(u"web/maker_contact"_s, s.makerContact);
     s.makerSqlServer = get(u"web/maker_sql_server"_s, s.makerSqlServer);
     s.makerRemote = get(u"web/maker_remote"_s, s.makerRemote);
+    s.makerIdentifiers = get(u"web/maker_identifiers"_s, s.makerIdentifiers);
+    s.makerDocuments = get(u"web/maker_documents"_s, s.makerDocuments);
+    s.lawPage = get(u"web/law_page"_s, s.lawPage);
     s.downloadServer = withSlash(get(u"web/download_server"_s, s.downloadServer));
     if (error)
         error->clear();

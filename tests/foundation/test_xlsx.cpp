@@ -1,0 +1,248 @@
+// The workbook services: the reader over workbooks that libxlsxwriter wrote (shared and
+// inline strings, numbers, Booleans, empty cells, sheet order), its refusal of files that are
+// not workbooks or expand too far, and the writer's write-beside-then-rename.
+#include "foundation/core/errors.h"
+#include "foundation/core/xlsx_reader.h"
+#include "foundation/core/xlsx_writer.h"
+#include "tests/support/test_env.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+class TestXlsx : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Two sheets, the second one first in neither name nor content order; `inlineStrings`
+    // writes strings in the cells themselves (libxlsxwriter's constant-memory mode).
+    QString writeSample(const QString& name, bool inlineStrings)
+    {
+        const QString file = path(name);
+        lxw_workbook_options opt{};
+        opt.constant_memory = inlineStrings ? LXW_TRUE : LXW_FALSE;
+        const QByteArray tmp = QFile::encodeName(dir.path());
+        opt.tmpdir = const_cast<char*>(tmp.constData());
+        lxw_workbook* wb = workbook_new_opt(QFile::encodeName(file).constData(), &opt);
+        lxw_worksheet* a = workbook_add_worksheet(wb, "Zeta");
+        lxw_worksheet* b = workbook_add_worksheet(wb, "Alpha");
+        worksheet_write_string(a, 0, 0, "id", nullptr);
+        worksheet_write_string(a, 0, 1, u"نام کالا"_s.toUtf8().constData(), nullptr);
+        worksheet_write_number(a, 1, 0, 2720000000012, nullptr);
+        worksheet_write_number(a, 1, 1, 9, nullptr);
+        worksheet_write_number(a, 1, 2, 0.25, nullptr);
+        worksheet_write_number(a, 1, 3, -1.5e-3, nullptr);
+        worksheet_write_boolean(a, 2, 0, 1, nullptr);
+        worksheet_write_boolean(a, 2, 1, 0, nullptr);
+        // Row 3 is left empty; the last used cell is further on.
+        worksheet_write_string(a, 4, 27, "AB5", nullptr);
+        worksheet_write_string(a, 4, 1, "id", nullptr); // a repeated string
+        worksheet_write_string(b, 0, 0, "other", nullptr);
+        if (workbook_close(wb) != LXW_NO_ERROR)
+            return {};
+        return file;
+    }
+
+    // A zip archive of the given entries.
+    QString writeZip(const QString& name, const QList<QPair<QString, QByteArray>>& entries)
+    {
+        const QString file = path(name);
+        int err = 0;
+        zip_t* z = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        if (!z)
+            return {};
+        for (const auto& [entry, data] : entries) {
+            auto* copy = static_cast<char*>(malloc(size_t(data.size())));
+            memcpy(copy, data.constData(), size_t(data.size()));
+            zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(data.size()), 1);
+            zip_file_add(z, entry.toUtf8().constData(), src, ZIP_FL_OVERWRITE);
+        }
+        zip_close(z);
+        return file;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void cellRefs_data()
+    {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::newRow("A1") << u"A1"_s << true << 0 << 0;
+        QTest::newRow("Z10") << u"Z10"_s << true << 9 << 25;
+        QTest::newRow("AA3") << u"AA3"_s << true << 2 << 26;
+        QTest::newRow("lower case") << u"ab12"_s << true << 11 << 27;
+        QTest::newRow("last cell") << u"XFD1048576"_s << true << 1048575 << 16383;
+        QTest::newRow("past the columns") << u"XFE1"_s << false << 0 << 0;
+        QTest::newRow("no row") << u"B"_s << false << 0 << 0;
+        QTest::newRow("no column") << u"12"_s << false << 0 << 0;
+        QTest::newRow("row 0") << u"A0"_s << false << 0 << 0;
+        QTest::newRow("sign") << u"A-1"_s << false << 0 << 0;
+    }
+    void cellRefs()
+    {
+        QFETCH(QString, ref);
+        QFETCH(bool, ok);
+        int r = -1, c = -1;
+        QCOMPARE(xlsx::cellRef(ref, &r, &c), ok);
+        if (ok) {
+            QFETCH(int, row);
+            QFETCH(int, col);
+            QCOMPARE(r, row);
+            QCOMPARE(c, col);
+        }
+    }
+
+    void readsWrittenWorkbook_data()
+    {
+        QTest::addColumn<bool>("inlineStrings");
+        QTest::newRow("shared strings") << false;
+        QTest::newRow("inline strings") << true;
+    }
+    void readsWrittenWorkbook()
+    {
+        QFETCH(bool, inlineStrings);
+        const QString file = writeSample(inlineStrings ? u"inline.xlsx"_s : u"shared.xlsx"_s, inlineStrings);
+        QVERIFY(!file.isEmpty());
+        xlsx::Workbook wb;
+        QString err;
+        QVERIFY2(wb.load(file, &err), qPrintable(err));
+        QCOMPARE(wb.sheets().size(), 2);
+        const xlsx::Sheet& s = wb.sheets()[0];
+        QCOMPARE(s.name, u"Zeta"_s);
+        QCOMPARE(wb.sheets()[1].name, u"Alpha"_s);
+        QCOMPARE(wb.sheets()[1].text(0, 0), u"other"_s);
+        QCOMPARE(s.text(0, 0), u"id"_s);
+        QCOMPARE(s.text(0, 1), u"نام کالا"_s);
+        QCOMPARE(s.text(1, 0), u"2720000000012"_s); // a long identifier keeps every digit
+        QCOMPARE(s.text(1, 1), u"9"_s);
+        QCOMPARE(s.text(1, 2), u"0.25"_s);
+        QCOMPARE(s.text(1, 3), u"-0.0015"_s);
+        QCOMPARE(s.text(2, 0), u"TRUE"_s);
+        QCOMPARE(s.text(2, 1), u"FALSE"_s);
+        QCOMPARE(s.text(3, 0), QString());
+        QCOMPARE(s.text(4, 1), u"id"_s);
+        QCOMPARE(s.text(4, 27), u"AB5"_s);
+        QCOMPARE(s.lastRow(), 4);
+        QCOMPARE(s.lastCol(), 27);
+    }
+
+    // Files that are not workbooks, or that expand too far, are refused with a message and
+    // give no sheets.
+    void refusesBadFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected"); // a piece of the message
+        QTest::newRow("text file") << u"text"_s << u"xlsx"_s;
+        QTest::newRow("missing file") << u"missing"_s << u"xlsx"_s;
+        QTest::newRow("zip without workbook") << u"plain zip"_s << u"xlsx"_s;
+        QTest::newRow("broken sheet xml") << u"broken"_s << u"آسیب"_s;
+        QTest::newRow("sheet past the bound") << u"large"_s << u"اندازه"_s;
+        QTest::newRow("truncated archive") << u"truncated"_s << u"xlsx"_s;
+    }
+    void refusesBadFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        const QByteArray rels = "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                                "Target=\"worksheets/sheet1.xml\"/></Relationships>";
+        const QByteArray book = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"s\" sheetId=\"1\" "
+                                "r:id=\"rId1\"/></sheets></workbook>";
+        QString file;
+        qint64 bound = xlsx::kMaxPartBytes;
+        if (kind == u"text"_s) {
+            file = path(u"text.xlsx"_s);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("id,type\n1,2\n");
+        } else if (kind == u"missing"_s) {
+            file = path(u"none.xlsx"_s);
+        } else if (kind == u"plain zip"_s) {
+            file = writeZip(u"plain.xlsx"_s, {{u"readme.txt"_s, "hello"}});
+        } else if (kind == u"broken"_s) {
+            file = writeZip(u"broken.xlsx"_s, {{u"xl/workbook.xml"_s, book},
+                                               {u"xl/_rels/workbook.xml.rels"_s, rels},
+                                               {u"xl/worksheets/sheet1.xml"_s, "<worksheet><sheetData><row>"}});
+        } else if (kind == u"large"_s) {
+            // A sheet that compresses to little and expands past the bound.
+            const QByteArray sheet = "<worksheet><sheetData>" + QByteArray(200000, ' ') + "</sheetData></worksheet>";
+            file = writeZip(u"large.xlsx"_s, {{u"xl/workbook.xml"_s, book},
+                                              {u"xl/_rels/workbook.xml.rels"_s, rels},
+                                              {u"xl/worksheets/sheet1.xml"_s, sheet}});
+            bound = 100000;
+            QVERIFY(QFileInfo(file).size() < bound);
+        } else {
+            const QString whole = writeSample(u"whole.xlsx"_s, false);
+            QFile f(whole);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            file = path(u"truncated.xlsx"_s);
+            QFile t(file);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(bytes.left(bytes.size() / 2));
+        }
+        xlsx::Workbook wb;
+        QString err;
+        QVERIFY(!wb.load(file, &err, bound));
+        QVERIFY2(err.contains(expected), qPrintable(err));
+        QVERIFY(err.contains(file));
+        QVERIFY(wb.sheets().isEmpty());
+    }
+
+    // The writer puts the workbook under its name only when it is complete; a write that is
+    // dropped leaves the older file and no partial one.
+    void writerReplacesOnlyWhenComplete()
+    {
+        const QString file = path(u"out.xlsx"_s);
+        {
+            XlsxWriter w(file, dir.path());
+            XlsxWriter::writeText(w.addSheet(), 0, 0, u"first"_s);
+            w.commit();
+        }
+        {
+            XlsxWriter w(file, dir.path());
+            XlsxWriter::writeText(w.addSheet(), 0, 0, u"dropped"_s);
+        }
+        const auto parts = QDir(dir.path()).entryList({u"*.part"_s});
+        QVERIFY2(parts.isEmpty(), qPrintable(parts.join(u' ')));
+        xlsx::Workbook wb;
+        QString err;
+        QVERIFY2(wb.load(file, &err), qPrintable(err));
+        QCOMPARE(wb.sheets()[0].text(0, 0), u"first"_s);
+        {
+            XlsxWriter w(file, dir.path());
+            XlsxWriter::writeText(w.addSheet(), 0, 0, u"second"_s);
+            w.commit();
+        }
+        QVERIFY(wb.load(file, &err));
+        QCOMPARE(wb.sheets()[0].text(0, 0), u"second"_s);
+
+        // A folder that does not exist: a clear failure, nothing written.
+        const QString nowhere = path(u"no/such/folder/x.xlsx"_s);
+        bool failed = false;
+        try {
+            XlsxWriter w(nowhere, dir.path());
+            w.addSheet();
+            w.commit();
+        } catch (const RuntimeError& e) {
+            failed = e.message().contains(nowhere);
+        }
+        QVERIFY(failed);
+        QVERIFY(!QFile::exists(nowhere));
+    }
+};
+
+TAVRIX_TEST_MAIN(TestXlsx)
+#include "test_xlsx.moc"
