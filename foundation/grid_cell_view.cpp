@@ -71,7 +71,10 @@ void GridCellView::keyPressEvent(QKeyEvent* event)
             emit insertRequested();
             return;
         }
-        if (key == Qt::Key_Down && model() && currentIndex().isValid() && currentIndex().row() == model()->rowCount() - 1) {
+        // Down on the last row appends; so does Down in a grid without rows, which has no last row.
+        if (key == Qt::Key_Down && model() &&
+            (model()->rowCount() == 0 ||
+             (currentIndex().isValid() && currentIndex().row() == model()->rowCount() - 1))) {
             event->accept();
             emit appendRequested();
             return;
