@@ -90,6 +90,10 @@ void Tdm::tbl_page_headerNewRecord(Dataset& ds)
 
 void Tdm::tbl_page_headerBeforePost(Dataset& ds)
 {
+    // The guard again at the save: an edit begun before the invoice was locked (sent from
+    // another window or workstation meanwhile) must not overwrite what was sent.
+    if (ds.state() == Dataset::State::Edit)
+        f_edit_del();
     if (ds.field(u"status_id"_s).isNull())
         ds.field(u"status_id"_s).setValue(0);
 }

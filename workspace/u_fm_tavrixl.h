@@ -75,6 +75,7 @@ public:
     void dxBarButton11Click();
     void b_checkerClick();
     void b_debuggerClick();
+    void b_soratClick();
     void b_rizClick();
     void dxBarButton5Click();
     void dxBarButton6Click();

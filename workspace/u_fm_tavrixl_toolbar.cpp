@@ -123,6 +123,7 @@ void Tfm_main::connectCommands()
         {f.b_checker, &Tfm_main::b_checkerClick},
         {f.b_debugger, &Tfm_main::b_debuggerClick},
         {f.b_riz, &Tfm_main::b_rizClick},
+        {f.b_sorat, &Tfm_main::b_soratClick},
         {f.dxBarButton5, &Tfm_main::dxBarButton5Click},
         {f.dxBarButton6, &Tfm_main::dxBarButton6Click},
         {f.b_ersal, &Tfm_main::b_ersalClick},
