@@ -22,6 +22,7 @@ struct InstallSettings {
     QString makerContact;   // the maker's contact link on a messaging service
     QString makerSqlServer; // the maker's folder of database server installers
     QString makerRemote;    // the maker's folder of the remote-support tool
+
     QString makerIdentifiers; // the maker's shared folder of goods-identifier lists
     QString makerDocuments;   // the maker's shared folder of documents and news
     QString lawPage;          // a public page on the store-terminal and taxpayer-system law
