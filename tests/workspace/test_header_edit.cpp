@@ -333,7 +333,7 @@ private slots:
         // Typed later, the key does not unlock the open window.
         if (!key) {
             gpass->setText(run.prog.p->settings.devKey);
-            QTest::qWait(0);
+            QCoreApplication::processEvents();
             QVERIFY(!e->form()->rg_sys->isEnabled());
             QVERIFY(!e->form()->rg_status->isEnabled());
         }
