@@ -220,8 +220,8 @@ void DatasetRows::setUtf8(int row, int column, QByteArrayView utf8)
     }
     const qsizetype at = c.chars.size();
     c.chars.resize(at + 1 + utf8.size());
-    // As QString::fromUtf8 reads it: a byte-order mark at the start is a letter of the text.
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // As QString::fromUtf8 reads it (a byte-order mark at the start is dropped).
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QChar* from = reinterpret_cast<QChar*>(c.chars.data() + at + 1);
     const qsizetype n = decode.appendToBuffer(from, utf8) - from;
     c.chars[at] = char16_t(n);

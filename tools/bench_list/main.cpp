@@ -1,7 +1,7 @@
 // Opens a list of many invoices in the main window: the program on offscreen windows, logged
 // in to a throwaway PostgreSQL cluster of its own, one company with that many invoices.
 // Prints the time from the list refresh to the first painted rows, and the process's resident
-// memory after it (VmRSS, and the peak VmHWM).
+// memory after it (VmRSS, and the peak VmHWM); then the time and memory of a second refresh.
 //
 //   bench_list [--invoices N]
 #include "foundation/guard.h"
@@ -92,6 +92,12 @@ int main(int argc, char** argv)
         const double shown = double(t.nsecsElapsed()) / 1e9;
         const int rows = prog.table()->shownRowCount();
         const long rss = statusKib("VmRSS"), hwm = statusKib("VmHWM");
+        // The same command again over the list already shown: the old rows go as the new come.
+        t.restart();
+        guard([&] { prog.w->b_refreshClick(); });
+        QCoreApplication::processEvents();
+        const double again = double(t.nsecsElapsed()) / 1e9;
+        const long rssAgain = statusKib("VmRSS"), hwmAgain = statusKib("VmHWM");
 
         std::printf("list of %d invoices of one company opened in the main window (offscreen)\n", invoices);
         std::printf("  rows shown              %9d\n", rows);
@@ -100,6 +106,8 @@ int main(int argc, char** argv)
         std::printf("  resident memory after   %9.1f MB  (limit under 120 MB; %.1f MB before the refresh, peak "
                     "%.1f MB; MB of 1024 KiB, as /proc counts)\n",
                     rss / 1024.0, rssBefore / 1024.0, hwm / 1024.0);
+        std::printf("  refresh of the shown list %7.3f s  (resident after %.1f MB, peak %.1f MB)\n", again,
+                    rssAgain / 1024.0, hwmAgain / 1024.0);
         std::printf("bench list100k_open_s %.3f\n", shown);
         std::printf("bench list100k_rss_mb %.1f\n", rss / 1024.0);
         exitCode = watch.painted && rows == invoices ? 0 : 1;
