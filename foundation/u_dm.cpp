@@ -194,21 +194,19 @@ void Tdm::det_refresh()
     const QString tree = Tpatern::isnull(tbl_page_header->field(u"tree_id"_s).asString(), u"0"_s);
     const QVariantList idArg{id.toLongLong()};
     patern->activedataset(tbl_page_body, u"select * from tbl_page_body where header_id=?"_s, false, idArg);
-    const struct {
-        const char16_t* item;
-        QString sql;
-        QVariantList args;
-    } counters[] = {
-        {u"c_payams_pro", u"select count(id) as str from tbl_debugger where  header_id= ?"_s, idArg},
-        {u"c_payams_api", u"select count(id) as str from tbl_header_sendes where  header_id= ?"_s, idArg},
-        {u"c_riz", u"select count(id) as str from tbl_page_body where header_id= ?"_s, idArg},
-        {u"c_tree", u"select count(id)-1 as str from tbl_page_header where tree_id=?"_s, {tree.toLongLong()}},
-    };
-    for (const auto& c : counters) {
-        const QString caption = patern->datasetretunstr(c.sql, c.args);
+    // The four counters in one statement.
+    const QStringList captions =
+        patern
+            ->datasetretunstr(u"select concat_ws('|', (select count(id) from tbl_debugger where  header_id= ?), "
+                              u"(select count(id) from tbl_header_sendes where  header_id= ?), "
+                              u"(select count(id) from tbl_page_body where header_id= ?), "
+                              u"(select count(id)-1 from tbl_page_header where tree_id=?)) as str"_s,
+                              {idArg[0], idArg[0], idArg[0], tree.toLongLong()})
+            .split(u'|');
+    const char16_t* const items[] = {u"c_payams_pro", u"c_payams_api", u"c_riz", u"c_tree"};
+    for (int i = 0; i < 4; ++i)
         if (main_window_link)
-            main_window_link->setCounterCaption(QString::fromUtf16(c.item), caption);
-    }
+            main_window_link->setCounterCaption(QString::fromUtf16(items[i]), captions.value(i));
 }
 
 void Tdm::refresh_rec(Dataset& adata)

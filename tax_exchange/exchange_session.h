@@ -18,8 +18,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Dataset;
 class QNetworkAccessManager;
@@ -69,6 +71,18 @@ public:
     // when it makes its request.
     void set_params_api(bool sand);
     static QString say_token_bearer(const QString& token);
+
+    // An invoice's mode and its company's fiscal ids and keys (as stored: protected) of both
+    // modes, read in one statement; all empty when the invoice or its company is missing.
+    struct StoredIdentity {
+        QString shenase, storedKey;
+    };
+    struct InvoiceCompany {
+        bool found = false; // the invoice is there
+        bool sand = false;
+        StoredIdentity production, sandbox;
+        QVariant readTimer; // seconds; null when not set
+    };
 
     // --- authority key, token and fiscal information ---
     void server_info();
@@ -150,8 +164,11 @@ private:
     // Fiscal id, key, read time-out and addresses for the mode and, with an invoice id, that
     // invoice's company read from the database (else the current company row).
     void configure(bool sand, qint64 invoice);
-    // The invoice's own mode and company, read from the database.
-    void configureForInvoice(qint64 invoice);
+    void configure(bool sand, const InvoiceCompany& company);
+    // Fiscal id, key (as stored) and read time-out for the mode, and the mode's addresses.
+    void apply(bool sand, const QString& fiscal, const QString& storedKey, const QVariant& timer);
+    // privateKey_ := the key the stored text holds, revealed once per session.
+    void keepRevealed(const QString& storedKey);
     // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
     void configureForInquiry();
     static qint64 idField(const QString& value, const QString& name);
@@ -176,7 +193,7 @@ private:
     void encrypt_xor_aes();
     QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
     qint64 focusTargetInvoice();
-    void settleEarlierSends(qint64 invoice);
+    void settleEarlierSends(const QStringList& sends);
     void storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber);
     void setStatusToSend(const QString& failure);
     qint64 invoiceId() const;
@@ -194,9 +211,15 @@ private:
     // the payload are taken from its tree.
     std::optional<exchange::InvoiceDocument> document_;
     std::optional<exchange::EncryptedPayload> payload_;
+    QString sentUid_; // the unique id the normalisation stored for this send
     bool lastSendAccepted_ = false;
 
     exchange::SecretBytes privateKey_;
+    struct RevealedKey {
+        QString stored;
+        exchange::SecretBytes pem;
+    };
+    std::vector<RevealedKey> revealed_;
     // The session's one network client: every request goes through it.
     QNetworkAccessManager* HTTP1 = nullptr;
 };

@@ -185,7 +185,9 @@ void Tfm_header_payams::inquireEach(By by)
     if (sends->isEmpty())
         return;
     const bool sand = invoiceText(u"sand_box"_s) == u"true"_s;
-    ExchangeSession sys;
+    if (!session_)
+        session_ = std::make_unique<ExchangeSession>();
+    ExchangeSession& sys = *session_;
     sends->first();
     const int n = sends->recordCount();
     for (int i = 0; i < n; ++i) {

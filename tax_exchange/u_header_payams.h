@@ -10,6 +10,7 @@ namespace Ui {
 class Tfm_header_payams;
 }
 class Dataset;
+class ExchangeSession;
 class GridTableView;
 
 class Tfm_header_payams final : public QWidget {
@@ -47,7 +48,7 @@ protected:
 private:
     enum class By { ReferenceNumber,
                     UniqueId };
-    // One inquiry per send record, all on one exchange session.
+    // One inquiry per send record, all on the window's one exchange session.
     void inquireEach(By by);
     void showInvoice();
     void saveTaxId();
@@ -60,4 +61,7 @@ private:
     QString invoiceText(const QString& column) const;
 
     qint64 invoiceId_ = 0;
+    // Made at the first inquiry and kept for the window's life (a batch's hidden window serves
+    // every invoice of the batch), so its connection to the authority is kept too.
+    std::unique_ptr<ExchangeSession> session_;
 };

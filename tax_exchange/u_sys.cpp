@@ -228,54 +228,102 @@ qint64 ExchangeSession::idField(const QString& value, const QString& name)
     return id;
 }
 
-void ExchangeSession::configureForInvoice(qint64 invoice)
+namespace {
+
+// The invoice's mode and its company's identity for both modes, in one statement: `where`
+// names the invoice by its own id, or by a send record's.
+ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 id)
 {
-    const QString sand =
-        patern->datasetretunstr(u"select coalesce(sand_box, false)::text as str from tbl_page_header where id=?"_s,
-                                {invoice});
-    configure(sand == u"true"_s, invoice);
+    Dataset row(QString{});
+    row.setConnection(&patern->con);
+    patern->activedataset(&row,
+                          u"select coalesce(h.sand_box, false)::text as sand, s.id::text as company, "
+                          u"s.co_shenase_yekta, s.co_privatekey, s.sandbox_shenase_yekta, s.sandbox_privatekey, "
+                          u"s.read_timer::text as timer from tbl_page_header h "
+                          u"left join tbl_sherkat s on s.id = h.sherkat_id where "_s +
+                              where,
+                          false, {id});
+    ExchangeSession::InvoiceCompany c;
+    if (row.isEmpty())
+        return c;
+    c.found = true;
+    c.sand = row.field(u"sand"_s).asString() == u"true"_s;
+    if (row.field(u"company"_s).asString().isEmpty())
+        return c; // no such company: no identity
+    c.production = {row.field(u"co_shenase_yekta"_s).asString(), row.field(u"co_privatekey"_s).asString()};
+    c.sandbox = {row.field(u"sandbox_shenase_yekta"_s).asString(), row.field(u"sandbox_privatekey"_s).asString()};
+    const QString timer = row.field(u"timer"_s).asString();
+    if (!timer.isEmpty())
+        c.readTimer = timer.toInt();
+    return c;
 }
+
+} // namespace
 
 void ExchangeSession::configureForInquiry()
 {
     const qint64 send = idField(ersal_id, u"ersal_id"_s);
-    qint64 invoice = idField(header_id, u"header_id"_s);
-    if (send != 0)
-        invoice = patern->datasetretunstr(u"select header_id::text as str from tbl_header_sendes where id=?"_s, {send})
-                      .toLongLong();
-    if (invoice > 0)
-        configureForInvoice(invoice);
+    const qint64 invoice = idField(header_id, u"header_id"_s);
+    if (send == 0 && invoice <= 0)
+        return;
+    const InvoiceCompany c =
+        send != 0 ? readInvoiceCompany(u"h.id = (select e.header_id from tbl_header_sendes e where e.id = ?)"_s, send)
+                  : readInvoiceCompany(u"h.id = ?"_s, invoice);
+    // A send record that is gone names no invoice: the session stays as it was configured.
+    if (send == 0 || c.found)
+        configure(c.sand, c);
 }
 
 void ExchangeSession::configure(bool sand, qint64 invoice)
 {
-    const int typer = sand ? 2 : 1;
-    QString fiscal;
-    QString pem;
-    QVariant timer;
     if (invoice > 0) {
-        const qint64 company = patern->datasetretunstr(
-                                         u"select sherkat_id::text as str from tbl_page_header where id=?"_s, {invoice})
-                                   .toLongLong();
-        Tdm::CompanyApi c = dm->say_company(company, typer);
-        fiscal = c.shenase;
-        pem = std::move(c.priKey);
-        timer = c.readTimer;
-    } else {
-        Dataset& company = *dm->tbl_sherkat;
-        timer = company.active() && !company.isEmpty() ? company.field(u"read_timer"_s).value() : QVariant();
-        fiscal = dm->say_val(typer, u"shenase"_s);
-        pem = dm->say_val(typer, u"pri_key"_s);
+        configure(sand, readInvoiceCompany(u"h.id = ?"_s, invoice));
+        return;
     }
+    // The current company row, as Tdm::say_val reads it.
+    const int typer = sand ? 2 : 1;
+    Dataset& company = *dm->tbl_sherkat;
+    const bool row = company.active() && !company.isEmpty();
+    const QVariant timer = row ? company.field(u"read_timer"_s).value() : QVariant();
+    const QString stored =
+        company.active() ? company.field(sand ? u"sandbox_privatekey"_s : u"co_privatekey"_s).asString() : QString();
+    apply(sand, dm->say_val(typer, u"shenase"_s), stored, timer);
+}
+
+void ExchangeSession::configure(bool sand, const InvoiceCompany& c)
+{
+    const StoredIdentity& id = sand ? c.sandbox : c.production;
+    apply(sand, id.shenase, id.storedKey, c.readTimer);
+}
+
+void ExchangeSession::keepRevealed(const QString& storedKey)
+{
+    // The stored text changes whenever the key does, and names it here: a send does not read
+    // the installation's key file and decrypt the company key again for every invoice.
+    for (const RevealedKey& k : revealed_)
+        if (k.stored == storedKey) {
+            privateKey_ = exchange::SecretBytes::copyOf(k.pem.view());
+            return;
+        }
+    QString pem = Tdm::revealKey(storedKey);
+    QByteArray bytes = pem.toUtf8();
+    privateKey_ = exchange::SecretBytes::copyOf(bytes);
+    bytes.fill('\0');
+    pem.fill(QChar(0));
+    if (revealed_.size() >= 16)
+        revealed_.erase(revealed_.begin());
+    revealed_.push_back(RevealedKey{storedKey, exchange::SecretBytes::copyOf(privateKey_.view())});
+}
+
+void ExchangeSession::apply(bool sand, const QString& fiscal, const QString& storedKey, const QVariant& timer)
+{
+    const int typer = sand ? 2 : 1;
     read_time = timer.isNull() ? 60000 : timer.toInt() * 1000;
     if (read_time <= 0)
         read_time = 60000; // a request never waits without limit
 
     shenase_yekta_ = fiscal;
-    QByteArray bytes = pem.toUtf8();
-    privateKey_ = exchange::SecretBytes::copyOf(bytes);
-    bytes.fill('\0');
-    pem.fill(QChar(0));
+    keepRevealed(storedKey);
 
     const QString base = dm->say_val(typer, u"api"_s);
     api_.api_token = base + QStringView(exchange::api_path::token);

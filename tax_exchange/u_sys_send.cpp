@@ -50,7 +50,7 @@ public:
     explicit SendClaim(qint64 invoice) : invoice_(invoice) {}
     ~SendClaim()
     {
-        if (!patern->con.connected())
+        if (released_ || !patern->con.connected())
             return;
         try {
             dataset_sql::runQuery(&patern->con, u"select dbo.sp_send_release(?)"_s, {invoice_}, u"release"_s);
@@ -59,9 +59,12 @@ public:
     }
     SendClaim(const SendClaim&) = delete;
     SendClaim& operator=(const SendClaim&) = delete;
+    // The database ended the claim with the outcome it stored.
+    void released() { released_ = true; }
 
 private:
     qint64 invoice_;
+    bool released_ = false;
 };
 
 // What a send stores before its packet leaves (serial, ids, the claim), in one transaction:
@@ -179,18 +182,12 @@ void ExchangeSession::normal()
     const QString taxId = h.field(u"tax_id"_s).asString();
     in.tax_id = text::isBlank(taxId) ? QString() : taxId;
 
-    const exchange::StoreIds store = [&h](const QString& u_id, const QString& tax_id) {
-        h.edit();
-        try {
-            h.field(u"u_id"_s).setAsString(u_id);
-            if (text::isBlank(h.field(u"tax_id"_s).asString()))
-                h.field(u"tax_id"_s).setAsString(tax_id);
-            h.post();
-        } catch (...) {
-            if (h.editing())
-                h.cancel();
-            throw;
-        }
+    // The header's save of the new ids, in one call; the row is read again before the packet
+    // leaves (or by the failure that ends the send).
+    const exchange::StoreIds store = [this](const QString& u_id, const QString& tax_id) {
+        dataset_sql::runQuery(&patern->con, sql_call::proc(u"sp_send_ids"_s, 3), {invoiceId(), u_id, tax_id},
+                              u"tbl_page_header"_s);
+        sentUid_ = u_id;
         return exchange::Status::success();
     };
     exchange::Result<exchange::NormalOutput> out =
@@ -256,12 +253,8 @@ qint64 ExchangeSession::focusTargetInvoice()
 // Every earlier send of the invoice whose outcome is not known is inquired by its unique id
 // before a new one: found, the database takes the answer and nothing is sent again; not found,
 // its record goes and the send goes on.
-void ExchangeSession::settleEarlierSends(qint64 invoice)
+void ExchangeSession::settleEarlierSends(const QStringList& sends)
 {
-    const QStringList sends =
-        patern->datasetretunstr(u"select string_agg(id::text, ',' order by id) as str from sp_unsettled_sends(?)"_s,
-                                {invoice})
-            .split(u',', Qt::SkipEmptyParts);
     for (const QString& send : sends) {
         const QString u_id = patern->datasetretunstr(u"select u_id as str from tbl_header_sendes where id=?"_s,
                                                      {send.toLongLong()});
@@ -293,13 +286,26 @@ void ExchangeSession::senderClick()
     const SendGuardOpen guardOpen;
     lastSendAccepted_ = false;
     const qint64 invoice = focusTargetInvoice();
-    configureForInvoice(invoice);
-    // Refused at once for an accepted or enqueued invoice, or one another workstation sends.
-    patern->execsql(sql_call::proc(u"sp_claim_check"_s, 1), {invoice});
+    // Refused at once for an accepted or enqueued invoice, or one another workstation sends;
+    // else the invoice's own mode and company, and its sends of unknown outcome.
+    Dataset start(QString{});
+    start.setConnection(&patern->con);
+    patern->activedataset(&start, u"select * from sp_send_start(?)"_s, false, {invoice});
+    InvoiceCompany company;
+    if (!start.isEmpty()) {
+        company.found = true;
+        company.sand = start.field(u"sand_box"_s).asBoolean();
+        const StoredIdentity identity{start.field(u"shenase"_s).asString(), start.field(u"pri_key"_s).asString()};
+        (company.sand ? company.sandbox : company.production) = identity;
+        company.readTimer = start.field(u"read_timer"_s).value();
+    }
+    configure(company.sand, company);
     prepare_signed_request();
-    settleEarlierSends(invoice);
-    const SendClaim claim(invoice);
+    settleEarlierSends(start.isEmpty() ? QStringList()
+                                       : start.field(u"unsettled"_s).asString().split(u',', Qt::SkipEmptyParts));
+    SendClaim claim(invoice);
     BeforePost before;
+    sentUid_.clear();
     b_json_generClick();
     normal();
     encrypt_xor_aes();
@@ -312,7 +318,7 @@ void ExchangeSession::senderClick()
     addLines(Log::Memo_error, kPacketLine);
 
     const QString ivHex = payload_->ivHex();
-    const QString u_id = dm->tbl_page_header->field(u"u_id"_s).asString();
+    const QString u_id = sentUid_;
     const QString data = payload_->str_body_aesgcmencrypt;
     const QString signature = signText(token + u'#' + data + u'#' + dataSignature + u'#' + keyId + u'#' +
                                        text::trim(shenase_yekta()) + u'#' + ivHex + u"#INVOICE.V01#false#"_s +
@@ -328,6 +334,8 @@ void ExchangeSession::senderClick()
         body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
 
     const qint64 send = patern->datasetretunadad(u"select sp_claim_send(?, ?) as adad"_s, {invoice, u_id});
+    // The list shows the serial and ids that go out with the packet.
+    dm->refresh_rec(*dm->tbl_page_header);
     before.commit();
     Exchange x;
     try {
@@ -355,6 +363,7 @@ void ExchangeSession::senderClick()
         if (text::isBlank(referenceNumber))
             throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه خالی است"_s);
         storeAccepted(invoice, send, u_id, referenceNumber);
+        claim.released();
     } catch (...) {
         // The authority may hold the packet: the record stays marked unknown for the next send.
         throw RuntimeError(kMaybeSent + failureText(std::current_exception()));

@@ -218,6 +218,40 @@ begin
 end
 $$;
 
+-- What a send of the invoice needs before anything goes out, in one call: refused as
+-- sp_claim_check refuses; otherwise the invoice's mode, its company's fiscal id, stored private
+-- key and read time-out for that mode (null when the company is missing), and the ids of its
+-- send records of unknown outcome (as sp_unsettled_sends lists them), comma-separated.
+create or replace function dbo.sp_send_start(a_id integer)
+  returns table (sand_box boolean, shenase varchar, pri_key text, read_timer integer, unsettled text)
+  language plpgsql set search_path = dbo, public as $$
+begin
+  perform dbo.sp_claim_check(a_id);
+  return query
+    select coalesce(h.sand_box, false),
+           case when coalesce(h.sand_box, false) then s.sandbox_shenase_yekta else s.co_shenase_yekta end,
+           case when coalesce(h.sand_box, false) then s.sandbox_privatekey else s.co_privatekey end,
+           s.read_timer,
+           (select string_agg(u.id::text, ',' order by u.id) from dbo.tbl_header_sendes u
+             where u.header_id = a_id and u.send_state = 'unknown')
+      from dbo.tbl_page_header h left join dbo.tbl_sherkat s on s.id = h.sherkat_id
+     where h.id = a_id;
+end
+$$;
+
+-- Stores the unique id a send signs with, and the tax id when the invoice has none, as the
+-- header's save would (the tree procedure included).
+create or replace function dbo.sp_send_ids(a_id integer, a_u_id text, a_tax_id text) returns void
+  language plpgsql set search_path = dbo, public as $$
+begin
+  perform dbo.f_header_lock(a_id);
+  update dbo.tbl_page_header h
+     set u_id = a_u_id, tax_id = case when dbo.f_blank(h.tax_id) then a_tax_id else h.tax_id end
+   where h.id = a_id;
+  perform dbo.sp_set_tree(a_id);
+end
+$$;
+
 -- Claims the invoice for a send with unique id a_u_id and returns the new send record's id.
 -- Refused as sp_claim_check refuses, and while an earlier send of unknown outcome has not been
 -- inquired: it may already stand at the authority.
@@ -265,8 +299,8 @@ end
 $$;
 
 -- The authority accepted the claimed send: the record gets the reference number and status 5,
--- and so does the invoice, in one transaction. An accepted invoice (1) stays accepted. A
--- record removed meanwhile is written again, so an accepted send is never lost.
+-- and so does the invoice, in one transaction, and the claim ends. An accepted invoice (1)
+-- stays accepted. A record removed meanwhile is written again, so an accepted send is never lost.
 create or replace function dbo.sp_send_accepted(a_id integer, a_send integer, a_u_id text, a_ref_id text)
   returns integer
   language plpgsql set search_path = dbo, public as $$
@@ -291,6 +325,8 @@ begin
      set ref_id = left(a_ref_id, 500), status_id = case when h.status_id = 1 then 1 else 5 end
    where h.id = a_id;
   perform dbo.sp_log(a_id);
+  -- The send is over: its claim ends here (the row lock keeps a second claim out until commit).
+  perform dbo.sp_send_release(a_id);
   return v_send;
 end
 $$;

@@ -5,6 +5,8 @@
 #include "tax_exchange/core/openssl_p.h"
 
 #include <cstring>
+#include <mutex>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
@@ -206,14 +208,49 @@ Result<QString> rsa_encrypt_oaep(QByteArrayView S, QByteArrayView publicKeyPem)
     return Result<QString>::success(QString::fromLatin1(out.toBase64()));
 }
 
+namespace {
+
+// The private key of the last decryption, kept decoded: whoever decrypts (the substitute
+// authority, every packet) does so with one key, and decoding it costs as much as a decryption.
+class DecryptionKey {
+public:
+    // OpenSSL is set up before this object exists, so its exit clean-up runs after the key is freed.
+    DecryptionKey() { OPENSSL_init_crypto(0, nullptr); }
+
+    ossl::Pkey forPem(QByteArrayView pem, QString& error)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (key_ && pem_.size() == pem.size() &&
+                CRYPTO_memcmp(pem_.data(), pem.data(), size_t(pem.size())) == 0 && EVP_PKEY_up_ref(key_.get()) == 1)
+                return ossl::Pkey(key_.get());
+        }
+        ossl::Pkey key = ossl::loadRsaPrivateKey(pem, error);
+        if (key && EVP_PKEY_up_ref(key.get()) == 1) {
+            const std::lock_guard lock(mutex_);
+            key_ = ossl::Pkey(key.get());
+            pem_ = SecretBytes::copyOf(pem);
+        }
+        return key;
+    }
+
+private:
+    std::mutex mutex_;
+    SecretBytes pem_;
+    ossl::Pkey key_;
+};
+
+} // namespace
+
 Result<SecretBytes> rsa_decrypt_oaep(const QString& ciphertextBase64, QByteArrayView privateKeyPem)
 {
+    static DecryptionKey keys;
     const auto decoded =
         QByteArray::fromBase64Encoding(ciphertextBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || (*decoded).isEmpty())
         return Result<SecretBytes>::failure(u"The wrapped key is not Base64 text"_s);
     QString error;
-    const ossl::Pkey key = ossl::loadRsaPrivateKey(privateKeyPem, error);
+    const ossl::Pkey key = keys.forPem(privateKeyPem, error);
     if (!key)
         return Result<SecretBytes>::failure(error);
     const ossl::PkeyCtx ctx = oaepContext(key.get(), false, error);

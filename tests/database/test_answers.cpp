@@ -282,7 +282,8 @@ private slots:
     }
 
     // The outcome of a claimed send: accepted stores the reference number on its record and the
-    // invoice at once (an accepted invoice stays 1); refused removes the record and nothing else.
+    // invoice at once (an accepted invoice stays 1) and ends the claim; refused removes the record
+    // and nothing else.
     void claimOutcomes()
     {
         const int id = fixture::addInvoice(*s, company);
@@ -296,7 +297,8 @@ private slots:
 
         send = s->value(u"select sp_claim_send(?, 'U-ACC')"_s, {id}).toInt();
         s->run(u"select sp_send_accepted(?, ?, 'U-ACC', 'R-ACC')"_s, {id, send});
-        s->run(u"select sp_send_release(?)"_s, {id});
+        // Accepted ends the claim too.
+        QVERIFY(!s->value(u"select dbo.f_send_live(?)"_s, {id}).toBool());
         QCOMPARE(s->rows(u"select u_id, ref_id, status_id, send_state from tbl_header_sendes where header_id = ?"_s, {id}),
                  (QList<QVariantList>{{u"U-ACC"_s, u"R-ACC"_s, 5, QVariant()}}));
         QCOMPARE(s->value(u"select status_id || ref_id from tbl_page_header where id = ?"_s, {id}).toString(), u"5R-ACC"_s);

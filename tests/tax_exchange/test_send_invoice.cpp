@@ -679,6 +679,32 @@ private slots:
             QVERIFY(!l.value(u"body"_s).toString().contains(kOtherFiscal));
         checkAccepted(id, *w, line);
     }
+
+    // A session keeps the company key it revealed only while the company row stores that key:
+    // a key changed between two sends of one session signs the second.
+    void keyChangedBetweenSends()
+    {
+        auto w = f.window();
+        const int first = invoiceInStatus(0);
+        f.focus(first);
+        QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        QVERIFY(w->session().lastSendAccepted());
+
+        auto pair = exchange::generateRsaKeyPair(2048);
+        QVERIFY2(pair, qPrintable(pair.error()));
+        const auto setKey = [this](const exchange::RsaKeyPair& keys) {
+            f.authority.trust(SendFixture::kFiscal, keys.publicPem);
+            f.p->execsql(u"update tbl_sherkat set co_privatekey=? where id=?"_s,
+                         {Tdm::protectKey(QString::fromUtf8(keys.privatePem.view())), f.companyId});
+        };
+        setKey(pair.value());
+        const int second = invoiceInStatus(0);
+        f.focus(second);
+        const QString outcome = runCommand([&] { w->senderClick(); });
+        setKey(f.keys);
+        QCOMPARE(outcome, QString());
+        checkAccepted(second, *w, f.authority.journal().last());
+    }
 };
 
 TAVRIX_TEST_MAIN(TestSendInvoice)

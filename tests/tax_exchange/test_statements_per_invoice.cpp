@@ -44,9 +44,9 @@ private slots:
         QTest::addColumn<int>("maxFlushes");
         // The send: one flush for what must be on disk before the packet leaves, one for the
         // outcome.
-        QTest::newRow("send") << u"send"_s << 15 << 2;
-        QTest::newRow("inquiry by reference number") << u"reference"_s << 8 << 1;
-        QTest::newRow("inquiry by unique id") << u"uid"_s << 8 << 1;
+        QTest::newRow("send") << u"send"_s << 9 << 2;
+        QTest::newRow("inquiry by reference number") << u"reference"_s << 4 << 1;
+        QTest::newRow("inquiry by unique id") << u"uid"_s << 4 << 1;
         QTest::newRow("status change") << u"status change"_s << 3 << 1;
         QTest::newRow("status unchanged") << u"status unchanged"_s << 3 << 0;
     }

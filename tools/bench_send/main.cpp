@@ -7,6 +7,7 @@
 // the substitute authority are started, so that they keep the other processors.
 //
 //   bench_send [--invoices N] [--lines L] [--cpu N]
+#include "foundation/dataset.h"
 #include "foundation/sql_counter.h"
 #include "tests/tax_exchange/send_fixture.h"
 
@@ -83,7 +84,10 @@ int main(int argc, char** argv)
         whole.start();
         for (const int id : ids) {
             const long long s0 = sql_counter::statements;
-            f.focus(id, false);
+            // As the batch's grid focuses a row: by its key, not by a search of the list.
+            Dataset* header = f.d->tbl_page_header;
+            header->moveTo(header->rowOfKey(id));
+            w.header_id = QString::number(id);
             w.set_params_api(false);
             const long long s1 = sql_counter::statements;
             QElapsedTimer t;

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <array>
+#include <limits>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -98,6 +99,9 @@ int AuthorityServer::bind(const TlsFiles& tls, QString* error)
     server_->set_payload_max_length(16 * 1024 * 1024);
     // Small answers go out at once; without it every new connection stalls on delayed ACKs.
     server_->set_tcp_nodelay(true);
+    // A client keeps its connection for as many requests as it likes (the library's default
+    // closes it after five, and every sixth request then paid a new TLS handshake).
+    server_->set_keep_alive_max_count(std::numeric_limits<size_t>::max());
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         try {
             serve(req, res);
