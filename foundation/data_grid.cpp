@@ -169,6 +169,14 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
             });
     connect(groupView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &GridTableView::onGroupSelectionChanged);
+    connect(groupView_, &QTreeView::collapsed, this, [this](const QModelIndex& g) {
+        if (groupModel_->isGroupRow(g))
+            collapsedGroups_.insert(groupModel_->groupValue(g.row()));
+    });
+    connect(groupView_, &QTreeView::expanded, this, [this](const QModelIndex& g) {
+        if (groupModel_->isGroupRow(g))
+            collapsedGroups_.remove(groupModel_->groupValue(g.row()));
+    });
 
     connect(cells_, &GridCellView::appendRequested, this, [this] {
         if (appendable_ && ds_)
@@ -930,6 +938,8 @@ void GridTableView::setColumnOptions(bool on)
 void GridTableView::groupBy(const QString& field)
 {
     const int src = sourceColumn(field);
+    if (groupField_.compare(src < 0 ? QString() : field, Qt::CaseInsensitive) != 0)
+        collapsedGroups_.clear();
     groupField_ = src < 0 ? QString() : field;
     groupModel_->setGroupColumn(src);
     syncGroupView();
@@ -961,7 +971,12 @@ void GridTableView::syncGroupView()
     }
     const QList<int> shown = cells_->visibleColumnsInVisualOrder();
     groupView_->setTreePosition(shown.isEmpty() ? 0 : shown.first());
-    groupView_->expandAll();
+    // The groups are rebuilt as rows change; those the user closed stay closed.
+    {
+        const QSignalBlocker quiet(groupView_);
+        for (int g = 0; g < groupModel_->groupCount(); ++g)
+            groupView_->setExpanded(groupModel_->groupIndex(g), !collapsedGroups_.contains(groupModel_->groupValue(g)));
+    }
     filterBand_->relayout();
     // The ticks of the table stand in the grouped rows as well.
     QItemSelection sel;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -233,6 +234,7 @@ private:
     QTreeView* groupView_ = nullptr;
     QPointer<QMenu> filterMenu_;
     QString groupField_;
+    QSet<QString> collapsedGroups_;       // values of the groups the user closed
     QHash<QString, GridColumn> declared_; // lower-case field -> declaration
     struct CachedSummary {
         SummaryKind kind;

@@ -152,7 +152,7 @@ void DbCheckBox::nextCheckState()
 
 // ---------------------------------------------------------------- lookup combo
 
-DbLookupCombo::DbLookupCombo(QWidget* parent) : QComboBox(parent)
+DbLookupCombo::DbLookupCombo(QWidget* parent) : GridLookupBox(parent)
 {
     link_ = new DbFieldLink(this);
     connect(link_, &DbFieldLink::valueChanged, this, [this] {
@@ -223,7 +223,7 @@ void DbLookupCombo::showValue()
 void DbLookupCombo::showPopup()
 {
     if (!link_->readOnly())
-        QComboBox::showPopup();
+        GridLookupBox::showPopup();
 }
 
 void DbLookupCombo::keyPressEvent(QKeyEvent* event)

@@ -6,6 +6,7 @@
 // dataset (see DbFieldLink). A window declares them in its form, names each one's field in
 // the dynamic property "dataField" and binds them all with bindEditors().
 #include "foundation/db_field_link.h"
+#include "foundation/grid_lookup_box.h"
 #include "foundation/sh_date_edit.h"
 
 #include <QCheckBox>
@@ -89,8 +90,9 @@ private:
 };
 
 // A lookup field: lists the lookup column of the lookup dataset's rows and, when one is
-// chosen, sets the lookup's key field to that row's key.
-class DbLookupCombo final : public QComboBox, public DbEditor {
+// chosen, sets the lookup's key field to that row's key. Its list follows the window's grid
+// mode (see GridLookupBox).
+class DbLookupCombo final : public GridLookupBox, public DbEditor {
     Q_OBJECT
 public:
     explicit DbLookupCombo(QWidget* parent = nullptr);

@@ -4,12 +4,16 @@
 #include "foundation/dataset.h"
 #include "foundation/field_value.h"
 #include "foundation/grid_columns.h"
+#include "foundation/grid_lookup_box.h"
 #include "foundation/guard.h"
+#include "foundation/core/errors.h"
 
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMetaProperty>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -55,21 +59,33 @@ QWidget* ellipsisEditor(QWidget* parent, const std::function<void()>& handler, c
 
 } // namespace
 
-GridColumnDelegate::GridColumnDelegate(GridTableView* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+GridColumnDelegate::GridColumnDelegate(GridTableView* grid) : QStyledItemDelegate(grid), grid_(grid)
+{
+    // Escape takes back what the editor wrote into the row.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor, EndEditHint hint) {
+        if (hint == RevertModelCache)
+            revertTyping(editor);
+    });
+}
 
 QWidget* GridColumnDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const
 {
     const GridColumn* c = grid_->declarationAt(index);
-    if (!c)
-        return QStyledItemDelegate::createEditor(parent, option, index);
+    if (!c || c->kind == GridColumn::Kind::Text || c->kind == GridColumn::Kind::Check) {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            watchTyping(editor, index);
+        return editor;
+    }
     switch (c->kind) {
     case GridColumn::Kind::Lookup: {
         const FieldDef* def = lookupDef(grid_, index);
         if (!def)
             break;
-        auto* box = new QComboBox(parent);
+        auto* box = new GridLookupBox(parent);
         box->setObjectName(u"cell_lookup"_s);
+        box->setGridMode(grid_->gridMode());
         const Dataset* source = def->lookupDataset;
         const int key = source->fieldIndex(def->lookupKey), text = source->fieldIndex(def->lookupResult);
         if (source->active() && key >= 0 && text >= 0)
@@ -82,13 +98,17 @@ QWidget* GridColumnDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         });
         return box;
     }
-    case GridColumn::Kind::Ellipsis:
-        return ellipsisEditor(parent, c->onButton, this);
+    case GridColumn::Kind::Ellipsis: {
+        QWidget* editor = ellipsisEditor(parent, c->onButton, this);
+        watchTyping(editor, index);
+        return editor;
+    }
     case GridColumn::Kind::Mask: {
         auto* e = new QLineEdit(parent);
         e->setObjectName(u"cell_mask"_s);
         e->setFrame(false);
         e->setInputMask(c->mask);
+        watchTyping(e, index);
         return e;
     }
     case GridColumn::Kind::Text:
@@ -100,6 +120,10 @@ QWidget* GridColumnDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 
 void GridColumnDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    // The row telling its views of the editor's own writing: the editor already shows it, and
+    // setting its text again would move the caret or blank a half-typed mask.
+    if (writing_ == editor)
+        return;
     if (auto* box = qobject_cast<QComboBox*>(editor); box && editor->objectName() == u"cell_lookup"_s) {
         const FieldDef* def = lookupDef(grid_, index);
         const Dataset* ds = grid_->dataset();
@@ -124,6 +148,10 @@ void GridColumnDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 
 void GridColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    // The cursor has left the editor's row (a refresh, a locate, another window): what was
+    // typed is already in that row, and nothing goes to the row the cursor is on now.
+    if (!onCurrentRow(index))
+        return;
     if (auto* box = qobject_cast<QComboBox*>(editor); box && editor->objectName() == u"cell_lookup"_s) {
         const FieldDef* def = lookupDef(grid_, index);
         if (def && box->currentIndex() >= 0)
@@ -153,4 +181,113 @@ void GridColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     QStyledItemDelegate::initStyleOption(option, index);
     if (const GridColumn* c = grid_->declarationAt(index); c && !c->format.isEmpty())
         option->text = grid_->cellText(index);
+}
+
+// ---------------------------------------------------------------- typing into the row
+
+namespace {
+
+// The value an editor holds as the cell would take it; false while it is no value yet (a
+// half-typed mask).
+bool editorValue(QWidget* editor, QVariant* out)
+{
+    if (auto* text = editor->findChild<QLineEdit*>(u"cell_text"_s)) {
+        *out = text->text();
+        return true;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(editor); e && editor->objectName() == u"cell_mask"_s) {
+        const bool blank = e->displayText().remove(QRegularExpression(u"[^0-9\\p{L}]"_s)).isEmpty();
+        if (!blank && !e->hasAcceptableInput())
+            return false;
+        *out = blank ? QString() : e->text();
+        return true;
+    }
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    if (!user.isValid())
+        return false;
+    *out = user.read(editor);
+    return true;
+}
+
+} // namespace
+
+bool GridColumnDelegate::onCurrentRow(const QModelIndex& index) const
+{
+    const Dataset* ds = grid_->dataset();
+    const int row = grid_->sourceRowOfCell(index);
+    return ds && row >= 0 && ds->recNo() == row;
+}
+
+void GridColumnDelegate::watchTyping(QWidget* editor, const QModelIndex& index) const
+{
+    auto* self = const_cast<GridColumnDelegate*>(this);
+    typing_.insert(editor, Typing{QPersistentModelIndex(index), index.data(Qt::EditRole)});
+    connect(editor, &QObject::destroyed, self, [self, editor] { self->typing_.remove(editor); });
+    auto* line = editor->findChild<QLineEdit*>(u"cell_text"_s);
+    if (!line)
+        line = qobject_cast<QLineEdit*>(editor);
+    if (line) {
+        connect(line, &QLineEdit::textEdited, self, [self, editor] { self->writeAsTyped(editor); });
+        return;
+    }
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    if (user.isValid() && user.hasNotifySignal())
+        connect(editor, user.notifySignal(), self,
+                self->metaObject()->method(self->metaObject()->indexOfSlot("onEditorChanged()")));
+}
+
+void GridColumnDelegate::onEditorChanged()
+{
+    if (auto* editor = qobject_cast<QWidget*>(sender()))
+        writeAsTyped(editor);
+}
+
+void GridColumnDelegate::writeAsTyped(QWidget* editor) const
+{
+    const auto it = typing_.find(editor);
+    Dataset* ds = grid_->dataset();
+    if (it == typing_.end() || !ds || !it->index.isValid() || !onCurrentRow(it->index) ||
+        !(it->index.flags() & Qt::ItemIsEditable))
+        return;
+    const int f = grid_->fieldIndexAt(it->index);
+    QVariant value;
+    if (f < 0 || !editorValue(editor, &value) || value.toString() == it->index.data(Qt::EditRole).toString())
+        return;
+    writing_ = editor;
+    const auto done = qScopeGuard([this] { writing_ = nullptr; });
+    if (!ds->editing()) {
+        bool started = false;
+        guard([&] {
+            ds->edit();
+            started = true;
+        });
+        if (!started) {
+            // The row may not be changed (the edit guard said so): the editor goes, unwritten.
+            emit const_cast<GridColumnDelegate*>(this)->closeEditor(editor, NoHint);
+            return;
+        }
+        it->startedEdit = true;
+    }
+    try {
+        ds->field(f).setValue(value);
+        it->wrote = true;
+    } catch (const std::exception&) {
+        // Not a value of the field yet; the commit when the editor closes says why.
+    }
+}
+
+void GridColumnDelegate::revertTyping(QWidget* editor) const
+{
+    const auto it = typing_.constFind(editor);
+    Dataset* ds = grid_->dataset();
+    if (it == typing_.constEnd() || !it->wrote || !ds || !it->index.isValid() || !onCurrentRow(it->index) ||
+        !ds->editing())
+        return;
+    const Typing t = *it;
+    guard([&] {
+        if (t.startedEdit)
+            ds->cancel();
+        else
+            ds->field(grid_->fieldIndexAt(t.index)).setValue(t.original);
+    });
 }

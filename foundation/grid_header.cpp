@@ -6,8 +6,32 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace {
 constexpr int kButtonWidth = 14;
+// The widest a section grows for its caption.
+constexpr int kMaxCaptionWidth = 400;
+
+void widenToCaptions(QHeaderView* h)
+{
+    for (int logical = 0; logical < h->count(); ++logical) {
+        if (h->isSectionHidden(logical))
+            continue;
+        const int hint = std::min(h->sectionSizeHint(logical), kMaxCaptionWidth);
+        if (h->sectionSize(logical) < hint)
+            h->resizeSection(logical, hint);
+    }
+}
+} // namespace
+
+void fitSectionsToCaptions(QHeaderView* header)
+{
+    widenToCaptions(header);
+    // Later models and resets bring their captions anew.
+    QObject::connect(header, &QHeaderView::sectionCountChanged, header, [header] { widenToCaptions(header); });
+    if (QAbstractItemModel* m = header->model())
+        QObject::connect(m, &QAbstractItemModel::modelReset, header, [header] { widenToCaptions(header); });
 }
 
 GridHeader::GridHeader(GridTableView* grid) : QHeaderView(Qt::Horizontal), grid_(grid)

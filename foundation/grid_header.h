@@ -6,6 +6,11 @@
 
 class GridTableView;
 
+// Widens every shown section of a header that is narrower than its caption needs (up to a
+// sane bound), now and whenever the header's model is reset; narrower sections a user or a
+// stored layout sets later stay as set.
+void fitSectionsToCaptions(QHeaderView* header);
+
 class GridHeader final : public QHeaderView {
     Q_OBJECT
 public:

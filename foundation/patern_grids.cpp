@@ -2,6 +2,7 @@
 #include "foundation/upatern.h"
 
 #include "foundation/data_grid.h"
+#include "foundation/db_editors.h"
 #include "foundation/patern_texts.h"
 #include "foundation/rtl_reding.h"
 #include "foundation/service_texts.h"
@@ -114,4 +115,8 @@ void Tpatern::cxgridmod(QWidget* af, bool aact)
         g->setGridMode(aact);
         setgridcol(g);
     }
+    // The lookup lists of the window's form editors follow the grids (the grids' lookup
+    // columns take the mode of their grid when their list opens).
+    for (DbLookupCombo* c : af->findChildren<DbLookupCombo*>())
+        c->setGridMode(aact);
 }

@@ -25,15 +25,28 @@ void setPlainText(QMessageBox& box, const QString& text)
 }
 } // namespace
 
+std::unique_ptr<QMessageBox> QtUiProvider::questionBox(const QString& question)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QString(), QString(),
+                                             QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    setPlainText(*box, question);
+    box->setEscapeButton(QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> QtUiProvider::errorBox(const QString& msg)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QString(), QString(), QMessageBox::Ok,
+                                             QApplication::activeWindow());
+    setPlainText(*box, msg);
+    return box;
+}
+
 bool QtUiProvider::ask(const QString& question)
 {
-    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
-    setPlainText(box, question);
-    box.setEscapeButton(QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
     // Escape and the close button both count as No.
-    return box.exec() == QMessageBox::Yes;
+    return questionBox(question)->exec() == QMessageBox::Yes;
 }
 
 void QtUiProvider::notify(const QString& header, const QString& msg, bool closeOthers)
@@ -45,9 +58,7 @@ void QtUiProvider::notify(const QString& header, const QString& msg, bool closeO
 
 void QtUiProvider::showError(const QString& msg)
 {
-    QMessageBox box(QMessageBox::Critical, QString(), QString(), QMessageBox::Ok, QApplication::activeWindow());
-    setPlainText(box, msg);
-    box.exec();
+    errorBox(msg)->exec();
 }
 
 QString QtUiProvider::openFile(const QString& pattern, const QString& startDir)

@@ -3,6 +3,10 @@
 // file pickers. Tests put a scripted provider in its place and run headless.
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
+
 // A notice or question as the screen shows it: each carriage return (alone or before a line
 // feed) is a line break.
 QString displayLines(const QString& text);
@@ -31,4 +35,8 @@ public:
     QString openFile(const QString& pattern, const QString& startDir) override;
     QString saveFile(const QString& pattern) override;
     QString pickFolder() override;
+
+    // The boxes that ask() and showError() run, made but not yet shown.
+    static std::unique_ptr<QMessageBox> questionBox(const QString& question);
+    static std::unique_ptr<QMessageBox> errorBox(const QString& msg);
 };

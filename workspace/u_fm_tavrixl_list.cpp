@@ -40,10 +40,17 @@ void Tfm_main::declareListColumns()
         col(u"setm_lo").lookup(),
         col(u"tbill").displayFormat(u",0"_s),
         col(u"status_lo").lookup(),
-        col(u"cap").withHint(u"مقدار ارزش افزوده باید در این فیلد از مبلغ فاکتور کسر شده باشد"_s),
+        col(u"cap")
+            .withHint(u"مقدار ارزش افزوده باید در این فیلد از مبلغ فاکتور کسر شده باشد"_s)
+            .displayFormat(u",0.####"_s),
     });
     // cap is declared for its hint only; it is not among the columns shown by default.
     ui->table->setColumnVisible(u"cap"_s, false);
+    // The other amounts, hidden until the user shows them, with thousands separators too
+    // (and their decimals, where they have any).
+    for (const char16_t* amount : {u"tprdis", u"tdis", u"tadis", u"tvam", u"todam", u"insp", u"tocv", u"torv",
+                                   u"tvop", u"Tax17", u"pey_pv"})
+        ui->table->declareColumn(col(amount).displayFormat(u",0.####"_s));
 }
 
 void Tfm_main::tableinf_conamePropertiesButtonClick()

@@ -2,6 +2,7 @@
 
 #include "foundation/dataset.h"
 #include "foundation/dataset_tree_model.h"
+#include "foundation/grid_header.h"
 #include "foundation/guard.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
@@ -41,6 +42,7 @@ Tfm_tree::Tfm_tree(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     ui->tr->setModel(proxy_);
     ui->tr->setColumnHidden(model_->columnOfField(u"id"_s), true);
+    fitSectionsToCaptions(ui->tr->header());
 
     findDelay_ = new QTimer(this);
     findDelay_->setSingleShot(true);

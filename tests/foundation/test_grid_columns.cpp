@@ -5,10 +5,12 @@
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
+#include "foundation/db_editors.h"
 #include "foundation/grid_cell_view.h"
 #include "foundation/grid_filter_proxy.h"
 #include "foundation/grid_group_model.h"
 #include "foundation/grid_header.h"
+#include "foundation/grid_lookup_box.h"
 #include "foundation/u_dm.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_env.h"
@@ -17,10 +19,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +60,16 @@ class TestGridColumns : public QObject {
         cells->setFocus();
         cells->setCurrentIndex(cell(id, field));
         QCOMPARE(ds->recNo(), ds->rowOfKey(id));
+    }
+    // Typed letters beyond Latin-1, as a keyboard sends them.
+    static void typeLetters(QWidget* w, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
     }
     QVariantList ids() const
     {
@@ -219,6 +233,58 @@ private slots:
         ds->setReadOnly(false);
     }
 
+    // Something moves the dataset's cursor while a cell's editor is open: what was typed goes
+    // to the row it was typed on, before the cursor leaves it, and never to another row.
+    void editorKeepsToItsRow_data()
+    {
+        QTest::addColumn<QString>("mover");
+        QTest::addColumn<int>("cursorOn");   // id of the current row afterwards
+        QTest::addColumn<QString>("stored"); // row 1's name in the database afterwards
+        QTest::newRow("a locate") << u"locate"_s << 3 << u"axyz"_s;
+        QTest::newRow("another window's grid") << u"other grid"_s << 3 << u"axyz"_s;
+        QTest::newRow("a refresh") << u"refresh"_s << 1 << u"axyz"_s;
+        QTest::newRow("Escape takes the typing back") << u"escape"_s << 1 << u"a"_s;
+    }
+    void editorKeepsToItsRow()
+    {
+        QFETCH(QString, mover);
+        QFETCH(int, cursorOn);
+        QFETCH(QString, stored);
+        QWidget otherWindow;
+        auto* other = new GridTableView(&otherWindow);
+        other->setDataset(ds);
+        otherWindow.resize(400, 300);
+        otherWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&otherWindow));
+
+        window->activateWindow();
+        focusCell(1, u"name"_s);
+        QTest::keyClick(grid->cells(), Qt::Key_F2);
+        QWidget* editor = openEditor();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, u"xyz"_s);
+        QVERIFY(openEditor());
+
+        if (mover == u"locate"_s)
+            QVERIFY(ds->locate(u"id"_s, 3));
+        else if (mover == u"other grid"_s)
+            other->cells()->setCurrentIndex(
+                other->proxy()->mapFromSource(other->model()->index(ds->rowOfKey(3), other->sourceColumn(u"name"_s))));
+        else if (mover == u"refresh"_s)
+            ds->refresh();
+        else
+            QTest::keyClick(editor, Qt::Key_Escape);
+
+        QTRY_VERIFY(!openEditor());
+        QCOMPARE(ds->field(u"id"_s).asInteger(), cursorOn);
+        QVERIFY(!ds->editing());
+        QCOMPARE(db.services->datasetretunstr(u"select name as str from t_cols where id = 1"_s), stored);
+        QCOMPARE(db.services->datasetretunstr(u"select name as str from t_cols where id = 3"_s), u"c"_s);
+        QCOMPARE(ds->valueAt(ds->rowOfKey(1), ds->fieldIndex(u"name"_s)).toString(), stored);
+        QCOMPARE(ds->valueAt(ds->rowOfKey(3), ds->fieldIndex(u"name"_s)).toString(), u"c"_s);
+    }
+
     // The ellipsis button runs the column's handler, after the typed text reached the row.
     void ellipsisRunsItsHandler()
     {
@@ -335,6 +401,120 @@ private slots:
         QVERIFY(grid->cells()->isVisible());
         QVERIFY(!grid->groupView()->isVisible());
         grid->column(u"amount"_s)->group = grid->column(u"amount"_s)->groupFooter = {};
+    }
+
+    // The groups are rebuilt as rows change: a group the user closed stays closed, found by
+    // its value even when the groups before it come and go.
+    void closedGroupsStayClosed()
+    {
+        grid->groupBy(u"grp"_s);
+        GridGroupModel* g = grid->groups();
+        QTreeView* tv = grid->groupView();
+        QCOMPARE(g->groupCount(), 3);
+        QCOMPARE(g->groupValue(1), u"b"_s);
+        tv->collapse(g->groupIndex(1));
+        QVERIFY(!tv->isExpanded(g->groupIndex(1)));
+
+        // Row 4 leaves group "a" for a new group "c": "b" is now the first group.
+        QVERIFY(ds->locate(u"id"_s, 4));
+        ds->edit();
+        ds->field(u"grp"_s).setValue(u"c"_s);
+        ds->post();
+        QTRY_COMPARE(g->groupValue(0), u"b"_s);
+        QCOMPARE(g->groupCount(), 3);
+        QVERIFY(!tv->isExpanded(g->groupIndex(0)));
+        QVERIFY(tv->isExpanded(g->groupIndex(1)));
+        QVERIFY(tv->isExpanded(g->groupIndex(2)));
+
+        // Opened again, it stays open through the next change.
+        tv->expand(g->groupIndex(0));
+        QVERIFY(ds->locate(u"id"_s, 2));
+        ds->edit();
+        ds->field(u"amount"_s).setValue(u"7"_s);
+        ds->post();
+        QVERIFY(tv->isExpanded(g->groupIndex(0)));
+
+        // Grouping by another column starts with every group open.
+        tv->collapse(g->groupIndex(0));
+        grid->groupBy(u"name"_s);
+        grid->groupBy(u"grp"_s);
+        for (int i = 0; i < g->groupCount(); ++i)
+            QVERIFY(tv->isExpanded(g->groupIndex(i)));
+        grid->clearGrouping();
+    }
+
+    // A lookup's open list, in a grid's cell and in a form's combo alike, follows the window's
+    // grid mode: with it off, typing narrows the list to what contains the text and Enter takes
+    // the entry shown; in grid mode the list stays whole.
+    void lookupListsFollowTheGridMode_data()
+    {
+        QTest::addColumn<bool>("gridMode");
+        QTest::newRow("full features: the list narrows") << false;
+        QTest::newRow("grid mode: the list stays whole") << true;
+    }
+    void lookupListsFollowTheGridMode()
+    {
+        QFETCH(bool, gridMode);
+        QWidget form;
+        auto* lay = new QVBoxLayout(&form);
+        auto* g = new GridTableView(&form);
+        g->setDataset(ds);
+        g->declareColumns({GridColumn(u"id"_s), GridColumn(u"unit_lo"_s).lookup().edit()});
+        auto* combo = new DbLookupCombo(&form);
+        combo->bind(ds, u"unit_lo"_s);
+        lay->addWidget(g);
+        lay->addWidget(combo);
+        form.resize(500, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        p->cxgridmod(&form, gridMode);
+        QCOMPARE(g->gridMode(), gridMode);
+
+        const auto shownEntries = [](GridLookupBox* box) {
+            QStringList out;
+            auto* list = qobject_cast<QListView*>(box->view());
+            for (int r = 0; r < box->count(); ++r)
+                if (!list->isRowHidden(r))
+                    out << box->itemText(r);
+            return out;
+        };
+        const QStringList all{u"کیلوگرم"_s, u"متر"_s, u"عدد"_s};
+        // Typing "مت" in the open list: only "متر" contains it, and Enter takes it.
+        const auto typeInList = [&](GridLookupBox* box) {
+            QCOMPARE(box->gridMode(), gridMode);
+            box->showPopup();
+            QTRY_VERIFY(box->view()->isVisible());
+            QCOMPARE(shownEntries(box), all);
+            typeLetters(box->view(), u"مت"_s);
+            QCOMPARE(shownEntries(box), gridMode ? all : QStringList{u"متر"_s});
+            if (!gridMode) {
+                QTest::keyClick(box->view(), Qt::Key_Backspace);
+                QCOMPARE(shownEntries(box).size(), 2); // "متر" and "عدد" hold a "م"
+                typeLetters(box->view(), u"ت"_s);
+                // Enter takes the one entry left.
+                QTest::keyClick(box->view(), Qt::Key_Return);
+                QTRY_COMPARE(ds->field(u"unit_id"_s).asInteger(), 2);
+                ds->cancel();
+            } else {
+                box->hidePopup();
+            }
+        };
+
+        // The grid's lookup cell of row 4 (unit 3).
+        g->cells()->setFocus();
+        g->cells()->setCurrentIndex(g->proxy()->mapFromSource(g->model()->index(ds->rowOfKey(4), g->sourceColumn(u"unit_lo"_s))));
+        QTest::keyClick(g->cells(), Qt::Key_F2);
+        auto* cellBox = g->cells()->viewport()->findChild<GridLookupBox*>(u"cell_lookup"_s);
+        QVERIFY(cellBox);
+        typeInList(cellBox);
+
+        // The form's combo on the same row.
+        QCOMPARE(combo->currentText(), u"عدد"_s);
+        typeInList(combo);
+        // Closed, the list is whole again.
+        QTRY_VERIFY(!combo->view()->isVisible());
+        QCOMPARE(shownEntries(combo), all);
+        QCOMPARE(combo->listFilter(), QString());
     }
 
     // The header's drop-down of a column lists its values; a choice filters to exactly that

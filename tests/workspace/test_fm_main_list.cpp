@@ -210,7 +210,7 @@ private slots:
     void listColumnsAsDeclared()
     {
         const int a = invoice(coA, u"1403/01/15"_s);
-        s->run(u"update tbl_page_header set tbill = '1234567', tinb = '' where id = ?"_s, {a});
+        s->run(u"update tbl_page_header set tbill = '1234567', tinb = '', tadis = '1234567.25' where id = ?"_s, {a});
         Program prog;
         prog.start();
         QVERIFY(QTest::qWaitForWindowExposed(prog.w.get()));
@@ -220,6 +220,9 @@ private slots:
         const int row = cells->currentIndex().row();
         const auto at = [&](const QString& f) { return t->proxy()->index(row, t->sourceColumn(f)); };
         QCOMPARE(t->cellText(at(u"tbill"_s)), u"1,234,567"_s);
+        // An amount hidden by default shows its separators, and its decimals, once shown.
+        QVERIFY(!t->visibleFields().contains(u"tadis"_s));
+        QCOMPARE(t->cellText(at(u"tadis"_s)), u"1,234,567.25"_s);
         QCOMPARE(t->proxy()->headerData(t->sourceColumn(u"ir_taxid"_s), Qt::Horizontal, Qt::ToolTipRole).toString(),
                  u"شاخص برگه مرجع که برای اصلاح و یا ابطال یا برگشتی مورد استفاده است"_s);
         QCOMPARE(t->proxy()->headerData(t->sourceColumn(u"cap"_s), Qt::Horizontal, Qt::ToolTipRole).toString(),
