@@ -8,6 +8,7 @@
 #include "foundation/grid_cell_view.h"
 #include "foundation/guard.h"
 #include "ui_u_fm_tavrixl.h"
+#include "workspace/toolbar_menu.h"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -18,19 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QMenu* submenu(QWidget* owner, const QString& name, const QString& caption, const QList<QAction*>& items)
-{
-    auto* m = new QMenu(caption, owner);
-    m->setObjectName(name);
-    for (QAction* a : items) {
-        if (a)
-            m->addAction(a);
-        else
-            m->addSeparator();
-    }
-    return m;
-}
 
 // Under the list: moving through the invoices as listed, saving or cancelling an edit made in
 // the list, and the filter; rows are neither inserted nor deleted here.

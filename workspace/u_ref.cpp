@@ -7,6 +7,7 @@
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "ui_u_ref.h"
+#include "workspace/toolbar_menu.h"
 #include "workspace/u_ref_open.h"
 #include "workspace/u_ref_texts.h"
 
@@ -32,19 +33,6 @@ const QString kPersianLetters = u"ییک01234567890123456789"_s;
 QString sameLetters(const QString& expr)
 {
     return u"translate("_s + expr + u", '"_s + kArabicLetters + u"', '"_s + kPersianLetters + u"')"_s;
-}
-
-QMenu* submenu(QWidget* owner, const QString& name, const QString& caption, const QList<QAction*>& items)
-{
-    auto* m = new QMenu(caption, owner);
-    m->setObjectName(name);
-    for (QAction* a : items) {
-        if (a)
-            m->addAction(a);
-        else
-            m->addSeparator();
-    }
-    return m;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui_u_header_edit.h"
 #include "workspace/u_debugger.h"
 #include "workspace/u_header_edit.h"
+#include "workspace/u_riz.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -19,7 +20,6 @@
 using namespace Qt::StringLiterals;
 using batch_fixture::Started;
 
-extern int riz_pending_calls;
 
 namespace {
 
@@ -418,10 +418,14 @@ private slots:
                                                DbNavigator::Button::Insert};
         QCOMPARE(e->navigator()->buttons(), shown);
 
-        const int calls = riz_pending_calls;
+        // Both open the line-items window of the current invoice.
         QTest::mouseClick(e->form()->b_rizer, Qt::LeftButton);
         QTest::mouseClick(e->form()->cxButton2, Qt::LeftButton);
-        QCOMPARE(riz_pending_calls, calls + 2);
+        QTRY_COMPARE(run.prog.w->findChildren<Tfm_riz*>().size(), 2);
+        for (Tfm_riz* r : run.prog.w->findChildren<Tfm_riz*>()) {
+            QVERIFY(r->isVisible());
+            r->deleteLater();
+        }
 
         // The check of the current invoice, whose total is wrong, with its findings shown.
         w.s->run(u"update tbl_page_header set tbill = '1' where id = ?"_s, {b});
@@ -434,5 +438,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHeaderEdit)
+TAVRIX_TEST_MAIN(TestHeaderEdit)
 #include "test_header_edit.moc"

@@ -15,6 +15,9 @@
 #include "tests/database/invoice_fixture.h"
 #include "tests/workspace/main_window_fixture.h"
 #include "workspace/u_debugger.h"
+#include "workspace/u_header_edit.h"
+#include "workspace/u_ref.h"
+#include "workspace/u_riz.h"
 #include "workspace/u_tree.h"
 
 #include <QAbstractButton>
@@ -57,6 +60,9 @@ QList<WindowRow> windowRows()
         {"send records Tfm_header_payams", [](Program&) -> QWidget* { return new Tfm_header_payams; }, true},
         {"derivation tree Tfm_tree", [](Program& p) -> QWidget* { return new Tfm_tree(p.w.get()); }, true},
         {"validation findings Tfm_debugger", [](Program& p) -> QWidget* { return new Tfm_debugger(p.w.get()); }, true},
+        {"reference lists Tfm_ref", [](Program& p) -> QWidget* { return new Tfm_ref(p.w.get()); }, true},
+        {"line items Tfm_riz", [](Program& p) -> QWidget* { return new Tfm_riz(p.w.get()); }, true},
+        {"header editor Tfm_header_edit", [](Program& p) -> QWidget* { return new Tfm_header_edit(p.w.get()); }, true},
         {"alert window", [](Program&) -> QWidget* { return AlertManager::instance().show(u"توجه"_s, kLongNotice); }},
         {"question box", [](Program&) -> QWidget* { return QtUiProvider::questionBox(kLongNotice).release(); }, true},
         {"error box", [](Program&) -> QWidget* { return QtUiProvider::errorBox(kLongNotice).release(); }, true},
@@ -318,5 +324,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowFinish)
+TAVRIX_TEST_MAIN(TestWindowFinish)
 #include "test_window_finish.moc"
