@@ -156,25 +156,33 @@ private slots:
         QCOMPARE(editorOf<QLineEdit>(e, u"id"_s)->text(), QString::number(id));
         QCOMPARE(editorOf<QLineEdit>(e, u"tree_id"_s)->text(), QString::number(id));
 
-        Dataset* lines = run.prog.d->tbl_page_body;
+        // The lines, typed in the line-items window that the header editor opens: Down in its
+        // grid appends a line (the first one too), the pages take the values.
+        QTest::mouseClick(e->form()->b_rizer, Qt::LeftButton);
+        QTRY_VERIFY(fm_riz && fm_riz->isVisible());
+        Tfm_riz* riz = fm_riz;
         for (int n = 1; n <= 2; ++n) {
-            lines->append();
+            GridCellView* cells = riz->table()->cells();
+            cells->setFocus();
+            QTest::keyClick(cells, Qt::Key_Down);
+            QCOMPARE(riz->table()->dataset()->state(), Dataset::State::Insert);
             const std::pair<const char16_t*, QString> line[] = {
-                {u"inf_item", u"کالای %1"_s.arg(n)},
-                {u"sstid", u"2710000138624"_s},
-                {u"sstt", u"کالای مالیاتی"_s},
-                {u"am", u"2"_s},
-                {u"fee", u"1000"_s},
-                {u"prdis", u"2000"_s},
-                {u"dis", u"0"_s},
-                {u"adis", u"2000"_s},
-                {u"vra", u"10"_s},
-                {u"vam", u"200"_s},
-                {u"tsstam", u"2200"_s},
+                {u"bt_inf_name", u"کالای %1"_s.arg(n)},
+                {u"bt_ssttid", u"2710000138624"_s},
+                {u"bt_sstt", u"کالای مالیاتی"_s},
+                {u"e_am", u"2"_s},
+                {u"e_fee", u"1000"_s},
+                {u"e_prdis", u"2000"_s},
+                {u"e_dis", u"0"_s},
+                {u"e_adis", u"2000"_s},
+                {u"e_vra", u"10"_s},
+                {u"e_vam", u"200"_s},
+                {u"e_tsstam", u"2200"_s},
             };
-            for (const auto& [field, text] : line)
-                lines->field(QString::fromUtf16(field)).setAsString(text);
-            run.prog.p->datasetpost(*lines);
+            for (const auto& [name, text] : line)
+                replaceText(riz->findChild<QLineEdit*>(QString::fromUtf16(name)), text);
+            riz->table()->dataset()->post(); // what leaving the row does
+            QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         }
         QCOMPARE(w.s->count(u"select count(*) from tbl_page_body where header_id = ?"_s, {id}), 2);
 
