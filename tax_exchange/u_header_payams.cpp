@@ -74,7 +74,12 @@ Tfm_header_payams::Tfm_header_payams(QWidget* parent)
     showInvoice();
 }
 
-Tfm_header_payams::~Tfm_header_payams() = default;
+Tfm_header_payams::~Tfm_header_payams()
+{
+    // The tax id field may still hold the focus while the window is torn down; losing it then
+    // must not save through a form that is already gone.
+    disconnect(ui->e_tax_id, nullptr, this, nullptr);
+}
 
 GridTableView* Tfm_header_payams::sendGrid() const
 {

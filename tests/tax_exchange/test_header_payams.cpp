@@ -172,6 +172,25 @@ private slots:
         QVERIFY(f.db.ui->lastNotice().contains(u"tax_id"_s));
     }
 
+    // A window freed while its tax id field holds the focus and a typed text goes without
+    // saving it and without touching its freed form.
+    void freedWithTheTaxIdFocused()
+    {
+        const int id = f.addInvoice(1);
+        f.focus(id);
+        auto* w = new Tfm_header_payams;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto* e = w->findChild<QLineEdit*>(u"e_tax_id"_s);
+        QVERIFY(e);
+        w->activateWindow();
+        e->setFocus();
+        QTRY_VERIFY(e->hasFocus());
+        QTest::keyClicks(e, u"X1"_s);
+        delete w;
+        QCOMPARE(f.header(id, u"tax_id"_s), QString());
+    }
+
     void deletion()
     {
         // An accepted invoice is locked: the guard stops before any question.
