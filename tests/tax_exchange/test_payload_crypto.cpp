@@ -177,7 +177,7 @@ private slots:
         QTest::addColumn<QString>("document");
         QTest::newRow("invoice of 3 lines") << sampleDocument(3);
         QTest::newRow("shorter than the key") << u"  {\"a\": 1.50}  "_s;
-        QTest::newRow("exactly the key's length") << u"{\"header\":{\"a\":\"0123456789\"}}"_s;
+        QTest::newRow("exactly the key's length") << u"{\"header\":{\"a\":\"0123456789abc\"}}"_s;
     }
     void payloadOpensIndependently()
     {
@@ -208,10 +208,14 @@ private slots:
             QCOMPARE(o.xored.size(), compact.size());
             QCOMPARE(QString::fromUtf8(o.document), QString::fromUtf8(compact));
         } else {
-            // The key is the longer string: the document is repeated over it.
-            QCOMPARE(o.xored.size(), 32);
+            // The key is the longer string: the document is repeated over it, and zero bytes at
+            // the end (a key letter equal to the document's letter there) are cut.
+            QByteArray expected(32, '\0');
             for (int i = 0; i < 32; ++i)
-                QCOMPARE(char(o.xored[i] ^ o.key[i]), compact[i % compact.size()]);
+                expected[i] = char(o.key[i] ^ compact[i % compact.size()]);
+            while (expected.endsWith('\0'))
+                expected.chop(1);
+            QCOMPARE(o.xored, expected);
         }
     }
 
