@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,10 +40,16 @@ QString tempDir()
     const QString dir = appDir() + u"temp/"_s;
     QDir().mkdir(dir);
     // Working files may hold invoices and answers: an older folder open to others is closed too.
-    const QByteArray path = QFile::encodeName(dir);
-    struct stat st {};
-    if (stat(path.constData(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)))
-        chmod(path.constData(), S_IRWXU);
+    // Opened without following a link, so a link put in its place never changes another folder.
+    // (The name goes without its closing slash, which would make the link be followed.)
+    const QByteArray path = QFile::encodeName(dir.chopped(1));
+    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)))
+            fchmod(fd, S_IRWXU);
+        close(fd);
+    }
     return dir;
 }
 

@@ -139,6 +139,17 @@ private slots:
         QCOMPARE(modeOf(data + u"settings.ini"_s), 0600);
         QCOMPARE(modeOf(app_paths::tempDir()), 0700);
 
+        // A link in the temporary folder's place never opens the folder it points to.
+        {
+            HomeAt linked(scratch.path() + u"/linked-home"_s);
+            const QString other = scratch.path() + u"/someone-elses"_s;
+            QVERIFY(QDir().mkpath(other));
+            QVERIFY(chmod(QFile::encodeName(other).constData(), 0755) == 0);
+            QVERIFY(QFile::link(other, app_paths::appDir() + u"temp"_s));
+            app_paths::tempDir();
+            QCOMPARE(modeOf(other), 0755);
+        }
+
         // Nothing shipped and no settings yet: the user is told which file is missing.
         HomeAt empty(scratch.path() + u"/empty-home"_s);
         const QString problem = process_setup::provideDataFolder(scratch.path() + u"/nothing/"_s);
