@@ -61,6 +61,13 @@ void QtUiProvider::showError(const QString& msg)
     errorBox(msg)->exec();
 }
 
+void QtUiProvider::showMessage(const QString& msg)
+{
+    QMessageBox box(QMessageBox::Information, QString(), QString(), QMessageBox::Ok, QApplication::activeWindow());
+    setPlainText(box, msg);
+    box.exec();
+}
+
 QString QtUiProvider::openFile(const QString& pattern, const QString& startDir)
 {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), pattern, startDir, pattern);

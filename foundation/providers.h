@@ -20,6 +20,8 @@ public:
     virtual void notify(const QString& header, const QString& msg, bool closeOthers) = 0;
     // The run time's error message (a failure that is no notice of ours).
     virtual void showError(const QString& msg) = 0;
+    // A message box with its OK button, waited for.
+    virtual void showMessage(const QString& msg) = 0;
     // File and folder pickers; empty text when cancelled.
     virtual QString openFile(const QString& pattern, const QString& startDir) = 0;
     virtual QString saveFile(const QString& pattern) = 0;
@@ -32,6 +34,7 @@ public:
     bool ask(const QString& question) override;
     void notify(const QString& header, const QString& msg, bool closeOthers) override;
     void showError(const QString& msg) override;
+    void showMessage(const QString& msg) override;
     QString openFile(const QString& pattern, const QString& startDir) override;
     QString saveFile(const QString& pattern) override;
     QString pickFolder() override;

@@ -109,6 +109,15 @@ public:
     // The batches' pauses in tenths of a second; tests and the benchmark may replace it.
     std::function<void(int tenths)> pause;
 
+    // server message, new version, installer, database version
+    void b_srv_noticeClick();
+    void b_load_payamClick();
+    void cxButton13Click();
+    void b_www_verClick();
+    void b_inf_verClick();
+    void b_db_verClick();
+    void b_db_upClick();
+
     // system information page: double click on mem_com_info
     void cxMemo2DblClick();
 
@@ -137,6 +146,9 @@ private:
     void inquiryBatch(bool interactive, const QVariantList* keys = nullptr);
     void runQueue(const QString& sql, bool send);
     bool invoicePageActive() const;
+    // Reads the database's version into e_db_ver; false (its notice shown) when it cannot.
+    bool readDatabaseVersion();
+    void updateDatabase();
     void startEngineTimer();
 
     qint64 enginePeriodMs_ = 0; // the period taken when the box was last ticked; 0: none

@@ -82,7 +82,8 @@ void Tfm_main::b_refreshClick()
         listed = ui->table->focusKey(header->keyAt(ui->table->sourceRowOf(0)));
     if (listed || !header->isEmpty())
         ui->table->selectFocusedRow();
-    // The server-message reload joins here with the server messages.
+    if (ui->e_payam->toPlainText().isEmpty())
+        b_load_payamClick();
 }
 
 void Tfm_main::cxButton5Click()

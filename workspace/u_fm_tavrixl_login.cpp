@@ -114,8 +114,10 @@ void Tfm_main::bloginClick()
     patern->iniact(u"fm_main"_s, u"fm_main"_s, ui->table, u"load"_s, u"grid"_s);
     patern->iniact(u"fm_main"_s, u"fm_main"_s, ui->table, u"load"_s, u"filter"_s);
 
-    // The start-up commands, each to its end before the next; the server messages and the
-    // version checks join here as they are built.
+    // The start-up commands, each to its end before the next; a failure ends the sequence there.
+    b_srv_noticeClick();
     b_refreshClick();
     b_other_dbClick();
+    b_www_verClick();
+    b_db_upClick();
 }

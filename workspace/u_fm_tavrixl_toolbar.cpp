@@ -126,6 +126,7 @@ void Tfm_main::connectCommands()
         {f.b_set_taraf_name, &Tfm_main::b_set_taraf_nameClick},
         {f.b_sher_tok, &Tfm_main::b_sher_tokClick},
         {f.dxBarButton2, &Tfm_main::dxBarButton2Click},
+        {f.b_srv_notice, &Tfm_main::b_srv_noticeClick},
     };
     for (const auto& [action, handler] : actions)
         onSignal(action, &QAction::triggered, this, handler);
@@ -141,6 +142,12 @@ void Tfm_main::connectCommands()
         {f.cxButton7, &Tfm_main::cxButton7Click},
         {f.cxButton6, &Tfm_main::cxButton6Click},
         {f.b_ato_send, &Tfm_main::b_ato_sendClick},
+        {f.b_load_payam, &Tfm_main::b_load_payamClick},
+        {f.cxButton13, &Tfm_main::cxButton13Click},
+        {f.b_www_ver, &Tfm_main::b_www_verClick},
+        {f.b_inf_ver, &Tfm_main::b_inf_verClick},
+        {f.b_db_ver, &Tfm_main::b_db_verClick},
+        {f.b_db_up, &Tfm_main::b_db_upClick},
     };
     for (const auto& [button, handler] : buttons)
         onSignal(button, &QPushButton::clicked, this, handler);

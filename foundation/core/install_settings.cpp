@@ -59,6 +59,7 @@ InstallSettings InstallSettings::load(const QString& file, QString* error)
     s.makerDocuments = get(u"web/maker_documents"_s, s.makerDocuments);
     s.lawPage = get(u"web/law_page"_s, s.lawPage);
     s.downloadServer = withSlash(get(u"web/download_server"_s, s.downloadServer));
+    s.installerPublicKey = get(u"web/installer_public_key"_s, s.installerPublicKey);
     if (error)
         error->clear();
     return s;

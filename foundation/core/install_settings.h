@@ -27,6 +27,8 @@ struct InstallSettings {
     QString makerDocuments;   // the maker's shared folder of documents and news
     QString lawPage;          // a public page on the store-terminal and taxpayer-system law
     QString downloadServer;
+    // The public key whose detached signature a downloaded installer must carry (Base64 DER).
+    QString installerPublicKey;
 
     // Reads the file; on failure returns the defaults and sets `error` to a text for the user.
     static InstallSettings load(const QString& file, QString* error);

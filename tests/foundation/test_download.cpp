@@ -4,12 +4,11 @@
 #include "foundation/main_window_link.h"
 #include "foundation/upatern.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/local_http.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -18,63 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Fixed answers by path; each answer is written as it stands and the connection is closed,
-// which every answer announces, so the client never sends its next request on it.
-class LocalHttp final : public QObject {
-public:
-    QHash<QByteArray, QByteArray> answers;
-    QList<QByteArray> requests;
-
-    LocalHttp()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url(const QString& path) const { return u"http://127.0.0.1:%1%2"_s.arg(server.serverPort()).arg(path); }
-    quint16 port() const { return server.serverPort(); }
-
-private:
-    void serve(QTcpSocket* s)
-    {
-        QByteArray& buf = pending[s];
-        buf += s->readAll();
-        if (!buf.contains("\r\n\r\n"))
-            return;
-        requests << buf;
-        const QByteArray path = buf.split(' ').value(1);
-        pending.remove(s);
-        const QByteArray answer = answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        sendPiece(s, answer, 0);
-    }
-
-    // Large answers go in pieces apart in time (the client reports progress at most every
-    // 100 ms), so the client sees them arrive.
-    void sendPiece(QTcpSocket* s, const QByteArray& answer, qsizetype at)
-    {
-        if (at >= answer.size()) {
-            s->disconnectFromHost();
-            return;
-        }
-        s->write(answer.mid(at, 32768));
-        QTimer::singleShot(40, s, [this, s, answer, at] { sendPiece(s, answer, at + 32768); });
-    }
-
-    QTcpServer server;
-    QHash<QTcpSocket*, QByteArray> pending;
-};
-
-QByteArray ok(const QByteArray& body, bool withLength = true)
-{
-    QByteArray a = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
-    if (withLength)
-        a += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    return a + "\r\n" + body;
-}
+using local_http::LocalHttp;
+using local_http::ok;
 
 // The bar of the main window, recording every text it shows as it is painted.
 struct BarWindow final : MainWindowLink, QObject {

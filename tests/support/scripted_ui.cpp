@@ -18,6 +18,11 @@ void ScriptedUi::showError(const QString& msg)
     errors << msg;
 }
 
+void ScriptedUi::showMessage(const QString& msg)
+{
+    messages << msg;
+}
+
 QString ScriptedUi::openFile(const QString&, const QString&)
 {
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
@@ -38,6 +43,7 @@ void ScriptedUi::clear()
     questions.clear();
     notices.clear();
     errors.clear();
+    messages.clear();
 }
 
 ScriptedUi* ScriptedUi::install(Tpatern& p)

@@ -21,10 +21,12 @@ public:
     QStringList questions;
     QList<Notice> notices;
     QStringList errors;
+    QStringList messages;
 
     bool ask(const QString& question) override;
     void notify(const QString& header, const QString& msg, bool closeOthers) override;
     void showError(const QString& msg) override;
+    void showMessage(const QString& msg) override;
     QString openFile(const QString& pattern, const QString& startDir) override;
     QString saveFile(const QString& pattern) override;
     QString pickFolder() override;

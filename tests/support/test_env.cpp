@@ -43,6 +43,10 @@ void installSettings(const QString& target)
         static const QRegularExpression line(u"^default_password=.*$"_s, QRegularExpression::MultilineOption);
         text.replace(line, u"default_password="_s + pg.password);
     }
+    // The maker's download server is a closed port here: tests reach nothing but loopback, and
+    // those of the downloads start servers of their own.
+    static const QRegularExpression server(u"^download_server=.*$"_s, QRegularExpression::MultilineOption);
+    text.replace(server, u"download_server=http://127.0.0.1:9/"_s);
     QFile out(target);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         out.write(text.toUtf8());

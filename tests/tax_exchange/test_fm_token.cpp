@@ -13,6 +13,7 @@
 #include "tax_exchange/key_cell_delegate.h"
 #include "tax_exchange/u_fm_token.h"
 #include "tax_exchange/u_sys.h"
+#include "tests/support/recording_launcher.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/exchange_window_watch.h"
 #include "tests/support/fake_authority_process.h"
@@ -41,17 +42,6 @@ namespace {
 const QString kFiscal = u"T0KEN1"_s;
 const QString kSandboxFiscal = u"T0KSB1"_s;
 const QString kNationalId = u"10101010101"_s;
-
-struct RecordingLauncher final : Launcher {
-    QList<QUrl>* urls;
-    explicit RecordingLauncher(QList<QUrl>* u) : urls(u) {}
-    bool openUrl(const QUrl& url) override
-    {
-        *urls << url;
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&) override { return true; }
-};
 
 // Every text a window's widgets show, for checks that a secret is in none of them.
 QString shownTexts(const QWidget& w)

@@ -72,7 +72,13 @@ struct Program {
         p.reset();
     }
     // Shows the window, which logs in with the stored login.
-    void start() { w->show(); }
+    void start()
+    {
+        w->show();
+        // The start shows the maker's server message; the clerk reads it and goes to the list.
+        if (find<QTabWidget>(u"page_main"_s)->currentWidget() == find<QWidget>(u"page_payam"_s))
+            find<QPushButton>(u"cxButton13"_s)->click();
+    }
 
     template <typename T> T* find(const QString& name) const { return w->findChild<T*>(name); }
     QAction* action(const QString& name) const { return find<QAction>(name); }

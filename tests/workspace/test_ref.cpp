@@ -5,6 +5,7 @@
 #include "foundation/core/xlsx_reader.h"
 #include "foundation/core/xlsx_writer.h"
 #include "foundation/guard.h"
+#include "tests/support/recording_launcher.h"
 #include "tests/database/invoice_fixture.h"
 #include "tests/workspace/main_window_fixture.h"
 #include "ui_u_ref.h"
@@ -20,17 +21,6 @@ using namespace Qt::StringLiterals;
 using main_fixture::Program;
 
 namespace {
-
-struct RecordingLauncher final : Launcher {
-    QList<QUrl>* urls;
-    explicit RecordingLauncher(QList<QUrl>* u) : urls(u) {}
-    bool openUrl(const QUrl& url) override
-    {
-        *urls << url;
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&) override { return true; }
-};
 
 // A one-route HTTP server on loopback: every request gets the answer the test set.
 class HttpServer final : public QObject {
