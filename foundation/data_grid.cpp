@@ -809,6 +809,16 @@ void GridTableView::setFilterCondition(const QString& field, const QString& text
     applyFilter();
 }
 
+void GridTableView::setFilterApply(FilterApply when)
+{
+    filterBand_->setApply(when);
+}
+
+GridTableView::FilterApply GridTableView::filterApply() const
+{
+    return filterBand_->apply();
+}
+
 QString GridTableView::filterCondition(const QString& field) const
 {
     return conditions_.value(field.toLower());

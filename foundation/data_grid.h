@@ -164,6 +164,13 @@ public:
     void clearFilter();
     // The filter as text, empty when the view has no filter.
     QString filterText() const;
+    // When what is typed in the filter row filters the rows: at once, after a pause in the
+    // typing, or when the editor is left.
+    enum class FilterApply { Immediately,
+                             Delayed,
+                             OnLeave };
+    void setFilterApply(FilterApply when);
+    FilterApply filterApply() const;
 
     // --- sorting and grid mode ---
     void sortBy(const QString& field, Qt::SortOrder order);

@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -45,8 +48,8 @@ void GridFilterBand::rebuild()
             e->setObjectName(u"filter_"_s + c.field);
             e->setClearButtonEnabled(false);
             const QString field = c.field;
-            connect(e, &QLineEdit::textEdited, grid_,
-                    [this, field](const QString& t) { grid_->setFilterCondition(field, t); });
+            connect(e, &QLineEdit::textEdited, grid_, [this, field](const QString& t) { edited(field, t); });
+            connect(e, &QLineEdit::editingFinished, this, &GridFilterBand::applyPending);
         }
         e->setText(grid_->filterCondition(c.field));
         kept.insert(key, e);
@@ -54,6 +57,33 @@ void GridFilterBand::rebuild()
     qDeleteAll(editors_);
     editors_ = kept;
     relayout();
+}
+
+void GridFilterBand::edited(const QString& field, const QString& text)
+{
+    if (apply_ == GridTableView::FilterApply::Immediately) {
+        grid_->setFilterCondition(field, text);
+        return;
+    }
+    pending_.insert(field, text);
+    if (apply_ == GridTableView::FilterApply::Delayed) {
+        if (!delay_) {
+            delay_ = new QTimer(this);
+            delay_->setSingleShot(true);
+            delay_->setInterval(700);
+            connect(delay_, &QTimer::timeout, this, &GridFilterBand::applyPending);
+        }
+        delay_->start();
+    }
+}
+
+void GridFilterBand::applyPending()
+{
+    if (delay_)
+        delay_->stop();
+    const QHash<QString, QString> pending = std::exchange(pending_, {});
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        grid_->setFilterCondition(it.key(), it.value());
 }
 
 void GridFilterBand::relayout()

@@ -1,12 +1,14 @@
 #pragma once
 // The bands of a grid view that line up with its columns: the filter row above the table
 // (one editor per shown column) and the footer below it (one summary per shown column).
+#include "foundation/data_grid.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
-class GridTableView;
 class QLineEdit;
+class QTimer;
 
 // Geometry shared by both bands: where a column lies in a band's own coordinates.
 class GridBand : public QWidget {
@@ -33,9 +35,17 @@ public:
     QLineEdit* editor(const QString& field) const;
     // The editor of the first shown column.
     QLineEdit* firstEditor() const;
+    void setApply(GridTableView::FilterApply when) { apply_ = when; }
+    GridTableView::FilterApply apply() const { return apply_; }
 
 private:
+    void edited(const QString& field, const QString& text);
+    void applyPending();
+
     QHash<QString, QLineEdit*> editors_; // lower-case field -> editor
+    GridTableView::FilterApply apply_ = GridTableView::FilterApply::Immediately;
+    QTimer* delay_ = nullptr;
+    QHash<QString, QString> pending_; // field -> text typed and not yet applied
 };
 
 class GridFooterBand final : public GridBand {

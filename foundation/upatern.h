@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class GridTableView;
 class QPlainTextEdit;
@@ -175,6 +176,98 @@ public:
     static QString GetComputerNetName();
     static QString get_ip();
     static bool internet_acs();
+
+    // --- grids, rights, dictionary, skins and blobs (defined in dormant_services/) ---
+    // The signed-in user's role, language and users table, set by whatever logs a user in
+    // for these services ("1" is the base language). Table and column names are checked as
+    // plain identifiers before they reach a statement.
+    QString ROLE_ID;
+    QString LANG_ID;
+    QString trole;
+    QString frole_id;
+    QString fuid;
+    // The bar buttons the user may use (field `but`) and the language rows (current row: the
+    // current language); made on first use over `con`.
+    Dataset& vis();
+    Dataset& tbl_lang();
+
+    // Grid columns: a column is the view's column of a field.
+    bool cx_isadad(GridTableView* atv, const QString& acol);
+    void cx_vis_col(GridTableView* atv, const QString& acol, bool aval);
+    void gridcolumnact(GridTableView* atv, const QString& culomn, bool val_vis, bool val_cus, const QString& cap,
+                       bool readonl);
+    void cx_readonly_grid(GridTableView* atv);
+    // Leaves the query closed with the hidden columns' fields calculated; returns the fields
+    // it still needs, last first ("0" when none).
+    QString cx_grid_field_vis_set(GridTableView* atv);
+    QString cxgrid_sql_sort_param(GridTableView* atv);
+    void cxgrid_dataset_sync_order(GridTableView* atv, Dataset* adata);
+    // The view's filter as SQL over the dataset's own columns: " and " + the condition, or
+    // empty; its values are appended to `params`, in the order of their "?" marks.
+    QString cxgrid_sql_param(GridTableView* atv, QVariantList* params);
+    void cxfilterrow(QWidget* af, bool show);
+    void cxfilterrowadder(GridTableView* atv);
+    void serarchertype(GridTableView* atv);
+    bool IsGridFocused();
+    // -1 when no column after the first is visible.
+    int cx_last_vis_col(GridTableView* atv);
+    void cxcopyatb(GridTableView* at, GridTableView* bt);
+    void cxlastfieldset(GridTableView* atv);
+    void cxfocuseprev(GridTableView* atv);
+    void cxfocusedfirst(GridTableView* cxg);
+    void cxfocusedlast(GridTableView* cxg);
+    void cxexpand(GridTableView* ag);
+    void cxcollapse(GridTableView* ag);
+    void cxfilterclear(GridTableView* atableview);
+
+    // Action log, row stamps and rights.
+    void logger(const QString& aact, const QString& form_id, bool alow, const QString& sharh);
+    void setuserevent(const QString& atable, const QString& auser, const QString& adate, const QString& atime,
+                      const QString& aid, int id);
+    bool acseser(const QString& aform, const QString& act);
+    void check_action(const QString& form_name, const QString& act);
+    QString ref_form(const QString& aform);
+    int id_role();
+    void paint_but(QWidget* afrom);
+    // Checks the show right of the form named after the class without its first letter
+    // (Tfm_sys: "fm_sys") and creates the form, not shown.
+    template <typename Form>
+    Form* showform()
+    {
+        check_action(QString::fromLatin1(Form::staticMetaObject.className()).mid(1), QStringLiteral("show"));
+        return new Form();
+    }
+
+    // Translation dictionary.
+    void lang_trans(QWidget* aform, const QString& form_id);
+    void adder(const QString& an, const QString& av, const QString& avc);
+    void lang_trans_loder(QWidget* aform, Dataset* adata);
+    QString lang_str(const QString& v);
+
+    // Skins (style sheets under appdir/skins) and files kept in blob fields.
+    void setskin(const QString& sk);
+    void saveskin(const QString& sk);
+    void blob_save(const Field& fmem, const Field& ffile, const QString& typ);
+    void blobsave(const Field& afield, const Field& afilenamefield);
+    void blob_load(Field fmem, std::optional<Field> ffile, const QString& typ);
+    void blobload(Dataset& adataset, const QString& afield, const QString& afilenamefield, const QString& filer);
+    void blob_clear(Field fmem, Field ffile);
+    void blobclear(Dataset& adataset, const QString& afield, const QString& afilenamefield);
+    void blob_show(const Field& fmem, const Field& ffile);
+    static double GetBlobSize(const Field& Field);
+
+    // Small helpers.
+    static QString chekbox_sql_val(const class QCheckBox* ch);
+    static int checkint(const QString& Astr);
+    static bool moghayese(const QString& a1, const QString& a2) { return a1 == a2; }
+    static bool substr_exist(const QString& st, const QString& sub);
+    static QString comalight(const QString& a, int coman);
+    static QString GetLayoutShortName();
+    void set_config(const QString&) {}
+    void set_atoback(bool) {}
+    // State of the services above.
+    std::unique_ptr<Dataset> vis_, tbl_lang_;
+    QString formId_; // the dictionary id of the form lang_trans walks
 
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.
