@@ -236,6 +236,9 @@ create index if not exists ix_page_header_parent on dbo.tbl_page_header (p_id);
 create index if not exists ix_page_header_sherkat on dbo.tbl_page_header (sherkat_id, tarikh);
 create index if not exists ix_page_header_status on dbo.tbl_page_header (status_id, sherkat_id);
 create index if not exists ix_page_header_other on dbo.tbl_page_header (other_page_id);
+-- The numbering's highest typed serial of a company, without reading all its invoices.
+create index if not exists ix_page_header_inno on dbo.tbl_page_header (sherkat_id, (btrim(inno)::bigint))
+  where btrim(inno) ~ '^[0-9]{1,18}$';
 create index if not exists ix_pub_request_user on dbo.tbl_pub_request (user_id, session_pid);
 create index if not exists ix_sstt_sstid on dbo.tbl_sstt (sstid);
 

@@ -189,7 +189,6 @@ void Tfm_header_payams::inquireEach(By by)
     Dataset* sends = dm->tbl_header_sendes;
     if (sends->isEmpty())
         return;
-    const bool sand = invoiceText(u"sand_box"_s) == u"true"_s;
     if (!session_)
         session_ = std::make_unique<ExchangeSession>();
     ExchangeSession& sys = *session_;
@@ -199,8 +198,9 @@ void Tfm_header_payams::inquireEach(By by)
         const QString value = sends->field(by == By::ReferenceNumber ? u"ref_id"_s : u"u_id"_s).asString();
         if (by == By::UniqueId || !value.isEmpty()) {
             try {
+                // The inquiry reads the mode and company of the record's invoice itself, when
+                // it is made; a mode read here before it would only be read again.
                 sys.header_id = QString::number(invoiceId_);
-                sys.set_params_api(sand);
                 sys.e_val = value;
                 sys.ersal_id = sends->field(u"id"_s).asString();
                 if (by == By::ReferenceNumber)

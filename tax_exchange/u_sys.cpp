@@ -266,10 +266,13 @@ void ExchangeSession::configureForInquiry()
     const qint64 invoice = idField(header_id, u"header_id"_s);
     if (send == 0 && invoice <= 0)
         return;
-    const InvoiceCompany c =
+    InvoiceCompany c =
         send != 0 ? readInvoiceCompany(u"h.id = (select e.header_id from tbl_header_sendes e where e.id = ?)"_s, send)
                   : readInvoiceCompany(u"h.id = ?"_s, invoice);
-    // A send record that is gone names no invoice: the session stays as it was configured.
+    // A send record that is gone names no invoice: the session's own invoice then, when it has
+    // one; else it stays as it was configured.
+    if (send != 0 && !c.found && invoice > 0)
+        c = readInvoiceCompany(u"h.id = ?"_s, invoice);
     if (send == 0 || c.found)
         configure(c.sand, c);
 }

@@ -94,8 +94,9 @@ void Tfm_main::sendBatch(bool interactive)
             if (headerText(u"tarikh"_s).isEmpty())
                 continue;
             try {
+                // The send itself reads the invoice's mode and company with its claim check, in
+                // one statement; configuring the session for them here would read them twice.
                 sys.header_id = headerText(u"id"_s);
-                sys.set_params_api(headerSandBox());
                 sys.senderClick();
             } catch (...) {
                 patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);

@@ -270,6 +270,26 @@ private slots:
             u"select u_id as str from tbl_header_sendes where header_id = ?"_s, {accepted})));
         QVERIFY(f.d->tbl_header_sendes->locate(u"header_id"_s, accepted));
     }
+
+    // A send record removed before its inquiry names no invoice: the inquiry goes with the
+    // mode and company of the window's own invoice, read when it is made.
+    void recordGoneInquiredAsItsInvoice()
+    {
+        const int id = f.sentInvoice(1);
+        f.p->execsql(u"update tbl_page_header set sand_box = true where id = ?"_s, {id});
+        f.p->execsql(u"delete from tbl_ersal_payams where header_id = ? or ersal_id in "
+                     u"(select s.id from tbl_header_sendes s where s.header_id = ?)"_s,
+                     {id, id});
+        f.p->execsql(u"delete from tbl_header_sendes where header_id = ?"_s, {id});
+        Tfm_header_payams w;
+        const int uid = requests(u"INQUIRY_BY_UID"_s);
+        w.b_est_uidClick();
+        QCOMPARE(requests(u"INQUIRY_BY_UID"_s), uid + 1);
+        const QJsonObject asked = f.authority.journal().last();
+        QCOMPARE(asked.value(u"endpoint"_s).toString(), u"INQUIRY_BY_UID"_s);
+        QCOMPARE(asked.value(u"base"_s).toString(), u"sandbox"_s);
+        QCOMPARE(asked.value(u"fiscalId"_s).toString(), SendFixture::kSandboxFiscal);
+    }
 };
 
 TAVRIX_TEST_MAIN(TestHeaderPayams)

@@ -45,8 +45,9 @@ private slots:
         // The send: one flush for what must be on disk before the packet leaves, one for the
         // outcome.
         QTest::newRow("send") << u"send"_s << 9 << 2;
-        QTest::newRow("inquiry by reference number") << u"reference"_s << 4 << 1;
-        QTest::newRow("inquiry by unique id") << u"uid"_s << 4 << 1;
+        // An inquiry: the mode and company of the record's invoice, then the answer stored.
+        QTest::newRow("inquiry by reference number") << u"reference"_s << 2 << 1;
+        QTest::newRow("inquiry by unique id") << u"uid"_s << 2 << 1;
         QTest::newRow("status change") << u"status change"_s << 3 << 1;
         QTest::newRow("status unchanged") << u"status unchanged"_s << 3 << 0;
     }

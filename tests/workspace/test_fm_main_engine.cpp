@@ -2,6 +2,7 @@
 // second, against the substitute authority: a pass that inquires and sends across two
 // companies and turns itself back on, the ticks that must do nothing, and the minutes.
 #include "tests/workspace/batch_fixture.h"
+#include "foundation/sql_counter.h"
 #include "tax_exchange/u_fm_token.h"
 #include "tax_exchange/u_sys.h"
 #include "tests/support/exchange_window_watch.h"
@@ -97,6 +98,29 @@ private slots:
         // The filter was cleared; the list holds the send step's rows, all ticked.
         QCOMPARE(run.prog.table()->filterText(), QString());
         QCOMPARE(run.prog.table()->selectedCount(), run.prog.table()->shownRowCount());
+    }
+
+    // What a pass costs the database per invoice it sends and inquires: every statement is a
+    // round trip, and the pass's few of its own (the two queries, the counters) are shared.
+    void passStatementsPerInvoice()
+    {
+        constexpr int invoices = 4;
+        QList<int> ids;
+        for (int i = 0; i < invoices; ++i)
+            ids << w.invoice(i % 2 ? w.b : w.a);
+        Started run(w);
+        run.prog.w->pause = [](int) {};
+        run.showPage(u"p_robot"_s);
+        const long long statements0 = sql_counter::statements;
+        run.prog.w->b_ato_sendClick();
+        const long long statements = sql_counter::statements - statements0;
+        qInfo().noquote() << u"engine pass over"_s << invoices << u"invoices:"_s << statements << u"statements"_s;
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        for (const int id : ids)
+            QCOMPARE(w.status(id), 1);
+        // Per invoice: 11 to focus and send it, 9 to inquire it and decide its status, 4 to
+        // show its new status in the list; and 6 for the pass itself.
+        QVERIFY2(statements <= 24 * invoices + 6, qPrintable(u"%1 statements"_s.arg(statements)));
     }
 
     // An invoice pending at the authority (6) is inquired by every pass and never enqueued

@@ -4,7 +4,8 @@
 // inquires (none is awaiting an answer here), sends every invoice, and inquires each by
 // reference number after the send. Prints the time of the pass, SQL statements per invoice and
 // peak memory. The batches' fixed pauses (2 s after the sends, 0.2 s per inquired invoice) are
-// counted and printed apart from the work; --with-pauses sleeps them as well.
+// counted and printed apart from the work; --with-pauses sleeps them as well. The "bench" lines
+// give both for 10,000 invoices, scaled from a shorter pass.
 //
 //   bench_engine [--invoices N] [--companies C] [--with-pauses]
 #include "foundation/guard.h"
@@ -107,9 +108,12 @@ int main(int argc, char** argv)
             die(prog.ui->errors.join(u'\n'));
         int pauses = 0;
         qint64 pausedTenths = 0;
+        qint64 batchTenths = 0; // the pause after a send batch, once per pass whatever its size
         prog.w->pause = [&](int tenths) {
             ++pauses;
             pausedTenths += tenths;
+            if (tenths == 20)
+                batchTenths += tenths;
             if (withPauses)
                 patern->sys_sleep(tenths, true);
         };
@@ -135,16 +139,26 @@ int main(int argc, char** argv)
                     failures, static_cast<long long>(prog.ui->errors.size()));
         const double pausedSeconds = double(pausedTenths) / 10.0;
         const double work = withPauses ? seconds - pausedSeconds : seconds;
-        std::printf("  work of the pass        %9.1f s  (limit at most 120 s, aim 90 s; %.2f ms per invoice)\n", work,
-                    1000.0 * work / invoices);
+        std::printf("  work of the pass        %9.1f s  (%.2f ms per invoice; for 10,000 invoices the limit is at most "
+                    "120 s, aim 90 s)\n",
+                    work, 1000.0 * work / invoices);
         std::printf("  fixed pauses            %9.1f s  (%d of them: 2 s after the sends, 0.2 s per inquired "
                     "invoice; %s)\n",
                     pausedSeconds, pauses, withPauses ? "slept, and taken out of the work" : "counted, not slept");
         std::printf("  SQL statements/invoice  %9.1f  (%lld in all)\n", double(statements) / invoices, statements);
         std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the pass)\n", peakKib() / 1024.0,
                     memoryBefore / 1024.0);
-        std::printf("bench engine10k_work_s %.1f\n", work);
-        std::printf("bench engine10k_pauses_s %.1f\n", pausedSeconds);
+        // The figures are stated for 10,000 invoices: a shorter pass is scaled to that size.
+        constexpr int kStatedInvoices = 10000;
+        const double scale = double(kStatedInvoices) / invoices;
+        const double work10k = work * scale;
+        const double pauses10k = double(batchTenths) / 10.0 + (pausedSeconds - double(batchTenths) / 10.0) * scale;
+        if (invoices != kStatedInvoices)
+            std::printf("  for 10,000 invoices     %9.1f s of work, %.1f s of pauses  (scaled from the %d invoices of "
+                        "this pass)\n",
+                        work10k, pauses10k, invoices);
+        std::printf("bench engine10k_work_s %.1f\n", work10k);
+        std::printf("bench engine10k_pauses_s %.1f\n", pauses10k);
         exitCode = sends == invoices && accepted == invoices ? 0 : 1;
 
         authority.stop();

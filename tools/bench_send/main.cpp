@@ -1,5 +1,5 @@
 // Sends invoices end to end, as the send batch does: each invoice is focused in the invoice
-// list, an exchange session is configured for it and its send step runs, against
+// list and its send step runs (reading the invoice's mode and company itself), against
 // the substitute authority over TLS on loopback and a throwaway PostgreSQL cluster of its own.
 // Prints invoices per second, SQL statements per invoice and peak memory.
 //
@@ -88,7 +88,6 @@ int main(int argc, char** argv)
             Dataset* header = f.d->tbl_page_header;
             header->moveTo(header->rowOfKey(id));
             w.header_id = QString::number(id);
-            w.set_params_api(false);
             const long long s1 = sql_counter::statements;
             QElapsedTimer t;
             t.start();
