@@ -21,6 +21,15 @@ ProgramRun device_programs::run(const QString& program, const QStringList& args,
     p.setProgram(path);
     p.setArguments(args);
     p.setStandardInputFile(QProcess::nullDevice());
+    // The answers are read by their English texts ("system default destination: ...").
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(u"LC_ALL"_s)) {
+        env.insert(u"LC_CTYPE"_s, env.value(u"LC_ALL"_s));
+        env.remove(u"LC_ALL"_s);
+    }
+    env.remove(u"LANGUAGE"_s);
+    env.insert(u"LC_MESSAGES"_s, u"C"_s);
+    p.setProcessEnvironment(env);
     p.start();
     if (!p.waitForStarted(timeoutMs)) {
         r.error = device_texts::kProgramFailed + program + u'\r' + p.errorString();

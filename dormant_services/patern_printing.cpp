@@ -80,12 +80,13 @@ QString Tpatern::send_fax_to_windows(const QString& ano, const QString& afile, c
     const QString senderNumber = datasetretunstr(u"SELECT fax_no AS str FROM tbl_pub_options "_s);
     // sendfax takes "name@number"; a name holding "@" would be read as part of the address.
     const QString name = QString(Aname).remove(u'@').trimmed();
-    QStringList args{u"-n"_s, u"-d"_s, name.isEmpty() ? ano : name + u'@' + ano, u"-r"_s, asharh};
+    // The job takes the options given before its destination.
+    QStringList args{u"-n"_s, u"-r"_s, asharh};
     if (!senderName.isEmpty())
         args << u"-f"_s << senderName;
     if (!senderNumber.isEmpty())
         args << u"-S"_s << senderNumber;
-    args << u"--"_s << afile;
+    args << u"-d"_s << (name.isEmpty() ? ano : name + u'@' + ano) << u"--"_s << afile;
     const ProgramRun r = device_programs::run(u"sendfax"_s, args);
     if (!r.error.isEmpty()) {
         traybaloon(kFaxFailed + u'\r' + r.error, patern_texts::kAttention);

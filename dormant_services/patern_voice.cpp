@@ -1,6 +1,7 @@
 // Tpatern: recording and playing sound through ALSA (arecord, aplay).
 #include "dormant_services/device_texts.h"
 #include "dormant_services/voice_recorder.h"
+#include "foundation/patern_texts.h"
 #include "foundation/upatern.h"
 
 #include <QFile>
@@ -12,8 +13,11 @@ void Tpatern::recvoice(const QString& asf)
 {
     if (QFile::exists(asf))
         QFile::remove(asf);
-    if (!recorder)
+    if (!recorder) {
         recorder = new VoiceRecorder(this);
+        connect(recorder, &VoiceRecorder::failed, this,
+                [this](const QString& msg) { traybaloon(msg, patern_texts::kAttention); });
+    }
     const QString error = recorder->start(asf);
     if (!error.isEmpty())
         raiser(error);

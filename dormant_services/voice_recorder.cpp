@@ -67,6 +67,8 @@ QString VoiceRecorder::start(const QString& file)
                             u"-c"_s, QString::number(kChannels)});
     process_->setStandardInputFile(QProcess::nullDevice());
     connect(process_, &QProcess::readyReadStandardOutput, this, &VoiceRecorder::take);
+    connect(process_, &QProcess::finished, this,
+            [this](int code, QProcess::ExitStatus status) { ended(code, int(status)); });
     process_->start();
     if (!process_->waitForStarted(5000)) {
         const QString error = device_texts::kProgramFailed + u"arecord\r"_s + process_->errorString();
@@ -88,10 +90,21 @@ void VoiceRecorder::take()
         bytes_ += quint32(pcm.size());
 }
 
+void VoiceRecorder::ended(int exitCode, int exitStatus)
+{
+    if (stopping_ || (exitCode == 0 && exitStatus == QProcess::NormalExit))
+        return;
+    const QString err = QString::fromUtf8(process_->readAllStandardError()).trimmed();
+    // The file keeps what was recorded, with a whole header.
+    QMetaObject::invokeMethod(this, &VoiceRecorder::stop, Qt::QueuedConnection);
+    emit failed(device_texts::kProgramFailed + u"arecord"_s + (err.isEmpty() ? QString() : u'\r' + err));
+}
+
 void VoiceRecorder::stop()
 {
     if (!process_)
         return;
+    stopping_ = true;
     process_->terminate();
     if (!process_->waitForFinished(3000)) {
         process_->kill();
@@ -108,4 +121,5 @@ void VoiceRecorder::stop()
     file_.seek(0);
     file_.write(wave_file::header(whole, kRate, kBits, kChannels));
     file_.close();
+    stopping_ = false;
 }

@@ -28,10 +28,16 @@ public:
     void stop();
     bool recording() const { return process_ != nullptr; }
 
+signals:
+    // arecord ended by itself with an error (no sound input, for one): the text for the user.
+    void failed(const QString& message);
+
 private:
     void take();
+    void ended(int exitCode, int exitStatus);
 
     QProcess* process_ = nullptr;
     QFile file_;
     quint32 bytes_ = 0;
+    bool stopping_ = false;
 };

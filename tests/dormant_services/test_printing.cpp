@@ -173,7 +173,7 @@ private slots:
                  QString());
         QCOMPARE(job, u"15"_s);
         QCOMPARE(s->calls(u"sendfax"_s),
-                 QStringList{u"-n|-d|AliHome@021555|-r|Invoice 7|-f|Belqor Sales|-S|+982100000|--|"_s + doc});
+                 QStringList{u"-n|-r|Invoice 7|-f|Belqor Sales|-S|+982100000|-d|AliHome@021555|--|"_s + doc});
         QCOMPARE(db.ui->notices.size(), 2);
         QCOMPARE(db.ui->notices[0].msg, u"شاخص وظیفه : 14"_s);
         QCOMPARE(db.ui->notices[1].msg, u"شاخص وظیفه : 15"_s);

@@ -108,6 +108,22 @@ private slots:
         QVERIFY2(ui->lastNotice().startsWith(notice), qPrintable(ui->lastNotice()));
     }
 
+    void noSoundInput()
+    {
+        s->add(u"arecord"_s, "echo 'arecord: audio open error: No such file or directory' >&2; exit 1");
+        const QString file = dir.filePath(u"none.wav"_s);
+        QCOMPARE(runCommand([&] { p->recvoice(file); }), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(ui->lastNotice(),
+                                  u"اجراي برنامه ناموفق بود: arecord\rarecord: audio open error: No such file or directory"_s, 20000);
+        QCOMPARE(ui->notices.last().header, u"توجه"_s);
+        // The file is a whole WAV without samples.
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(file).size(), qint64(44), 20000);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(u32(f.readAll(), 40), quint32(0));
+        p->voicestop();
+    }
+
     void playWave()
     {
         const QString file = dir.filePath(u"it's.wav"_s);
