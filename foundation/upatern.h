@@ -20,6 +20,15 @@ class QTranslator;
 class QWidget;
 class ShDateEdit;
 
+// The fax, scanning, lines and voice services' own types (dormant_services/).
+class PhoneLine;
+class QComboBox;
+class QImage;
+class VoiceRecorder;
+enum class TCallState;
+enum class TLineState;
+struct TScanInfo;
+
 class Tpatern final : public QObject {
     Q_OBJECT
 public:
@@ -268,6 +277,36 @@ public:
     // State of the services above.
     std::unique_ptr<Dataset> vis_, tbl_lang_;
     QString formId_; // the dictionary id of the form lang_trans walks
+    // --- fax, printing, scanning, lines and SMS (defined in dormant_services/) ---
+    // The fax and printing go through HylaFAX's sendfax and CUPS's lp, lpstat and lpoptions,
+    // scanning through SANE, voice through ALSA's arecord and aplay, and the lines through
+    // PhoneLine (an AT modem on the configured serial ports).
+    QString send_fax_to_windows(const QString& ano, const QString& afile, const QString& Aname,
+                                const QString& asharh);
+    void sendfax(const QString& no, const QString& afile);
+    void print_file(const QString& afile, const QString& printer_name);
+    void print_pdf(const QString& af);
+    QString GetDefaultPrinter();
+    void SetDefaultPrinter(const QString& NewDefPrinter);
+    static int tif_page_count(const QString& afile);
+    QString scan(int typ);
+    void OnAcquire(const QImage& DibHandle, quint16 XDpi, quint16 YDpi, TScanInfo& CallBackData);
+
+    void kd_state(TCallState astate, QPlainTextEdit* amemo, int apra, PhoneLine& akd);
+    void kd_linestate(TLineState al, QPlainTextEdit* memo, int par, PhoneLine& akd);
+    void kd_wavecapi(PhoneLine& akd, int ids);
+    void kd_property(PhoneLine& akd, QPlainTextEdit* amemo, int ids);
+    void kd_list(QComboBox* combo, PhoneLine& kd);
+    static int kd_line_id(PhoneLine& kd, const QString& modem_name);
+    static QString activecontroltext();
+    void dialer() {}
+    void recvoice(const QString& asf);
+    void voicestop();
+    void play_wave(const QString& afile);
+    void sms_resive(const QString& shomare, const QString& text, qint64 dev, const QString& ref);
+    void sms_send(const QString& shomare, const QString& text, qint64 dev, const QString& ref);
+    void sms_delivery(qint64 dev, const QString& ref_id);
+    VoiceRecorder* recorder = nullptr; // made by the first recvoice, a child of this object
 
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.
