@@ -47,6 +47,18 @@ inline QString layoutFile(const QString& database, const QString& form, const QS
     return app_paths::dataDir() + database + u"/forms_ini/0/"_s + form + u'_' + part + u".ini"_s;
 }
 
+// Records the files and addresses the program opens, in place of the desktop.
+struct RecordingLauncher final : Launcher {
+    QList<QUrl>* urls;
+    explicit RecordingLauncher(QList<QUrl>* u) : urls(u) {}
+    bool openUrl(const QUrl& url) override
+    {
+        *urls << url;
+        return true;
+    }
+    bool startDetached(const QString&, const QStringList&) override { return true; }
+};
+
 // One start of the program, made in the order of the program's entry.
 struct Program {
     std::unique_ptr<Tfm_main> w;

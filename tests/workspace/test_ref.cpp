@@ -18,19 +18,9 @@
 
 using namespace Qt::StringLiterals;
 using main_fixture::Program;
+using main_fixture::RecordingLauncher;
 
 namespace {
-
-struct RecordingLauncher final : Launcher {
-    QList<QUrl>* urls;
-    explicit RecordingLauncher(QList<QUrl>* u) : urls(u) {}
-    bool openUrl(const QUrl& url) override
-    {
-        *urls << url;
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&) override { return true; }
-};
 
 // A one-route HTTP server on loopback: every request gets the answer the test set.
 class HttpServer final : public QObject {
