@@ -151,4 +151,7 @@ void Tfm_main::dxBarButton4Click()
         // The last row ends the run, so the bar comes back to rest.
         patern->prog_pos(r - 1, last, true, QString());
     }
+    // The counters and the lines follow the invoice the import left current.
+    if (h.active() && !h.isEmpty())
+        dm->det_refresh();
 }
