@@ -80,6 +80,11 @@ public:
     void dxBarButton5Click();
     void dxBarButton6Click();
 
+    // the invoice workbook, and the list's export as shown
+    void dxBarButton3Click();
+    void dxBarButton4Click();
+    void b_g_excellClick();
+
     // send and inquiry batches, queues, results, manual send
     void b_ersalClick();
     void b_esterClick();

@@ -127,6 +127,9 @@ void Tfm_main::connectCommands()
         {f.b_sher_tok, &Tfm_main::b_sher_tokClick},
         {f.dxBarButton2, &Tfm_main::dxBarButton2Click},
         {f.b_srv_notice, &Tfm_main::b_srv_noticeClick},
+        {f.dxBarButton3, &Tfm_main::dxBarButton3Click},
+        {f.dxBarButton4, &Tfm_main::dxBarButton4Click},
+        {f.b_g_excell, &Tfm_main::b_g_excellClick},
     };
     for (const auto& [action, handler] : actions)
         onSignal(action, &QAction::triggered, this, handler);

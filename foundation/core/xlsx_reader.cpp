@@ -1,5 +1,7 @@
 #include "foundation/core/xlsx_reader.h"
 
+#include "foundation/core/xlsx_number_format.h"
+
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -18,6 +20,7 @@ namespace {
 const QString kNotWorkbook = u"فایل انتخاب شده کتاب کار اکسل (xlsx) نیست:\r%1"_s;
 const QString kTooLarge = u"فایل اکسل پس از باز شدن از اندازه مجاز بزرگتر است:\r%1"_s;
 const QString kDamaged = u"فایل اکسل آسیب دیده است:\r%1\r%2"_s;
+const QString kOutside = u"فایل اکسل به بخشی بیرون از خود اشاره می کند و پذیرفته نشد:\r%1\r%2"_s;
 
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -26,11 +29,27 @@ struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-// Why a part could not be read: absent, too large, or broken.
+// Why a part could not be read: absent, too large, broken, or named outside the archive.
 enum class PartError { None,
                        Missing,
                        TooLarge,
-                       Broken };
+                       Broken,
+                       Outside };
+
+// True when the part's prolog declares a document type. The parts of a workbook never do;
+// refusing one keeps entity declarations (internal expansion and external entities) out.
+bool declaresDocumentType(const QByteArray& xml)
+{
+    QXmlStreamReader x(xml);
+    while (!x.atEnd()) {
+        const auto tok = x.readNext();
+        if (tok == QXmlStreamReader::DTD)
+            return true;
+        if (tok == QXmlStreamReader::StartElement)
+            return false;
+    }
+    return false;
+}
 
 class Archive {
 public:
@@ -38,6 +57,8 @@ public:
 
     PartError read(const QString& name, QByteArray* out)
     {
+        if (name.isEmpty() || name == u".."_s || name.startsWith(u"../"_s) || name.startsWith(u'/'))
+            return PartError::Outside;
         const QByteArray n = name.toUtf8();
         const zip_int64_t index = zip_name_locate(zip_.get(), n.constData(), ZIP_FL_NOCASE);
         if (index < 0)
@@ -66,7 +87,7 @@ public:
                 return PartError::TooLarge;
             out->append(buf, qsizetype(got));
         }
-        return PartError::None;
+        return declaresDocumentType(*out) ? PartError::Broken : PartError::None;
     }
 
 private:
@@ -99,36 +120,63 @@ QString readStringItem(QXmlStreamReader& x)
     return text;
 }
 
-// A number as it shows in a cell of the general format: whole numbers without a fraction,
-// others in plain decimals, never in exponent form.
-QString numberText(const QString& raw)
+// A number cell's text under its number format; a value that is no number as it stands.
+QString numberText(const QString& raw, const QString& format, bool date1904)
 {
     bool ok = false;
     const double v = raw.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return raw;
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    QString s = QString::number(v, 'g', 15);
-    if (s.contains(u'e')) {
-        s = QString::number(v, 'f', 15);
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u'.'))
-            s.chop(1);
-    }
-    return s;
+    return formatNumber(v, format, date1904);
 }
 
-// "worksheets/sheet1.xml" of the workbook part, or an absolute "/xl/..." target.
+// How numbers show: the number format of each cell style (cellXfs, by index) and the
+// workbook's date system.
+struct NumberFormats {
+    QStringList ofStyle;
+    bool date1904 = false;
+
+    QString of(const QXmlStreamAttributes& cell) const
+    {
+        bool ok = false;
+        const int s = cell.value(u"s"_s).toInt(&ok);
+        return ok && s >= 0 && s < ofStyle.size() ? ofStyle[s] : QString();
+    }
+};
+
+bool readStyles(const QByteArray& xml, NumberFormats* formats)
+{
+    QHash<int, QString> custom;
+    QXmlStreamReader x(xml);
+    int inCellXfs = 0;
+    while (!xml.isEmpty() && !x.atEnd()) {
+        const auto tok = x.readNext();
+        if (tok == QXmlStreamReader::EndElement && x.name() == u"cellXfs"_s)
+            inCellXfs = 0;
+        if (tok != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = x.attributes();
+        if (x.name() == u"numFmt"_s)
+            custom.insert(a.value(u"numFmtId"_s).toInt(), a.value(u"formatCode"_s).toString());
+        else if (x.name() == u"cellXfs"_s)
+            inCellXfs = 1;
+        else if (x.name() == u"xf"_s && inCellXfs) {
+            const int id = a.value(u"numFmtId"_s).toInt();
+            formats->ofStyle << custom.value(id, builtinFormat(id));
+        }
+    }
+    return !x.hasError();
+}
+
+// "worksheets/sheet1.xml" of the workbook part, or an absolute "/xl/..." target. A target that
+// climbs out of the archive stays climbing ("../..."), and is refused when it is read.
 QString partPath(const QString& target)
 {
-    if (target.startsWith(u'/'))
-        return QDir::cleanPath(target.mid(1));
-    return QDir::cleanPath(u"xl/"_s + target);
+    return QDir::cleanPath(target.startsWith(u'/') ? target.mid(1) : u"xl/"_s + target);
 }
 
-bool readSheet(const QByteArray& xml, const QStringList& shared, Sheet* sheet, QString* detail)
+bool readSheet(const QByteArray& xml, const QStringList& shared, const NumberFormats& formats, Sheet* sheet,
+               QString* detail)
 {
     QXmlStreamReader x(xml);
     int row = -1, col = -1;
@@ -187,7 +235,7 @@ bool readSheet(const QByteArray& xml, const QStringList& shared, Sheet* sheet, Q
         } else if (type == u"inlineStr"_s || type == u"str"_s || type == u"e"_s || type == u"d"_s) {
             text = value;
         } else {
-            text = numberText(value);
+            text = numberText(value, formats.of(attrs), formats.date1904);
         }
         sheet->set(row, col, text);
     }
@@ -246,6 +294,7 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
         switch (e) {
         case PartError::Missing: *error = kNotWorkbook.arg(file); break;
         case PartError::TooLarge: *error = kTooLarge.arg(file); break;
+        case PartError::Outside: *error = kOutside.arg(file, part); break;
         default: *error = kDamaged.arg(file, part); break;
         }
         sheets_.clear();
@@ -259,7 +308,7 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
         return fail(e, u"xl/_rels/workbook.xml.rels"_s);
 
     QHash<QString, QString> targets; // relationship id -> part
-    QString sharedPart = u"xl/sharedStrings.xml"_s;
+    QString sharedPart = u"xl/sharedStrings.xml"_s, stylesPart = u"xl/styles.xml"_s;
     {
         QXmlStreamReader x(rels);
         while (!x.atEnd()) {
@@ -269,6 +318,8 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
                 targets.insert(a.value(u"Id"_s).toString(), target);
                 if (a.value(u"Type"_s).endsWith(u"/sharedStrings"_s))
                     sharedPart = target;
+                else if (a.value(u"Type"_s).endsWith(u"/styles"_s))
+                    stylesPart = target;
             }
         }
         if (x.hasError())
@@ -276,10 +327,17 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
     }
 
     QList<QPair<QString, QString>> order; // sheet name, part
+    NumberFormats formats;
     {
         QXmlStreamReader x(book);
         while (!x.atEnd()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet"_s) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == u"workbookPr"_s) {
+                const auto v = x.attributes().value(u"date1904"_s);
+                formats.date1904 = v == u"1"_s || v.compare(u"true"_s, Qt::CaseInsensitive) == 0;
+            }
+            if (x.name() == u"sheet"_s) {
                 QString id;
                 for (const auto& a : x.attributes())
                     if (a.name() == u"id"_s)
@@ -309,6 +367,15 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
             return fail(PartError::Broken, sharedPart);
     }
 
+    {
+        QByteArray xml;
+        const PartError e = zip.read(stylesPart, &xml);
+        if (e != PartError::None && e != PartError::Missing)
+            return fail(e, stylesPart);
+        if (!readStyles(xml, &formats))
+            return fail(PartError::Broken, stylesPart);
+    }
+
     for (const auto& [name, part] : order) {
         QByteArray xml;
         if (const PartError e = zip.read(part, &xml); e != PartError::None)
@@ -316,7 +383,7 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
         Sheet sheet;
         sheet.name = name;
         QString detail;
-        if (!readSheet(xml, shared, &sheet, &detail))
+        if (!readSheet(xml, shared, formats, &sheet, &detail))
             return fail(PartError::Broken, part + u' ' + detail);
         sheets_.append(std::move(sheet));
     }

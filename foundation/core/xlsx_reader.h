@@ -1,8 +1,9 @@
 #pragma once
 // Reads the cells of an .xlsx workbook as the text they show: shared and inline strings,
-// numbers in their plain decimal form, Booleans as TRUE/FALSE. Sheets keep the workbook's
-// order. A file that is not a workbook, or whose parts expand past a sane size, is refused
-// with a message for the user; nothing is read from it.
+// numbers as their cell's number format shows them (General: plain decimals), Booleans as
+// TRUE/FALSE. Sheets keep the workbook's order. A file that is not a workbook, whose parts
+// expand past a sane size, declare a document type (entities) or lie outside the archive, or
+// whose XML is broken, is refused with a message for the user; nothing is read from it.
 #include <QHash>
 #include <QList>
 #include <QString>

@@ -19,12 +19,13 @@ RuntimeError cannotCreate(const QString& file)
 
 } // namespace
 
-XlsxWriter::XlsxWriter(const QString& file, const QString& tmpDir)
+XlsxWriter::XlsxWriter(const QString& file, const QString& tmpDir, bool rowByRow)
     : file_(file), part_(file + u'.' + QUuid::createUuid().toString(QUuid::Id128).left(8) + u".part"_s),
       tmpDir_(QFile::encodeName(tmpDir))
 {
     lxw_workbook_options options{};
     options.tmpdir = tmpDir_.isEmpty() ? nullptr : tmpDir_.data();
+    options.constant_memory = rowByRow ? LXW_TRUE : LXW_FALSE;
     wb_ = workbook_new_opt(QFile::encodeName(part_).constData(), &options);
     if (!wb_)
         throw cannotCreate(file_);
@@ -38,9 +39,10 @@ XlsxWriter::~XlsxWriter()
     }
 }
 
-lxw_worksheet* XlsxWriter::addSheet()
+lxw_worksheet* XlsxWriter::addSheet(const QString& name)
 {
-    lxw_worksheet* ws = workbook_add_worksheet(wb_, nullptr);
+    const QByteArray n = name.toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(wb_, name.isEmpty() ? nullptr : n.constData());
     if (!ws)
         throw cannotCreate(file_);
     return ws;

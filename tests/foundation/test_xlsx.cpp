@@ -1,7 +1,9 @@
 // The workbook services: the reader over workbooks that libxlsxwriter wrote (shared and
-// inline strings, numbers, Booleans, empty cells, sheet order), its refusal of files that are
-// not workbooks or expand too far, and the writer's write-beside-then-rename.
+// inline strings, numbers and their formats, Booleans, empty cells, sheet order), its refusal
+// of files that are not workbooks, expand too far, declare entities or point outside the
+// archive, and the writer's write-beside-then-rename.
 #include "foundation/core/errors.h"
+#include "foundation/core/xlsx_number_format.h"
 #include "foundation/core/xlsx_reader.h"
 #include "foundation/core/xlsx_writer.h"
 #include "tests/support/test_env.h"
@@ -151,6 +153,9 @@ private slots:
         QTest::newRow("broken sheet xml") << u"broken"_s << u"آسیب"_s;
         QTest::newRow("sheet past the bound") << u"large"_s << u"اندازه"_s;
         QTest::newRow("truncated archive") << u"truncated"_s << u"xlsx"_s;
+        QTest::newRow("external entity") << u"entity"_s << u"آسیب"_s;
+        QTest::newRow("entity expansion") << u"expansion"_s << u"آسیب"_s;
+        QTest::newRow("part outside the archive") << u"outside"_s << u"بیرون"_s;
     }
     void refusesBadFiles()
     {
@@ -183,6 +188,23 @@ private slots:
                                               {u"xl/worksheets/sheet1.xml"_s, sheet}});
             bound = 100000;
             QVERIFY(QFileInfo(file).size() < bound);
+        } else if (kind == u"entity"_s || kind == u"expansion"_s) {
+            const QByteArray decl = kind == u"entity"_s
+                                        ? "<!DOCTYPE worksheet [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                        : "<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;"
+                                          "&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>";
+            const QByteArray sheet = "<?xml version=\"1.0\"?>" + decl +
+                                     "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                                     "&e;&c;</t></is></c></row></sheetData></worksheet>";
+            file = writeZip(kind + u".xlsx"_s, {{u"xl/workbook.xml"_s, book},
+                                                {u"xl/_rels/workbook.xml.rels"_s, rels},
+                                                {u"xl/worksheets/sheet1.xml"_s, sheet}});
+        } else if (kind == u"outside"_s) {
+            QByteArray out = rels;
+            out.replace("worksheets/sheet1.xml", "../../secret.xml");
+            file = writeZip(u"outside.xlsx"_s, {{u"xl/workbook.xml"_s, book},
+                                                {u"xl/_rels/workbook.xml.rels"_s, out},
+                                                {u"../secret.xml"_s, "<worksheet><sheetData/></worksheet>"}});
         } else {
             const QString whole = writeSample(u"whole.xlsx"_s, false);
             QFile f(whole);
@@ -199,6 +221,69 @@ private slots:
         QVERIFY2(err.contains(expected), qPrintable(err));
         QVERIFY(err.contains(file));
         QVERIFY(wb.sheets().isEmpty());
+    }
+
+    // Numbers show as their format shows them: decimals, groups, percent, exponent, literal
+    // text, sections for negative numbers and zero, dates and times.
+    void numberFormats_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("general whole") << 2720000000012.0 << QString() << u"2720000000012"_s;
+        QTest::newRow("general fraction") << 0.1 << u"General"_s << u"0.1"_s;
+        QTest::newRow("fixed") << 2500.5 << u"0.00"_s << u"2500.50"_s;
+        QTest::newRow("rounded") << 2.675 << u"0"_s << u"3"_s;
+        QTest::newRow("groups") << 1234567.891 << u"#,##0.00"_s << u"1,234,567.89"_s;
+        QTest::newRow("negative groups") << -1234.0 << u"#,##0"_s << u"-1,234"_s;
+        QTest::newRow("negative section") << -1234.0 << u"#,##0 ;(#,##0)"_s << u"(1,234)"_s;
+        QTest::newRow("zero section") << 0.0 << u"0;-0;\"none\""_s << u"none"_s;
+        QTest::newRow("percent") << 0.255 << u"0.0%"_s << u"25.5%"_s;
+        QTest::newRow("optional decimals") << 3.1 << u"0.##"_s << u"3.1"_s;
+        QTest::newRow("no leading zero") << 0.5 << u"#.00"_s << u".50"_s;
+        QTest::newRow("padded") << 42.0 << u"00000"_s << u"00042"_s;
+        QTest::newRow("literals") << 12.0 << u"\"ریال \"#,##0[$-429]"_s << u"ریال 12"_s;
+        QTest::newRow("exponent") << 12345.0 << u"0.00E+00"_s << u"1.23E+04"_s;
+        QTest::newRow("text format") << 7.0 << u"@"_s << u"7"_s;
+        QTest::newRow("date") << 45000.0 << u"yyyy/mm/dd"_s << u"2023/03/15"_s;
+        QTest::newRow("built-in date") << 45000.0 << xlsx::builtinFormat(14) << u"03-15-23"_s;
+        QTest::newRow("date and time") << 45000.75 << u"d mmm yyyy h:mm AM/PM"_s << u"15 Mar 2023 6:00 PM"_s;
+        QTest::newRow("minutes") << 0.5 + 5.0 / 1440 << u"hh:mm:ss"_s << u"12:05:00"_s;
+        QTest::newRow("early 1900") << 59.0 << u"yyyy-mm-dd"_s << u"1900-02-28"_s;
+    }
+    void numberFormats()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        QCOMPARE(xlsx::formatNumber(value, format), shown);
+    }
+
+    // The reader applies each cell's format: built-in ids and the workbook's own codes.
+    void readsFormattedCells()
+    {
+        const QString file = path(u"formats.xlsx"_s);
+        lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        lxw_format* builtin = workbook_add_format(wb);
+        format_set_num_format_index(builtin, 4);
+        lxw_format* custom = workbook_add_format(wb);
+        format_set_num_format(custom, "0.000");
+        lxw_format* date = workbook_add_format(wb);
+        format_set_num_format(date, "yyyy-mm-dd");
+        worksheet_write_number(ws, 0, 0, 1234.5, builtin);
+        worksheet_write_number(ws, 0, 1, 2.5, custom);
+        worksheet_write_number(ws, 0, 2, 45000, date);
+        worksheet_write_number(ws, 0, 3, 2.5, nullptr);
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+        xlsx::Workbook book;
+        QString err;
+        QVERIFY2(book.load(file, &err), qPrintable(err));
+        const xlsx::Sheet& s = book.sheets()[0];
+        QCOMPARE(s.text(0, 0), u"1,234.50"_s);
+        QCOMPARE(s.text(0, 1), u"2.500"_s);
+        QCOMPARE(s.text(0, 2), u"2023-03-15"_s);
+        QCOMPARE(s.text(0, 3), u"2.5"_s);
     }
 
     // The writer puts the workbook under its name only when it is complete; a write that is

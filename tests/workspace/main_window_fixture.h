@@ -8,6 +8,7 @@
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "tests/database/pg_session.h"
+#include "tests/support/recording_launcher.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_env.h"
 #include "workspace/u_fm_tavrixl.h"

@@ -621,8 +621,6 @@ private slots:
     {
         Program prog;
         prog.start();
-        for (const QString& name : {u"dxBarButton3"_s})
-            QVERIFY2(prog.action(name) && !prog.action(name)->isEnabled(), qPrintable(name));
         for (const QString& name : {u"b_refresh"_s, u"b_other_db"_s, u"dxBarButton14"_s, u"b_checker"_s,
                                     u"dxBarButton6"_s, u"dxBarButton10"_s, u"b_exit"_s, u"b_payams"_s, u"b_ersal"_s,
                                     u"b_ester"_s, u"dxBarButton8"_s, u"dxBarButton21"_s, u"dxBarButton19"_s,
