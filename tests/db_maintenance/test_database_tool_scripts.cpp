@@ -274,6 +274,45 @@ private slots:
         QCOMPARE(s.count(u"select count(*) from public.t_order"_s), 4);
     }
 
+    // RUN writes the editor's text in every ticked database; a blank editor does nothing. The
+    // query opens its result in the lower grid, and the list's connection stays in its
+    // database until the next connect.
+    void runAndQuery()
+    {
+        for (const QString& d : {u"kolvar_21"_s, u"kolvar_22"_s}) {
+            PgSession s(d);
+            s.run(u"drop table if exists public.t_run"_s);
+            s.run(u"create table public.t_run (v text)"_s);
+        }
+        Tool t;
+        t.w->b_conClick();
+        t.select({u"kolvar_21"_s, u"kolvar_22"_s});
+        t.ui->clear();
+        t.f().mem->setPlainText(u"  \n "_s);
+        t.w->b_execClick();
+        QVERIFY(t.ui->notices.isEmpty());
+        t.f().mem->setPlainText(u"insert into public.t_run values (current_database())\nGO\nselect 1/0\n"_s);
+        t.w->b_execClick();
+        for (const QString& d : {u"kolvar_21"_s, u"kolvar_22"_s}) {
+            PgSession s(d);
+            QCOMPARE(column(s, u"select v from public.t_run"_s), QStringList{d});
+        }
+        QCOMPARE(t.ui->errors.size(), 2);
+        QCOMPARE(t.w->conref.database(), u"kolvar_22"_s);
+
+        t.select({u"kolvar_21"_s});
+        t.f().mem->setPlainText(u"select v, 2 as n from public.t_run"_s);
+        t.w->b_runnerClick();
+        QCOMPARE(t.f().pageres->currentWidget(), t.f().page_query);
+        QCOMPARE(t.f().gres->model()->columnCount(), 2);
+        QCOMPARE(t.f().gres->model()->data(t.f().gres->model()->index(0, 0)).toString(), u"kolvar_21"_s);
+        QCOMPARE(t.f().gres->columnWidth(1), 150);
+        QVERIFY(t.noticed(u"انجام شد"_s));
+        QCOMPARE(t.w->master.database(), u"kolvar_21"_s);
+        t.w->b_conClick();
+        QCOMPARE(t.w->master.database(), u"postgres"_s);
+    }
+
     // The update runs the update files in their fixed order in every ticked company database,
     // skips missing files and the other databases, and updates the shared one through psql.
     void updateOverFolder()
