@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class Connection {
 public:
     explicit Connection(QString name);
@@ -43,6 +45,9 @@ public:
     // After a failed statement: when the server's link is gone, close, so that the next use
     // reconnects instead of failing again with a stale handle.
     void dropIfBroken();
+
+    // Told of every failed statement on this connection, before the failure takes its course.
+    std::function<void(const QString& message)> onError;
 
 private:
     QString name_;

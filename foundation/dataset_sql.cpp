@@ -39,6 +39,8 @@ namespace {
 {
     const QString msg = serverMessage(q.lastError());
     con->dropIfBroken();
+    if (con->onError)
+        con->onError(msg);
     throw RuntimeError(msg);
 }
 

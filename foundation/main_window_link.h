@@ -15,6 +15,11 @@ public:
     virtual void setCounterCaption(const QString& item, const QString& caption) = 0;
     // The progress bar `e_level`; null when there is none.
     virtual QProgressBar* progressBar() = 0;
+    // The connection page's server, port and password fields (econ, e_port, e_pass).
+    struct LoginFields {
+        QString server, port, password;
+    };
+    virtual LoginFields loginFields() const { return {}; }
 };
 
 // The main window, or null before it exists.

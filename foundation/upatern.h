@@ -307,6 +307,29 @@ public:
     void sms_send(const QString& shomare, const QString& text, qint64 dev, const QString& ref);
     void sms_delivery(qint64 dev, const QString& ref_id);
     VoiceRecorder* recorder = nullptr; // made by the first recvoice, a child of this object
+    // --- database tool (defined in db_maintenance/) ---
+    // Opens a new database tool window; with `updater` it also updates the databases and ends
+    // the program.
+    void sql_ui(bool updater);
+    // A statement or a single value (column str or adad) on one of the tool's own connections;
+    // a server error ends the command with the standard message.
+    void execsqlcon(Connection& cone, const QString& cmt, const QVariantList& params = {});
+    QString datasetretunstr_ex(Connection& cone, const QString& cmt, const QVariantList& params = {});
+    qint64 datasetretunadad_ex(Connection& cone, const QString& cmt, const QVariantList& params = {});
+    // The script runner: the batches of `script` on `acon`, each failing one reported through
+    // runnerError and the next one run.
+    void runner(Connection& acon, const QString& script);
+    void runnerError(const QString& e, const QString& sql);
+    // A script file with the runner; a missing file is skipped.
+    void runsql(Connection& acon, const QString& afile);
+    // A script file with psql, a program of its own, its output into the report file `aarep`.
+    void runsql_ref(const QString& aase, int port, const QString& aadb, const QString& aau, const QString& aap,
+                    const QString& aafile, const QString& aarep);
+    // How long psql may run before it is stopped.
+    int clientToolTimeoutMs = 30 * 60 * 1000;
+    void replace_text_in_file(const QString& afile, const QString& atext, const QString& areplace);
+    // The plain files of a folder (no folders, hidden or system files), by name, case ignored.
+    static QStringList ListFileDir(const QString& Path);
 
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.

@@ -59,6 +59,7 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         connect(e, &QLineEdit::returnPressed, ui->blogin, &QPushButton::click);
     connectCommands();
     connectSystemInfo();
+    connectDatabaseTool();
     linkTokenWindow();
     FormCreate();
 }

@@ -31,6 +31,7 @@ public:
     QString developerKeyText() const override;
     void setCounterCaption(const QString& item, const QString& caption) override;
     QProgressBar* progressBar() override;
+    LoginFields loginFields() const override;
 
     // The program's busy mark: true while a command over several invoices or a request runs;
     // a second command started meanwhile (from the events it processes) does nothing.
@@ -126,6 +127,10 @@ public:
     // system information page: double click on mem_com_info
     void cxMemo2DblClick();
 
+    // the database tool
+    void b_sql_uiClick();
+    void b_sqlClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -138,6 +143,7 @@ private:
     void declareListColumns();
     void connectCommands();
     void connectSystemInfo();
+    void connectDatabaseTool();
     // The current invoice's id as the statements take it: 0 when there is none.
     qint64 currentInvoiceId() const;
     // Focuses each invoice of a snapshot of the list's selection in turn and runs `step` for

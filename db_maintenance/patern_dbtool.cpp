@@ -1,0 +1,186 @@
+// Tpatern: the database tool's opening, the SQL services on its own connections, the script
+// runner and psql, and the text replacement in files that fills script templates.
+#include "db_maintenance/client_tool.h"
+#include "db_maintenance/dbtool_texts.h"
+#include "db_maintenance/script_runner.h"
+#include "db_maintenance/u_databasetoll.h"
+#include "foundation/core/errors.h"
+#include "foundation/dataset_sql.h"
+#include "foundation/main_window_link.h"
+#include "foundation/patern_texts.h"
+#include "foundation/upatern.h"
+#include "ui_u_databasetoll.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+using namespace Qt::StringLiterals;
+using namespace patern_texts;
+
+void Tpatern::sql_ui(bool updater)
+{
+    auto* w = new Tfm_database_tool();
+    fm_database_tool = w;
+    w->show();
+    Ui::Tfm_database_tool& f = *w->form();
+    if (main_window_link) {
+        const MainWindowLink::LoginFields l = main_window_link->loginFields();
+        f.e_server->setText(l.server);
+        f.e_port->setText(l.port);
+        f.e_pass->setText(l.password);
+    }
+    // The server has no built-in administrator login: the installation's default one.
+    f.e_name->setText(settings.defaultUser);
+    f.page->setTabVisible(f.page->indexOf(f.p_gen_sc), is_debuger());
+    f.page->setCurrentIndex(0);
+    if (is_debuger()) {
+        f.e_name->setText(sql_user);
+        f.e_pass->setText(sql_pass);
+        w->b_conClick();
+        f.page->setCurrentWidget(f.p_gen_sc);
+        w->bsetClick();
+    }
+    if (!updater)
+        return;
+    f.e_name->setText(sql_user);
+    f.e_pass->setText(sql_pass);
+    w->b_conClick();
+    w->b_curClick();
+    w->b_up_verClick();
+    ui().showError(dbtool_texts::kUpdatedRestart);
+    QCoreApplication::exit(0);
+}
+
+void Tpatern::execsqlcon(Connection& cone, const QString& cmt, const QVariantList& params)
+{
+    last_cmd_sql = cmt;
+    QString error;
+    try {
+        dataset_sql::runQuery(&cone, cmt, params, u"execsqlcon"_s);
+    } catch (const RuntimeError& e) {
+        error = e.message();
+    }
+    if (error.isEmpty())
+        return;
+    last_eror_sql = kSqlExec + kCR + cmt + kCR;
+    sqlFailure(is_debuger() ? error : error + kCR, last_eror_sql);
+}
+
+QString Tpatern::datasetretunstr_ex(Connection& cone, const QString& cmt, const QVariantList& params)
+{
+    Dataset q(QString{});
+    q.setConnection(&cone);
+    activedataset(&q, cmt, false, params);
+    const Field f = q.field(u"str"_s);
+    return q.isEmpty() || f.isNull() ? QString() : f.asString();
+}
+
+qint64 Tpatern::datasetretunadad_ex(Connection& cone, const QString& cmt, const QVariantList& params)
+{
+    Dataset q(QString{});
+    q.setConnection(&cone);
+    activedataset(&q, cmt, false, params);
+    const Field f = q.field(u"adad"_s);
+    const QVariant v = q.isEmpty() ? QVariant() : f.value();
+    bool ok = false;
+    const qint64 n = v.isValid() && !v.isNull() ? v.toString().toLongLong(&ok) : 0;
+    if (!ok)
+        throw RuntimeError(dbtool_texts::kNotWholeNumber.arg(v.toString()));
+    return n;
+}
+
+void Tpatern::runner(Connection& acon, const QString& script)
+{
+    script_runner::run(acon, script, [this](const QString& e, const QString& sql) { runnerError(e, sql); });
+}
+
+void Tpatern::runnerError(const QString& e, const QString& sql)
+{
+    last_eror_sql = kSqlExec + kCR + sql + kCR;
+    LAST_EROR = e;
+    traybaloon(e, kAttention);
+    ui().showError(is_debuger() ? e + kCR + last_eror_sql : e);
+}
+
+void Tpatern::runsql(Connection& acon, const QString& afile)
+{
+    if (!acon.connected())
+        raiser(dbtool_texts::kRunnerNotConnected);
+    QFile f(afile);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly))
+        throw RuntimeError(u"فایل خوانده نشد: "_s + afile + kCR + f.errorString());
+    runner(acon, script_runner::decode(f.readAll()));
+}
+
+void Tpatern::runsql_ref(const QString& aase, int port, const QString& aadb, const QString& aau, const QString& aap,
+                         const QString& aafile, const QString& aarep)
+{
+    if (!QFile::exists(aafile))
+        return;
+    const client_tool::Login login{aase, port, aau, aap};
+    const client_tool::Result r =
+        client_tool::run(u"psql"_s, {u"-X"_s, u"-v"_s, u"ON_ERROR_STOP=0"_s, u"-f"_s, aafile}, login, aadb, aarep,
+                         clientToolTimeoutMs, [] { QCoreApplication::processEvents(); });
+    if (!r.started)
+        raiser(r.error);
+    // What kept psql from ending goes where its own errors are read: its report.
+    if (!r.error.isEmpty()) {
+        QFile rep(aarep);
+        if (rep.open(QIODevice::Append))
+            rep.write(u"\n"_s.toUtf8() + r.error.toUtf8() + "\n");
+    }
+}
+
+void Tpatern::replace_text_in_file(const QString& afile, const QString& atext, const QString& areplace)
+{
+    QFile in(afile);
+    if (!in.open(QIODevice::ReadOnly))
+        throw RuntimeError(u"فایل خوانده نشد: "_s + afile + kCR + in.errorString());
+    QByteArray bytes = in.readAll();
+    in.close();
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString content = utf8.decode(bytes);
+    const bool isUtf8 = !utf8.hasError();
+    if (!isUtf8)
+        content = QStringDecoder("windows-1256").decode(bytes);
+    static const QRegularExpression lineBreak(u"\r\n|\n|\r"_s);
+    QStringList lines = content.split(lineBreak);
+    // The last line break ends a line; it does not begin one more.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (!atext.isEmpty())
+            line.replace(atext, areplace, Qt::CaseSensitive);
+        QCoreApplication::processEvents();
+    }
+    QString out;
+    for (const QString& line : lines)
+        out += line + u"\r\n"_s;
+    QByteArray encoded;
+    if (isUtf8) {
+        encoded = out.toUtf8();
+        if (bom)
+            encoded.prepend("\xEF\xBB\xBF");
+    } else {
+        QStringEncoder arabic("windows-1256");
+        encoded = arabic.encode(out);
+    }
+    QSaveFile f(afile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(encoded) < 0 || !f.commit())
+        throw RuntimeError(u"فایل نوشته نشد: "_s + afile + kCR + f.errorString());
+}
+
+QStringList Tpatern::ListFileDir(const QString& Path)
+{
+    return QDir(Path).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}

@@ -1,0 +1,413 @@
+// The database tool's scripts against the test server: the GO-batch runner, psql run with the
+// password only in its environment, the text replacement in files, the run of the ticked
+// scripts in the list's order, the version update over a folder of update files, and a
+// database of the previous release brought to the state of a new one.
+#include "ui_u_databasetoll.h"
+
+#include "db_maintenance/script_runner.h"
+#include "dbtool_fixture.h"
+#include "foundation/core/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace dbtool_fixture;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList column(PgSession& s, const QString& sql)
+{
+    QStringList out;
+    for (const QVariantList& row : s.rows(sql))
+        out << row.value(0).toString();
+    return out;
+}
+
+// The program's scripts folder, emptied and filled with these files.
+void fillScripts(const QList<std::pair<QString, QByteArray>>& files)
+{
+    QDir dir(Tfm_database_tool::scriptsDir());
+    dir.removeRecursively();
+    QVERIFY(QDir().mkpath(dir.path()));
+    for (const auto& [name, text] : files)
+        writeFile(dir.filePath(name), text);
+}
+
+// The schema of a database as pg_dump writes it.
+QString schemaOf(const QString& database)
+{
+    const test_env::PgServer pg = test_env::pgServer();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PGPASSWORD"_s, pg.password);
+    p.setProcessEnvironment(env);
+    p.start(u"pg_dump"_s, {u"--schema-only"_s, u"--no-comments"_s, u"-h"_s, pg.host, u"-p"_s, QString::number(pg.port),
+                           u"-U"_s, pg.user, u"-d"_s, database});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return u"pg_dump failed: "_s + QString::fromUtf8(p.readAllStandardError());
+    // Each dump is guarded by a key of its own.
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    lines.removeIf([](const QString& l) { return l.startsWith(u"\\restrict "_s) || l.startsWith(u"\\unrestrict "_s); });
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+class TestDatabaseToolScripts : public QObject {
+    Q_OBJECT
+    QString working;
+    QTemporaryDir standIn; // a psql that records how it was started
+
+private slots:
+    void initTestCase()
+    {
+        working = test_env::uniqueDatabaseName(u"work"_s);
+        QString error = test_env::createProgramDatabase(working);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        for (const QString& n : {u"kolvar_21"_s, u"kolvar_22"_s})
+            createEmpty(n);
+        createShared({});
+        writeFile(standIn.filePath(u"psql"_s), "#!/bin/sh\n"
+                                               ": > \"$STANDIN_RECORD/args\"\n"
+                                               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$STANDIN_RECORD/args\"; done\n"
+                                               "env > \"$STANDIN_RECORD/env\"\n"
+                                               "echo 'stand-in report'\n");
+        QFile::setPermissions(standIn.filePath(u"psql"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void cleanupTestCase()
+    {
+        for (const QString& n : {u"kolvar_21"_s, u"kolvar_22"_s, u"kolvar_23"_s, u"kolvar_24"_s, u"kolvar_sys"_s, working})
+            drop(n);
+    }
+
+    void runner_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("failures");
+        QTest::newRow("failing middle batch")
+            << QByteArray("insert into t values ('1')\nGO\ninsert into no_table values ('2')\nGO\n"
+                          "insert into t values ('3')\n")
+            << QStringList{u"1"_s, u"3"_s} << 1;
+        QTest::newRow("GO with blanks and in small letters")
+            << QByteArray("insert into t values ('1')\n GO \ninsert into t values ('2')\r\ngo\r\n"
+                          "insert into t values ('3');insert into t values ('4')")
+            << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s} << 0;
+        QTest::newRow("GO inside a word is no separator")
+            << QByteArray("insert into t values ('1'),\n('GO')\n") << QStringList{u"1"_s, u"GO"_s} << 0;
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBFinsert into t values ('1')\nGO\ninsert into t values ('۲')")
+            << QStringList{u"1"_s, u"۲"_s} << 0;
+        QTest::newRow("aborted transaction")
+            << QByteArray("begin;\ninsert into t values ('1');\nselect 1/0;\nGO\ninsert into t values ('2')\nGO\n"
+                          "begin;\ninsert into t values ('3');\ncommit;")
+            << QStringList{u"2"_s, u"3"_s} << 1;
+        QTest::newRow("comment-only batch")
+            << QByteArray("insert into t values ('1')\nGO\n-- nothing here\n/* nor\nhere */\nGO\n\nGO\n"
+                          "insert into t values ('2')")
+            << QStringList{u"1"_s, u"2"_s} << 0;
+    }
+    // Each batch commits on its own; a failing one is shown as a notice and in the error box,
+    // and the next one runs.
+    void runner()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QStringList, rows);
+        QFETCH(int, failures);
+        PgSession s(working);
+        s.run(u"drop table if exists public.t"_s);
+        s.run(u"create table public.t (n serial, v text)"_s);
+        s.run(u"alter table public.t alter column v set not null"_s);
+        Tool t;
+        Connection c(u"runner_test"_s);
+        const test_env::PgServer pg = test_env::pgServer();
+        t.p->databesecon(c, pg.host, working, pg.user, pg.password, u"auserver"_s, pg.port);
+        // The inserts name only v: rewrite them so.
+        script.replace("insert into t values", "insert into public.t (v) values");
+        const QString file = Tpatern::tempdir() + u"runner.sql"_s;
+        writeFile(file, script);
+        t.p->runsql(c, file);
+        QCOMPARE(column(s, u"select v from public.t order by n"_s), rows);
+        QCOMPARE(t.ui->errors.size(), failures);
+        QCOMPARE(t.ui->notices.size(), failures);
+        QCOMPARE(c.transaction(), Connection::Transaction::None);
+        c.close();
+    }
+
+    void runnerFiles()
+    {
+        Tool t;
+        Connection c(u"runner_files"_s);
+        // A closed connection stops the command; a missing file is skipped.
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, t.p->runsql(c, Tpatern::tempdir() + u"no_such_file.sql"_s));
+        QCOMPARE(t.ui->lastNotice(), u"اتصال برقرار نيست"_s);
+        t.ui->clear();
+        const test_env::PgServer pg = test_env::pgServer();
+        t.p->databesecon(c, pg.host, working, pg.user, pg.password, u"auserver"_s, pg.port);
+        t.p->runsql(c, Tpatern::tempdir() + u"no_such_file.sql"_s);
+        QVERIFY(t.ui->notices.isEmpty() && t.ui->errors.isEmpty());
+        QCOMPARE(script_runner::batches(u"a\nGO\nb"_s), (QStringList{u"a\n"_s, u"b\n"_s}));
+        c.close();
+    }
+
+    // RUN OSQL: psql gets the script, the server, login and database in one connection
+    // string and -w; the password only in its environment; its report goes to the log.
+    void psqlStandIn()
+    {
+        const QTemporaryDir record;
+        qputenv("STANDIN_RECORD", QFile::encodeName(record.path()));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(standIn.path()) + ':' + path);
+        Tool t;
+        t.w->b_conClick();
+        t.select({u"kolvar_21"_s});
+        t.w->openFolder(standIn.path());
+        t.f().cl->setCurrentRow(0);
+        t.f().mem->setPlainText(u"select 1;"_s);
+        t.w->b_osqlClick();
+        qputenv("PATH", path);
+
+        const QStringList args = QString::fromUtf8(readFile(record.filePath(u"args"_s))).split(u'\n', Qt::SkipEmptyParts);
+        const QString script = Tpatern::tempdir() + u"osql_sc_psql"_s;
+        QVERIFY2(args.contains(u"-w"_s), qPrintable(args.join(u' ')));
+        QVERIFY(args.contains(script));
+        QCOMPARE(QString::fromUtf8(readFile(script)), u"select 1;"_s);
+        const test_env::PgServer pg = test_env::pgServer();
+        const QString conninfo = u"--dbname=host='"_s + pg.host + u"' port='"_s + QString::number(pg.port) +
+                                 u"' user='"_s + pg.user + u"' connect_timeout='15' dbname='kolvar_21'"_s;
+        QVERIFY2(args.contains(conninfo), qPrintable(args.join(u'\n')));
+        for (const QString& a : args)
+            QVERIFY2(!a.contains(pg.password), "the password is among the arguments");
+        const QStringList env = QString::fromUtf8(readFile(record.filePath(u"env"_s))).split(u'\n');
+        QVERIFY(env.contains(QString(u"PGPASSWORD="_s + pg.password)));
+        QVERIFY(t.f().ls->toPlainText().contains(u"stand-in report"_s));
+        QCOMPARE(QString::fromUtf8(readFile(Tpatern::tempdir() + u"rep_kolvar_21_osql_sc_psql"_s)),
+                 u"stand-in report\n"_s);
+
+        // A missing script starts nothing.
+        QFile::remove(record.filePath(u"args"_s));
+        qputenv("PATH", QFile::encodeName(standIn.path()) + ':' + path);
+        t.p->runsql_ref(pg.host, pg.port, u"kolvar_21"_s, pg.user, pg.password, Tpatern::tempdir() + u"none.sql"_s,
+                        Tpatern::tempdir() + u"none.txt"_s);
+        qputenv("PATH", path);
+        QVERIFY(!QFile::exists(record.filePath(u"args"_s)));
+    }
+
+    void replaceText_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("UTF-8 with a mark, LF lines")
+            << QByteArray("\xEF\xBB\xBF@ver = @Ver\nset @ver\n") << QByteArray("\xEF\xBB\xBF'1403' = @Ver\r\nset '1403'\r\n");
+        QTest::newRow("UTF-8 Persian, no final break")
+            << QByteArray("\xD9\x86\xD8\xB3\xD8\xAE\xD9\x87 @ver") << QByteArray("\xD9\x86\xD8\xB3\xD8\xAE\xD9\x87 '1403'\r\n");
+        QTest::newRow("Windows-1256 stays so") << QByteArray("\xE4\xD3\xCE\xE5 @ver\r\n") << QByteArray("\xE4\xD3\xCE\xE5 '1403'\r\n");
+    }
+    void replaceText()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        Tool t;
+        const QString file = Tpatern::tempdir() + u"versql.txt"_s;
+        writeFile(file, before);
+        t.p->replace_text_in_file(file, u"@ver"_s, u"'1403'"_s);
+        QCOMPARE(readFile(file), after);
+    }
+
+    // The ticked scripts run in the list's order (by name, then as moved); ".osql" goes to
+    // psql, any other extension, ".OSQL" too, to the runner.
+    void runTicked()
+    {
+        PgSession s(u"kolvar_22"_s);
+        s.run(u"create table if not exists public.t_order (n serial, v text)"_s);
+        s.run(u"truncate public.t_order"_s);
+        const auto insert = [](const char* v) -> QByteArray { return QByteArray("insert into public.t_order (v) values ('") + v + "');\n"; };
+        fillScripts({{u"b.sql"_s, insert("b")},
+                     {u"A.sql"_s, insert("A")},
+                     {u"c.OSQL"_s, insert("c")},
+                     {u"d.osql"_s, insert("d")},
+                     {u"e.sql"_s, insert("e")}});
+        Tool t(working);
+        t.w->b_conClick();
+        t.select({u"kolvar_22"_s});
+        t.w->b_app_pathClick();
+        QCOMPARE(t.f().cp->title(), Tfm_database_tool::scriptsDir());
+        QCOMPARE(t.f().cl->count(), 5);
+        QCOMPARE(t.f().cl->item(0)->text(), u"A.sql"_s);
+        // e one up, then two places back down; b untouched but unticked.
+        t.f().cl->setCurrentRow(4);
+        QTest::mouseClick(t.f().cxButton17, Qt::LeftButton);
+        QCOMPARE(t.f().cl->currentRow(), 3);
+        t.f().cl->setCurrentRow(0);
+        QTest::mouseClick(t.f().cxButton17, Qt::LeftButton);
+        QCOMPARE(t.f().cl->currentRow(), 0);
+        QTest::mouseClick(t.f().cxButton12, Qt::LeftButton);
+        QCOMPARE(t.f().cl->item(1)->text(), u"A.sql"_s);
+        t.f().cl->item(0)->setCheckState(Qt::Unchecked); // b.sql
+        t.ui->answers = {true};
+        t.w->b_run_selectClick();
+        QCOMPARE(column(s, u"select v from public.t_order order by n"_s), (QStringList{u"A"_s, u"c"_s, u"e"_s, u"d"_s}));
+        QVERIFY(t.ui->errors.isEmpty());
+        QVERIFY(t.f().ls->toPlainText().contains(QString(u"db: kolvar_22===RUN===> "_s + Tfm_database_tool::scriptsDir() + u"d.osql"_s)));
+        QVERIFY(t.noticed(u"انجام شد"_s));
+
+        // No: nothing runs.
+        t.ui->answers = {false};
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->b_run_selectClick());
+        QCOMPARE(s.count(u"select count(*) from public.t_order"_s), 4);
+    }
+
+    // RUN writes the editor's text in every ticked database; a blank editor does nothing. The
+    // query opens its result in the lower grid, and the list's connection stays in its
+    // database until the next connect.
+    void runAndQuery()
+    {
+        for (const QString& d : {u"kolvar_21"_s, u"kolvar_22"_s}) {
+            PgSession s(d);
+            s.run(u"drop table if exists public.t_run"_s);
+            s.run(u"create table public.t_run (v text)"_s);
+        }
+        Tool t;
+        t.w->b_conClick();
+        t.select({u"kolvar_21"_s, u"kolvar_22"_s});
+        t.ui->clear();
+        t.f().mem->setPlainText(u"  \n "_s);
+        t.w->b_execClick();
+        QVERIFY(t.ui->notices.isEmpty());
+        t.f().mem->setPlainText(u"insert into public.t_run values (current_database())\nGO\nselect 1/0\n"_s);
+        t.w->b_execClick();
+        for (const QString& d : {u"kolvar_21"_s, u"kolvar_22"_s}) {
+            PgSession s(d);
+            QCOMPARE(column(s, u"select v from public.t_run"_s), QStringList{d});
+        }
+        QCOMPARE(t.ui->errors.size(), 2);
+        QCOMPARE(t.w->conref.database(), u"kolvar_22"_s);
+
+        t.select({u"kolvar_21"_s});
+        t.f().mem->setPlainText(u"select v, 2 as n from public.t_run"_s);
+        t.w->b_runnerClick();
+        QCOMPARE(t.f().pageres->currentWidget(), t.f().page_query);
+        QCOMPARE(t.f().gres->model()->columnCount(), 2);
+        QCOMPARE(t.f().gres->model()->data(t.f().gres->model()->index(0, 0)).toString(), u"kolvar_21"_s);
+        QCOMPARE(t.f().gres->columnWidth(1), 150);
+        QVERIFY(t.noticed(u"انجام شد"_s));
+        QCOMPARE(t.w->master.database(), u"kolvar_21"_s);
+        t.w->b_conClick();
+        QCOMPARE(t.w->master.database(), u"postgres"_s);
+    }
+
+    // The update runs the update files in their fixed order in every ticked company database,
+    // skips missing files and the other databases, and updates the shared one through psql.
+    void updateOverFolder()
+    {
+        const auto step = [](const char* v) -> QByteArray { return QByteArray("insert into public.t_steps (v) values ('") + v + "');\n"; };
+        fillScripts({{u"001_dell_objects.sql"_s, step("001")},
+                     {u"002_table.sql"_s, step("002")},
+                     {u"4_extra.sql"_s, step("4")},
+                     {u"009_all.sql"_s, step("009")},
+                     {u"010_forms.sql"_s, step("010") + "GO\n" + step("010b")},
+                     {u"011_ver.sql"_s, step("011")},
+                     {u"11_ver.sql"_s, step("11")},
+                     {u"kolvar_sys_objs.sql"_s, step("sys")}});
+        for (const QString& d : {u"kolvar_21"_s, u"kolvar_22"_s, u"kolvar_sys"_s, working}) {
+            PgSession s(d);
+            s.run(u"drop table if exists public.t_steps"_s);
+            s.run(u"create table public.t_steps (n serial, v text)"_s);
+        }
+        Tool t(working);
+        t.w->b_conClick();
+        t.select({u"kolvar_22"_s, u"kolvar_sys"_s, working, u"kolvar_21"_s});
+        t.ui->answers = {true};
+        t.w->b_up_verClick();
+        QVERIFY2(t.ui->errors.isEmpty(), qPrintable(t.ui->errors.join(u'\n')));
+        for (const QString& d : {u"kolvar_21"_s, u"kolvar_22"_s}) {
+            PgSession s(d);
+            QCOMPARE(column(s, u"select v from public.t_steps order by n"_s),
+                     (QStringList{u"001"_s, u"002"_s, u"4"_s, u"009"_s, u"010"_s, u"010b"_s, u"11"_s}));
+        }
+        PgSession shared(u"kolvar_sys"_s);
+        QCOMPARE(column(shared, u"select v from public.t_steps order by n"_s), QStringList{u"sys"_s});
+        PgSession own(working);
+        QCOMPARE(own.count(u"select count(*) from public.t_steps"_s), 0);
+
+        const QStringList log = t.logLines();
+        QCOMPARE(log.count(u"-------------------------------------------------"_s), 5);
+        QCOMPARE(log.first(), u"-------------------------------------------------"_s);
+        QVERIFY(log.contains(u" شروع بروز رسانی دیتابیس kolvar_22"_s));
+        QVERIFY(log.contains(u" بروز رسانی انجام شد kolvar_21"_s));
+        QVERIFY(!log.contains(u" شروع بروز رسانی دیتابیس kolvar_sys"_s));
+        QCOMPARE(log.last(), u"---------------------اتمام---------------------------"_s);
+        // The walk follows the list's order, whatever the order of the ticks.
+        QVERIFY(log.indexOf(u" شروع بروز رسانی دیتابیس kolvar_21"_s) <
+                log.indexOf(u" شروع بروز رسانی دیتابیس kolvar_22"_s));
+    }
+
+    // A database of the previous release, updated with the update files the build lays out,
+    // has the schema of a database made new.
+    void previousReleaseBroughtUpToDate()
+    {
+        createEmpty(u"kolvar_23"_s);
+        createEmpty(u"kolvar_sys"_s);
+        {
+            const test_env::PgServer pg = test_env::pgServer();
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"PGPASSWORD"_s, pg.password);
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(u"psql"_s, {u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-h"_s, pg.host, u"-p"_s,
+                                QString::number(pg.port), u"-U"_s, pg.user, u"-d"_s, u"kolvar_23"_s, u"-f"_s,
+                                QFINDTESTDATA("data/previous_schema.sql")});
+            QVERIFY(p.waitForFinished(300000));
+            QVERIFY2(p.exitCode() == 0, p.readAll().constData());
+        }
+        PgSession old(u"kolvar_23"_s);
+        old.run(u"update tbl_pub_options set ver = '1402/05/10'"_s);
+        QString error = test_env::createProgramDatabase(u"kolvar_24"_s);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString fresh = schemaOf(u"kolvar_24"_s);
+        QVERIFY(schemaOf(u"kolvar_23"_s) != fresh);
+
+        QDir(Tfm_database_tool::scriptsDir()).removeRecursively();
+        QVERIFY(QDir().mkpath(Tfm_database_tool::scriptsDir()));
+        const QDir built(QStringLiteral(TAVRIX_UPDATE_SCRIPTS_DIR));
+        const QStringList names = built.entryList(QDir::Files, QDir::Name);
+        QVERIFY(names.contains(u"11_ver.sql"_s) && names.contains(u"kolvar_sys_objs.sql"_s));
+        for (const QString& n : names)
+            QVERIFY(QFile::copy(built.filePath(n), Tfm_database_tool::scriptsDir() + n));
+
+        Tool t(working);
+        t.w->b_conClick();
+        t.select({u"kolvar_23"_s});
+        t.ui->answers = {true};
+        t.w->b_up_verClick();
+        QVERIFY2(t.ui->errors.isEmpty(), qPrintable(t.ui->errors.join(u'\n')));
+        const QString report = QString::fromUtf8(readFile(Tpatern::tempdir() + u"rep_extra.txt"_s));
+        QVERIFY2(!report.contains(u"ERROR"_s), qPrintable(report));
+        QCOMPARE(old.value(u"select ver from tbl_pub_options"_s).toString(), Tfm_database_tool::programVersion());
+        QCOMPARE(schemaOf(u"kolvar_23"_s), fresh);
+        // The shared database got its objects through psql.
+        PgSession shared(u"kolvar_sys"_s);
+        QCOMPARE(shared.count(u"select count(*) from information_schema.tables where table_name = 'tbl_pub_sherkat'"_s), 1);
+    }
+};
+
+TAVRIX_TEST_MAIN(TestDatabaseToolScripts)
+#include "test_database_tool_scripts.moc"
