@@ -52,7 +52,7 @@ void Tpatern::sql_ui(bool updater)
     w->b_conClick();
     w->b_curClick();
     w->b_up_verClick();
-    ui().showError(dbtool_texts::kUpdatedRestart);
+    ui().showMessage(dbtool_texts::kUpdatedRestart);
     QCoreApplication::exit(0);
 }
 

@@ -1,6 +1,7 @@
 // Tfm_main: the window itself, its toolbars and what the shared services reach of it.
 #include "workspace/u_fm_tavrixl.h"
 
+#include "db_maintenance/u_databasetoll.h"
 #include "foundation/data_grid.h"
 #include "foundation/grid_cell_view.h"
 #include "foundation/guard.h"
@@ -27,6 +28,8 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     main_window_link = this;
 
     buildToolbars();
+    // One version for the whole program: the one its database scripts carry.
+    ui->ver->setText(Tfm_database_tool::programVersion());
 
     // The invoice list as designed; the user's saved layout replaces it at login.
     GridTableView* t = ui->table;

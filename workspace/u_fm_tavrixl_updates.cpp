@@ -2,6 +2,7 @@
 // database version check.
 #include "workspace/u_fm_tavrixl.h"
 
+#include "db_maintenance/u_databasetoll.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/file_signature.h"
 #include "foundation/core/text_decode.h"
@@ -11,8 +12,8 @@
 #include "ui_u_fm_tavrixl.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -108,7 +109,7 @@ void Tfm_main::b_inf_verClick()
         dropBoth();
         patern->raiser(why);
     }
-    patern->adelfiles(Tpatern::appdir() + u"scripts/"_s, u"*.*"_s);
+    patern->adelfiles(Tfm_database_tool::scriptsDir(), u"*.*"_s);
     patern->openfile(exe, QString());
     b_exitClick();
 }
@@ -156,19 +157,14 @@ void Tfm_main::updateDatabase()
     // The database tool's own commands, in the order that runs every update script of the
     // program's folder on the program's database; the tool reports its own failures.
     ui->b_sql_ui->trigger();
-    QWidget* tool = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == u"Tfm_database_tool"_s && w->isVisible())
-            tool = w; // the newest is the last made
-    if (!tool)
-        return;
-    auto click = [tool](const QString& name) {
-        if (auto* b = tool->findChild<QAbstractButton*>(name))
+    QPointer<Tfm_database_tool> tool = fm_database_tool;
+    auto click = [&tool](const QString& name) {
+        if (auto* b = tool ? tool->findChild<QAbstractButton*>(name) : nullptr)
             b->click();
     };
     click(u"b_con"_s);
     click(u"b_cur"_s);
-    if (auto* pages = tool->findChild<QTabWidget*>(u"page"_s))
+    if (auto* pages = tool ? tool->findChild<QTabWidget*>(u"page"_s) : nullptr)
         pages->setCurrentWidget(tool->findChild<QWidget*>(u"page_run"_s));
     click(u"b_app_path"_s);
     click(u"b_se_all"_s);

@@ -3,6 +3,7 @@
 #include "tests/support/recording_launcher.h"
 #include "tests/support/local_http.h"
 #include "tests/workspace/main_window_fixture.h"
+#include "db_maintenance/u_databasetoll.h"
 
 #include <QPlainTextEdit>
 #include <QStringEncoder>
@@ -23,6 +24,7 @@ const QString kNewVersion = u"نسخه ی جدید روی سرور تولید ک
 const QString kMismatch = u"عدم همخوانی نسخه ی برنامه با بانک اطلاعاتی"_s;
 const QString kProgramTooOld = u"نسخه برنامه معتبر نیست آخرین نسخه را را بروز رسانی فرمایید"_s;
 const QString kUpdateQuestion = u"بانک اطلاعاتی بروز شود؟"_s;
+const QString kRunAgain = u"برنامه را مجددا اجرا فرمایید"_s;
 
 // An Ed25519 key of the test: the public half as the installation pins it, and signatures.
 struct SigningKey {
@@ -84,7 +86,7 @@ private slots:
         urls.clear();
         setDatabaseVersion(*s, kProgramVersion);
         main_fixture::storeLogin(db);
-        QDir(Tpatern::appdir() + u"scripts"_s).removeRecursively();
+        QDir(Tfm_database_tool::scriptsDir()).removeRecursively();
     }
 
     // The start-up sequence shows the server message, lists the invoices, and checks the
@@ -286,7 +288,7 @@ private slots:
         pointAt(prog, http);
         prog.p->settings.installerPublicKey = how == u"no key"_s ? QString() : key.pinned();
         prog.p->setLauncher(std::make_unique<RecordingLauncher>(&urls));
-        const QString scripts = Tpatern::appdir() + u"scripts/"_s, exe = Tpatern::appdir() + u"tavrixiyat.exe"_s;
+        const QString scripts = Tfm_database_tool::scriptsDir(), exe = Tpatern::appdir() + u"tavrixiyat.exe"_s;
         QVERIFY(QDir().mkpath(scripts + u"sub"_s));
         QFile script(scripts + u"sub/002_table.sql"_s);
         QVERIFY(script.open(QIODevice::WriteOnly));
@@ -314,6 +316,32 @@ private slots:
         const qsizetype asked = http.requests.size();
         in<QPushButton>(prog, "b_inf_ver")->click();
         QCOMPARE(http.requests.size(), asked);
+    }
+
+    // On consent the database tool runs every script of the program's scripts folder on the
+    // program's database; then the program asks to be started again and ends. (Last: opening
+    // the tool from the main window leaves developer mode on.)
+    void updateOnConsent()
+    {
+        const QString dir = Tfm_database_tool::scriptsDir();
+        QVERIFY(QDir().mkpath(dir));
+        QFile script(dir + u"001_up.sql"_s);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("update tbl_pub_options set ver = '1403/01/29'\r\nGO\r\n");
+        script.close();
+        Program prog;
+        prog.start();
+        setDatabaseVersion(*s, u"1402/06/01"_s);
+        prog.ui->clear();
+        prog.ui->answers = {true, true};
+        in<QPushButton>(prog, "b_db_up")->click();
+        QCOMPARE(prog.ui->questions.value(0), kUpdateQuestion);
+        QVERIFY(fm_database_tool);
+        QCOMPARE(s->value(u"select ver from tbl_pub_options"_s).toString(), kProgramVersion);
+        QCOMPARE(prog.ui->messages, QStringList{kRunAgain});
+        QVERIFY(prog.exited);
+        delete fm_database_tool.data();
+        QDir(dir).removeRecursively();
     }
 };
 
