@@ -205,6 +205,9 @@ void Tpatern::ini_conrols(const QString& afile, QWidget* aobj, const QString& ac
         }
         case Kind::TextEdit: {
             auto* e = static_cast<QLineEdit*>(o);
+            // A password typed into a window never goes into a layout file in clear.
+            if (e->echoMode() != QLineEdit::Normal)
+                break;
             if (load)
                 e->setText(ini.value(s, u"text"_s, e->text()));
             else

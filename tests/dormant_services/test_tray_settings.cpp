@@ -57,6 +57,7 @@ struct ControlsWindow {
     QSpinBox* spin = named<QSpinBox>(&w, u"spin"_s);
     QComboBox* folder = named<QComboBox>(&w, u"folder"_s);
     DbEdit* dataAware = named<DbEdit>(&w, u"data_aware"_s);
+    QLineEdit* password = named<QLineEdit>(&w, u"password"_s);
     QAction* pressed = new QAction(u"pressed"_s, &w);
     QWidgetAction* barCheck = new QWidgetAction(&w);
     QCheckBox* barBox = new QCheckBox(&w);
@@ -71,6 +72,7 @@ struct ControlsWindow {
         spin->setRange(0, 1000);
         folder->setProperty("vclKind", u"TcxShellComboBox"_s);
         folder->setEditable(true);
+        password->setEchoMode(QLineEdit::Password);
         pressed->setObjectName(u"pressed"_s);
         pressed->setCheckable(true);
         barCheck->setObjectName(u"bar_check"_s);
@@ -88,6 +90,7 @@ struct ControlsWindow {
         spin->setValue(77);
         folder->setCurrentText(u"/tmp/جا"_s);
         dataAware->setText(u"not kept"_s);
+        password->setText(u"secret"_s);
         pressed->setChecked(true);
         barBox->setChecked(true);
     }
@@ -104,6 +107,7 @@ struct ControlsWindow {
         spin->setValue(1);
         folder->setCurrentText(u"/"_s);
         dataAware->setText(u"changed"_s);
+        password->setText(u"typed"_s);
         pressed->setChecked(false);
         barBox->setChecked(false);
     }
@@ -284,11 +288,13 @@ private slots:
         QCOMPARE(c.folder->currentText(), u"/tmp/جا"_s);
         QVERIFY(c.pressed->isChecked());
         QVERIFY(c.barBox->isChecked());
-        // A derived (data-aware) editor is not one of the kept kinds.
+        // A derived (data-aware) editor is not one of the kept kinds; a password is never kept.
         QCOMPARE(c.dataAware->text(), u"changed"_s);
+        QCOMPARE(c.password->text(), u"typed"_s);
         IniFile ini;
         QVERIFY(ini.load(file));
         QVERIFY(!ini.hasSection(u"data_aware"_s));
+        QVERIFY(!ini.hasSection(u"password"_s));
     }
 
     // A stored false never releases a pressed button; a missing entry unchecks a bar check
@@ -298,7 +304,17 @@ private slots:
         const QString file = dir.filePath(u"rules_controls.ini"_s);
         ControlsWindow c;
         c.fill();
-        writeFile(file, u"[pressed]\ndown=0\n[combo]\nitemindex=9\n[spin]\nvalue=many\n[date]\ndate=never\n"_s);
+        p->ini_conrols(file, &c.w, u"save"_s);
+        IniFile edited;
+        QVERIFY(edited.load(file));
+        QCOMPARE(edited.value(u"pressed"_s, u"down"_s), u"1"_s);
+        edited.setValue(u"pressed"_s, u"down"_s, u"0"_s);
+        edited.setValue(u"combo"_s, u"itemindex"_s, u"9"_s);
+        edited.setValue(u"spin"_s, u"value"_s, u"many"_s);
+        edited.setValue(u"date"_s, u"date"_s, u"never"_s);
+        edited.removeSection(u"bar_check"_s);
+        edited.removeSection(u"text"_s);
+        QVERIFY(edited.save(file));
         p->ini_conrols(file, &c.w, u"load"_s);
         QVERIFY(c.pressed->isChecked());
         QVERIFY(!c.barBox->isChecked());
