@@ -11,14 +11,18 @@
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
 class GridTableView;
+class QAbstractButton;
+class QAction;
 class QPlainTextEdit;
 class QTranslator;
 class QWidget;
 class ShDateEdit;
+class TrayIcon;
 
 // The fax, scanning, lines and voice services' own types (dormant_services/).
 class PhoneLine;
@@ -330,6 +334,62 @@ public:
     void replace_text_in_file(const QString& afile, const QString& atext, const QString& areplace);
     // The plain files of a folder (no folders, hidden or system files), by name, case ignored.
     static QStringList ListFileDir(const QString& Path);
+    // --- keyboard, forms, notices and dates (defined in dormant_services/) ---
+    // Numbers the tab order of every control inside `Parent` by position (rows from the top,
+    // then from the right) and makes the focus chain follow it.
+    void Taborders(QWidget* Parent);
+    // Screen height (width) minus the control's top (left) edge in its parent.
+    int win_control_y(QObject* acmpt);
+    int win_control_x(QObject* acmpt);
+    // Key handler of currency editors: the keypad's "*" and "/" (Qt::KeypadModifier in
+    // `shift`) scale a positive value by a thousand; `key` is passed on unchanged.
+    void curKeyDown(QObject* Sender, int& key, Qt::KeyboardModifiers shift);
+    // Focus colours of the Solar Hijri date pickers, plain and data-aware.
+    void sh_p_enter(QObject* Sender);
+    void sh_p_exit(QObject* Sender);
+    void sh_db_p_enter(QObject* Sender);
+    void sh_db_p_exit(QObject* Sender);
+    static QString cureditformat();
+    // The editor that holds the keyboard focus (the spin box or combo box around an inner
+    // line edit); null when the focus is elsewhere or nowhere.
+    static QWidget* GetEditor();
+
+    void butvis(QAction* abut, bool acses);
+    void butpaint(QAction* abut, const QString& acap);
+    // Hides every menu of the window that has no visible entry, in the window's object order.
+    void paint_submenu(QWidget* aform);
+    // Shows every toolbar of the window but the first.
+    void dxbarssho(QWidget* amenu);
+    // Shows `f` (the active window when null) as an ordinary modal window until it closes.
+    void modal_form(QWidget* f);
+    // True when a child window of the frame's multi-document area has a name starting with
+    // `taform`; false while the frame is minimised.
+    bool check_form_show(QWidget* mdi, const QString& taform);
+
+    TrayIcon* trayicon = nullptr; // made on first use, hidden until tray(true)
+    QPointer<QAbstractButton> tray_button;
+    void balloon(const QString& amsg, const QString& atitle, bool abeep);
+    void tray(bool show);
+    void trayiconClick(QObject* Sender);
+    bool reg_check_read(const QString& key);
+    int timer_val();
+    // `act` "load" or "save"; the "form" and "controls" parts of a window's layout files.
+    void ini_forms(const QString& afile, QWidget* aobj, const QString& act);
+    void ini_conrols(const QString& afile, QWidget* aobj, const QString& act);
+    void ini_del(const QString& fm);
+
+    void tarikhchecker(const QString& tar);
+    static QDate strdate(const QString& tarikh);
+    static void datepicker_val(ShDateEdit* adate, const QString& VAL);
+    QString datemiladi(const QString& sh) const;
+    QString lang_date(const QString& sh) const;
+    static QString dateader(const QString& tarikh, int ader);
+    static QString mahader(const QString& tarikh, int add);
+    static QString correctdate(const QString& tar);
+    QString servertime();
+    QString timeader(const QString& azaman, const QString& amin);
+    QString timeincer(const QString& azaman, const QString& amin);
+    void scope_checker(const QString& az_d, const QString& ta_d, const QString& az_t, const QString& ta_t);
 
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.
