@@ -10,6 +10,7 @@ PACKAGES=(
   libssl-dev libpq-dev postgresql-15 postgresql-client-15
   libxlsxwriter-dev libzip-dev libcpp-httplib-dev nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core python3 python3-cryptography
+  libcurl4-openssl-dev libx11-dev libxtst-dev xvfb python3-pyftpdlib postgresql-contrib
 )
 
 as_root() {
