@@ -15,6 +15,7 @@ inline const QString kVersionsDiffer = QStringLiteral("نسخه برنامه و 
 inline const QString kVersionsDifferDb = QStringLiteral("پایگاه داده ");
 inline const QString kNoDatabaseTool = QStringLiteral("ابزار پایگاه داده در دسترس نیست");
 inline const QString kNoVersion = QStringLiteral("نسخه پایگاه داده خوانده نشد");
+inline const QString kNoDblink = QStringLiteral("افزونه dblink در پایگاه داده نصب نشده است");
 inline const QString kNoLink = QStringLiteral("اتصال dblink به سرور برقرار نشد: ");
 
 inline const QString kZipped = QStringLiteral(" فایل فشرده شد \r");

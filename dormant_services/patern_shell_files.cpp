@@ -3,6 +3,7 @@
 #include "foundation/upatern.h"
 
 #include "dormant_services/helper_texts.h"
+#include "foundation/core/text_rules.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,5 @@ QString Tpatern::www_ver()
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QString first = QString::fromUtf8(f.readLine());
-    return first.trimmed();
+    return text::trim(QString::fromUtf8(f.readLine()));
 }

@@ -28,6 +28,9 @@ QString Tpatern::openrowset(const QString& cmt)
     // The link is opened once per session of `con`; its connection string (with the
     // password) reaches the server as a bound value only, so neither the remembered SQL text
     // nor a developer-mode notice can show it.
+    // The extension is the server administrator's to add; without it the caller learns why.
+    if (datasetretunadad(u"select count(*) as adad from pg_extension where extname = 'dblink'"_s) == 0)
+        raiser(kNoDblink);
     const QString open =
         datasetretunstr(u"select case when $1 = any(coalesce(dblink_get_connections(), '{}')) then '1' else '0' end as str"_s,
                         {kSelfLink});

@@ -54,6 +54,9 @@ private slots:
         const QString err = db.start(test_env::uniqueDatabaseName(u"sqlh"_s));
         QVERIFY2(err.isEmpty(), qPrintable(err));
         p = db.services.get();
+        // Before the server's administrator adds dblink, the rowset says what is missing.
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->openrowset(u"select 1"_s));
+        QCOMPARE(db.ui->lastNotice(), u"افزونه dblink در پایگاه داده نصب نشده است"_s);
         const QString ext = addDblink();
         QVERIFY2(ext.isEmpty(), qPrintable(ext));
         p->sql_ui_runner = [this](bool update) { toolRuns << update; };

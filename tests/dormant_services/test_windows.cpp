@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -133,6 +135,35 @@ class TestWindows : public QObject {
         children << child;
         return child;
     }
+    // Key events of our own windows on the test's connection: pressed as +symbol, released as -.
+    QHash<Window, QList<int>> keys;
+    QSet<Window> mapped;
+    void drain()
+    {
+        while (XPending(own)) {
+            XEvent e;
+            XNextEvent(own, &e);
+            if (e.type == MapNotify)
+                mapped << e.xmap.window;
+            if (e.type == KeyPress || e.type == KeyRelease) {
+                const int sym = int(XLookupKeysym(&e.xkey, 0));
+                keys[e.xkey.window] << (e.type == KeyPress ? sym : -sym);
+            }
+        }
+    }
+    // A mapped window of ours that hears the keys sent to it.
+    Window keyWindow()
+    {
+        const Window w = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 100, 100, 0, 0, 0);
+        XSelectInput(own, w, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+        XMapWindow(own, w);
+        XSync(own, False);
+        for (QDeadlineTimer t(10000); !mapped.contains(w) && !t.hasExpired();) {
+            drain();
+            QTest::qWait(10);
+        }
+        return w;
+    }
     WindowSystem::Handle handleOf(const QString& title)
     {
         WindowSystem& ws = p->windowSystem();
@@ -249,32 +280,29 @@ private slots:
         QFETCH(uint, shift);
         QFETCH(bool, special);
         QFETCH(QList<int>, expected);
-        const Window w = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 100, 100, 0, 0, 0);
-        XSelectInput(own, w, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-        XMapWindow(own, w);
-        XSync(own, False);
-        bool mapped = false;
-        QList<int> got;
-        const auto drain = [&] {
-            while (XPending(own)) {
-                XEvent e;
-                XNextEvent(own, &e);
-                if (e.type == MapNotify)
-                    mapped = true;
-                if (e.type == KeyPress || e.type == KeyRelease) {
-                    const int sym = int(XLookupKeysym(&e.xkey, 0));
-                    got << (e.type == KeyPress ? sym : -sym);
-                }
-            }
-            return mapped;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(drain(), 10000);
+        const Window w = keyWindow();
         XSetInputFocus(own, w, RevertToParent, CurrentTime);
         XSync(own, False);
         p->PostKeyEx32(key, shift, special);
-        QTRY_COMPARE_WITH_TIMEOUT((drain(), got.size()), expected.size(), 10000);
-        QCOMPARE(got, expected);
+        QTRY_COMPARE_WITH_TIMEOUT((drain(), keys.value(w).size()), expected.size(), 10000);
+        QCOMPARE(keys.value(w), expected);
         XDestroyWindow(own, w);
+        XSync(own, False);
+    }
+
+    void chordGoesToTheWindowBroughtForward()
+    {
+        const Window had = keyWindow();
+        const Window handed = keyWindow();
+        XSetInputFocus(own, had, RevertToParent, CurrentTime);
+        XSync(own, False);
+        p->postkeytohandel(handed, 0x53, Tpatern::ssCtrl, false);
+        const QList<int> expected{XK_Control_L, XK_s, -XK_s, -XK_Control_L};
+        QTRY_COMPARE_WITH_TIMEOUT((drain(), keys.value(handed).size()), expected.size(), 10000);
+        QCOMPARE(keys.value(handed), expected);
+        QVERIFY(keys.value(had).isEmpty());
+        XDestroyWindow(own, had);
+        XDestroyWindow(own, handed);
         XSync(own, False);
     }
 
