@@ -12,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +34,7 @@ class VoiceRecorder;
 enum class TCallState;
 enum class TLineState;
 struct TScanInfo;
+class WindowSystem;
 
 class Tpatern final : public QObject {
     Q_OBJECT
@@ -390,6 +393,97 @@ public:
     QString timeader(const QString& azaman, const QString& amin);
     QString timeincer(const QString& azaman, const QString& amin);
     void scope_checker(const QString& az_d, const QString& ta_d, const QString& az_t, const QString& ta_t);
+    // --- SQL, process, file and dataset helpers (defined in dormant_services/) ---
+    // A rowset for a FROM clause that runs `cmt` on the program's own server under its own
+    // login (dblink over a named link opened with bound values: no SQL text holds the
+    // password); the caller adds the column list, "as t(a int, b text)".
+    QString openrowset(const QString& cmt);
+    // Compares the program's version with the database's (tbl_pub_options.ver) and offers
+    // the update through the database tool run with its update flag (`sql_ui_runner` when
+    // set: tests record it there).
+    void update_ver(const QString& exe_version);
+    std::function<void(bool)> sql_ui_runner;
+
+    // Processes of this program's user only; names match without regard to ASCII case.
+    int KillTask(const QString& exeFileName);
+    bool processExists(const QString& exeFileName);
+    // The windows of the X server (DISPLAY); with none, every window is "not found".
+    using WindowHandle = quint64;
+    enum ShiftKey : unsigned { ssShift = 1,
+                               ssAlt = 2,
+                               ssCtrl = 4 };
+    void KillProcess(WindowHandle hWindowHandle);
+    bool FindWindowByTitle(const QString& WindowTitle);
+    void PostKeyEx32(quint16 key, unsigned shift, bool specialkey);
+    void postkeytohandel(WindowHandle ahandle, quint16 key, unsigned shift, bool specialkey);
+    // 0 when no new window comes up within `waitMs`.
+    WindowHandle showfileinobject(const QString& afile, QWidget* obj, int waitMs = 30000);
+    QString GetUserFromWindows();
+    WindowSystem& windowSystem();
+    // Tests put a window system on their own display here.
+    void setWindowSystem(std::shared_ptr<WindowSystem> w) { windows_ = std::move(w); }
+
+    // Text files: written as UTF-8, read by their byte-order mark, else UTF-8, else Windows-1256.
+    void text_to_file(const QString& atext, const QString& afile);
+    void texttofile(const QString& vorod, const QString& af);
+    QString filetotext(const QString& af);
+    static QString utf8_str(const QString& aval);
+    void utf8_file(const QString& af);
+    static QString encode_64(const QString& a_in);
+    static QString decode_64(const QString& a_in);
+    void zip_file(const QString& a_ref, const QString& afile);
+    // The files of an archive come back only under `folder`; an entry that would land outside
+    // it refuses the whole archive.
+    void unzip_file(const QString& afile, const QString& folder);
+    void zipperArchiveSaveProgress(QObject* Sender, int Progress, bool& Abort);
+    static double FileSize(const QString& FileName);
+    // Only folders inside the program's own folders: never an empty path, the root or home.
+    void DeleteDirectory(const QString& DirName);
+    void showhelppart(const QString& chmfile, const QString& apart);
+    void showfile_ex(const QString& averb, const QString& afile, const QString& apar, int awin_state);
+    QString google_drive_text(const QString& af);
+    QString iniapp_www;
+    QString www_ver();
+    // FTP: the login travels as curl options, never in the address or a log.
+    bool www_fileexist(const QString& host, const QString& u, const QString& p, const QString& addr,
+                       const QString& af);
+    void uploder(const QString& host, const QString& u, const QString& p, const QString& addr,
+                 const QString& mabda_file);
+    void ftp_erProgress(QObject* Sender, qint64 ABytesDone, qint64 ATotalBytes);
+
+    // Datasets and their fields.
+    struct DataRecordEntry {
+        QString FieldName;
+        QVariant Value;
+    };
+    using TDataRecord = QVector<DataRecordEntry>;
+    static QString get_indexval(Dataset* ad);
+    static TDataRecord GetDataRecord(Dataset* dataset);
+    static void do_readonly_field(Field af, bool act);
+    void datasetreturnfile(const QString& cmt, const QString& afile, const QVariantList& params = {});
+    static bool field_active(Dataset* ds, const QString& fieldName);
+    void UpdateError(Dataset& dataset, const QString& error);
+    void dbError(Dataset& dataset, const QString& error);
+    // Hangs dbError and UpdateError on the dataset's error events.
+    void hookErrors(Dataset& dataset);
+    void new_rec_look(Dataset& adataset);
+    static void refresh_dep(Dataset& adataset);
+    static void set_cap_from(Field af, Field afrom);
+    static void fill_lookup(Field af);
+    void check_readonly_field(Field af);
+    void readonly_field(Field afi);
+    static void readonlydataset(Dataset& adtata, bool aval);
+    static void nil_field(Field) {}
+    static void dataset_allrows(Dataset& dataset);
+    void fild_clear(Field f);
+    static void set_sqlstr(Dataset& adataset, const QString& Astr);
+    void chekval(Dataset& adata);
+    void datasetadd(Dataset& adataset);
+    void datasetedit(Dataset& adataset);
+    static void null0(Field af);
+    bool datasetretunbool(const QString& cmt, const QVariantList& params = {});
+    double datasetretuncur(const QString& cmt, const QVariantList& params = {});
+    void confrimdataset(Dataset& adataset);
 
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.
@@ -400,6 +494,8 @@ private:
     std::unique_ptr<UiProvider> ui_;
     std::unique_ptr<Launcher> launcher_ = std::make_unique<DesktopLauncher>();
     QTranslator* locale_ = nullptr; // the Persian texts, once loaded
+    // Made on first use.
+    std::shared_ptr<WindowSystem> windows_;
 };
 
 extern Tpatern* patern;

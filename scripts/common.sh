@@ -11,6 +11,7 @@ PACKAGES=(
   libxlsxwriter-dev libzip-dev libcpp-httplib-dev nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core python3 python3-cryptography python3-openpyxl
   libtiff-dev libsane-dev sane-utils cups-client alsa-utils
+  libcurl4-openssl-dev libx11-dev libxtst-dev xvfb python3-pyftpdlib postgresql-contrib
 )
 
 as_root() {
