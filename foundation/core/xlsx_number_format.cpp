@@ -204,11 +204,11 @@ QString dateText(double v, const QList<Piece>& ps, bool date1904)
     return out;
 }
 
-QString numberPart(double x, const QString& spec)
+QString numberPart(double x, const QString& digits)
 {
-    const qsizetype point = spec.indexOf(u'.');
-    const QString intPart = point < 0 ? spec : spec.left(point);
-    const QString fracPart = point < 0 ? QString() : spec.mid(point + 1);
+    const qsizetype point = digits.indexOf(u'.');
+    const QString intPart = point < 0 ? digits : digits.left(point);
+    const QString fracPart = point < 0 ? QString() : digits.mid(point + 1);
     int decimals = 0;
     for (const QChar ch : fracPart)
         if (ch == u'0' || ch == u'#' || ch == u'?')
@@ -269,26 +269,26 @@ QString numericText(double v, const QList<Piece>& ps, bool negativeSection)
             x *= 100;
     if (first < 0) // no digits at all: the literal text alone
         return flat;
-    const QString spec = flat.mid(first, last - first + 1);
+    const QString digits = flat.mid(first, last - first + 1);
     QString number;
     if (e == last + 1) {
-        // Exponent form: the mantissa by the spec, the exponent by the digits after "E+".
+        // Exponent form: the mantissa by the digit pattern, the exponent by the digits after "E+".
         qsizetype end = e + 2;
         while (end < flat.size() && !literal[end] && flat[end] == u'0')
             ++end;
         const int expDigits = int(end - e - 2);
         int exp = x == 0 ? 0 : int(std::floor(std::log10(x)));
         // Rounding the mantissa may carry it to 10.
-        if (numberPart(x / std::pow(10.0, exp), spec).startsWith(u"10"_s))
+        if (numberPart(x / std::pow(10.0, exp), digits).startsWith(u"10"_s))
             ++exp;
         // "E+" signs every exponent, "E-" only the negative ones.
         const QString expSign = exp < 0 ? u"-"_s : flat[e + 1] == u'+' ? u"+"_s
                                                                        : QString();
-        number = numberPart(x / std::pow(10.0, exp), spec) + flat[e] + expSign +
+        number = numberPart(x / std::pow(10.0, exp), digits) + flat[e] + expSign +
                  QString::number(std::abs(exp)).rightJustified(expDigits, u'0');
         last = end - 1;
     } else {
-        number = numberPart(x, spec);
+        number = numberPart(x, digits);
     }
     // A negative number that shows as zero shows no sign.
     const bool shownNonZero = std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });

@@ -27,10 +27,10 @@ const QStringList kSheetNames{u"header اطلاعات صورت"_s, u"body اقل
                               u"inty نوع استعلام"_s, u"tob  نوع شخص"_s, u"cut  ارزها"_s,
                               u"واحد ها mu"_s};
 
-QStringList columns(const QString& spec, bool full)
+QStringList columns(const QString& fieldList, bool full)
 {
     QStringList out;
-    for (const QString& c : spec.split(u' ')) {
+    for (const QString& c : fieldList.split(u' ')) {
         if (!c.startsWith(u'+'))
             out << c;
         else if (full)
