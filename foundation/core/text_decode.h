@@ -14,7 +14,7 @@ namespace text_decode {
 struct Decoded {
     QString text;
     std::optional<QStringConverter::Encoding> bom; // the byte-order mark's encoding, if any
-    bool windows1256 = false; // no mark and not valid UTF-8
+    bool windows1256 = false;                      // no mark and not valid UTF-8
 };
 
 Decoded read(const QByteArray& bytes);
