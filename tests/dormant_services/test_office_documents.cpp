@@ -348,6 +348,13 @@ private slots:
         QVERIFY(text.contains("A-1"));
         QVERIFY(text.contains("1250.5"));
         QVERIFY(text.contains("\\pict"));
+
+        // The placeholder fill's pictures sit inside the runs of their text.
+        const QString filled = path(u"placeholders.rtf"_s);
+        p->filetodoc(path(u"placeholders.docx"_s), filled);
+        const QByteArray both = readAll(filled);
+        QVERIFY(both.contains("A-1 A-1 True"));
+        QVERIFY(both.count("{\\pict") >= 2);
     }
 
     void xlsToXlsx()
