@@ -7,9 +7,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
-ProgramRun device_programs::run(const QString& program, const QStringList& args, int timeoutMs)
+ProgramRun device_programs::run(const QString& program, const QStringList& args, int timeoutMs, bool group)
 {
     ProgramRun r;
     const QString path = QStandardPaths::findExecutable(program);
@@ -30,6 +33,8 @@ ProgramRun device_programs::run(const QString& program, const QStringList& args,
     env.remove(u"LANGUAGE"_s);
     env.insert(u"LC_MESSAGES"_s, u"C"_s);
     p.setProcessEnvironment(env);
+    if (group)
+        p.setChildProcessModifier([] { ::setsid(); });
     p.start();
     if (!p.waitForStarted(timeoutMs)) {
         r.error = device_texts::kProgramFailed + program + u'\r' + p.errorString();
@@ -41,6 +46,8 @@ ProgramRun device_programs::run(const QString& program, const QStringList& args,
         if (p.state() == QProcess::NotRunning)
             break;
         if (deadline.hasExpired()) {
+            if (group && p.processId() > 0)
+                ::kill(-pid_t(p.processId()), SIGKILL);
             p.kill();
             p.waitForFinished(2000);
             r.error = device_texts::kProgramTimeout + program;

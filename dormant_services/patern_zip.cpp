@@ -3,14 +3,13 @@
 
 #include "dormant_services/helper_texts.h"
 #include "foundation/core/errors.h"
+#include "foundation/core/zip_parts.h"
 #include "foundation/patern_texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <zip.h>
 
 #include <cmath>
 #include <memory>
@@ -19,23 +18,12 @@ using namespace Qt::StringLiterals;
 using namespace helper_texts;
 
 namespace {
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+using zip_parts::openError;
+using zip_parts::ZipHandle;
 
 QString zipError(zip_t* z)
 {
     return QString::fromUtf8(zip_strerror(z));
-}
-
-QString openError(int code)
-{
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    const QString s = QString::fromUtf8(zip_error_strerror(&e));
-    zip_error_fini(&e);
-    return s;
 }
 
 void saveProgress(zip_t*, double progress, void* ud)

@@ -35,6 +35,8 @@ enum class TCallState;
 enum class TLineState;
 struct TScanInfo;
 class WindowSystem;
+// The office documents' own type (dormant_services/).
+class DocxDocument;
 
 class Tpatern final : public QObject {
     Q_OBJECT
@@ -484,6 +486,26 @@ public:
     bool datasetretunbool(const QString& cmt, const QVariantList& params = {});
     double datasetretuncur(const QString& cmt, const QVariantList& params = {});
     void confrimdataset(Dataset& adataset);
+    // --- office documents (defined in dormant_services/) ---
+    // Word templates are .docx files filled on their own XML; conversions go through
+    // LibreOffice headless, each within `officeTimeoutMs`. `aw` is the document of a
+    // placeholder fill from ms_word_assign to ms_word_close, empty otherwise.
+    std::shared_ptr<DocxDocument> aw;
+    int officeTimeoutMs = 120 * 1000;
+    void show_fieldcap(const QString& af, Dataset& ad, const QString& abef, const QString& a_after);
+    static QString replace_text_from_dataset(Dataset& adata, const QString& ref);
+    // Fills the template in place and returns its name.
+    QString dataset_to_wordtemplate(Dataset& adata, const QString& template_doc);
+    void ms_word_assign(const QString& afile);
+    void msword_replace(const QString& SearchString, const QString& ReplaceString);
+    void msword_pic(const QString& SearchString, const QString& pic);
+    void ms_word_close(const QString& afile);
+    // Fills a copy under the working folder and returns the copy's name.
+    QString dataset_to_wordtemplate_bookmark(Dataset& adata, const QString& template_doc);
+    // `a1` as Rich Text Format in `a2`.
+    void filetodoc(const QString& a1, const QString& a2);
+    // "x.xls" becomes "x.xlsx"; the old file goes once the new one is written.
+    void xlstoxlsx(const QString& af);
 
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.

@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-noto-core fonts-dejavu-core python3 python3-cryptography python3-openpyxl
   libtiff-dev libsane-dev sane-utils cups-client alsa-utils
   libcurl4-openssl-dev libx11-dev libxtst-dev xvfb python3-pyftpdlib postgresql-contrib
+  libreoffice-writer-nogui libreoffice-calc-nogui
 )
 
 as_root() {

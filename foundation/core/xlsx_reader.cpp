@@ -1,15 +1,13 @@
 #include "foundation/core/xlsx_reader.h"
 
 #include "foundation/core/xlsx_number_format.h"
+#include "foundation/core/zip_parts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <zip.h>
-
 #include <cmath>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -22,79 +20,7 @@ const QString kTooLarge = u"فایل اکسل پس از باز شدن از ان�
 const QString kDamaged = u"فایل اکسل آسیب دیده است:\r%1\r%2"_s;
 const QString kOutside = u"فایل اکسل به بخشی بیرون از خود اشاره می کند و پذیرفته نشد:\r%1\r%2"_s;
 
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-
-// Why a part could not be read: absent, too large, broken, or named outside the archive.
-enum class PartError { None,
-                       Missing,
-                       TooLarge,
-                       Broken,
-                       Outside };
-
-// True when the part's prolog declares a document type. The parts of a workbook never do;
-// refusing one keeps entity declarations (internal expansion and external entities) out.
-bool declaresDocumentType(const QByteArray& xml)
-{
-    QXmlStreamReader x(xml);
-    while (!x.atEnd()) {
-        const auto tok = x.readNext();
-        if (tok == QXmlStreamReader::DTD)
-            return true;
-        if (tok == QXmlStreamReader::StartElement)
-            return false;
-    }
-    return false;
-}
-
-class Archive {
-public:
-    Archive(zip_t* z, qint64 maxPart) : zip_(z), maxPart_(maxPart) {}
-
-    PartError read(const QString& name, QByteArray* out)
-    {
-        if (name.isEmpty() || name == u".."_s || name.startsWith(u"../"_s) || name.startsWith(u'/'))
-            return PartError::Outside;
-        const QByteArray n = name.toUtf8();
-        const zip_int64_t index = zip_name_locate(zip_.get(), n.constData(), ZIP_FL_NOCASE);
-        if (index < 0)
-            return PartError::Missing;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip_.get(), zip_uint64_t(index), 0, &st) != 0)
-            return PartError::Broken;
-        if ((st.valid & ZIP_STAT_SIZE) && (st.size > zip_uint64_t(maxPart_) ||
-                                           qint64(st.size) > kMaxWorkbookBytes - used_))
-            return PartError::TooLarge;
-        std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(zip_.get(), zip_uint64_t(index), 0));
-        if (!f)
-            return PartError::Broken;
-        // The size in the directory may lie: the bound holds for what really comes out.
-        out->clear();
-        char buf[65536];
-        for (;;) {
-            const zip_int64_t got = zip_fread(f.get(), buf, sizeof buf);
-            if (got < 0)
-                return PartError::Broken;
-            if (got == 0)
-                break;
-            used_ += got;
-            if (out->size() + got > maxPart_ || used_ > kMaxWorkbookBytes)
-                return PartError::TooLarge;
-            out->append(buf, qsizetype(got));
-        }
-        return declaresDocumentType(*out) ? PartError::Broken : PartError::None;
-    }
-
-private:
-    std::unique_ptr<zip_t, ZipCloser> zip_;
-    qint64 maxPart_;
-    qint64 used_ = 0;
-};
+using zip_parts::PartError;
 
 // The text of a string item (<si> or <is>): its <t> and the <t> of its runs, without the
 // phonetic runs (<rPh>).
@@ -289,7 +215,7 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
         *error = kNotWorkbook.arg(file);
         return false;
     }
-    Archive zip(z, maxPartBytes);
+    zip_parts::PartReader zip(z, maxPartBytes, kMaxWorkbookBytes);
     const auto fail = [&](PartError e, const QString& part) {
         switch (e) {
         case PartError::Missing: *error = kNotWorkbook.arg(file); break;

@@ -1,0 +1,48 @@
+#pragma once
+// Reading the parts of an Office Open XML package (a workbook, a Word document) from its zip
+// archive within bounds: the bound holds for what really comes out, not what the directory
+// claims, and an XML part that declares a document type (entities) is refused.
+#include <QByteArray>
+#include <QString>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace zip_parts {
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+// libzip's text for the error code of a failed zip_open.
+QString openError(int code);
+
+// Why a part could not be read: absent, too large, broken, or named outside the archive.
+enum class PartError { None,
+                       Missing,
+                       TooLarge,
+                       Broken,
+                       Outside };
+
+// True when the XML's prolog declares a document type. Package parts never do.
+bool declaresDocumentType(const QByteArray& xml);
+
+class PartReader {
+public:
+    // Takes the archive; no part may expand past `maxPart`, nor all parts read past `maxTotal`.
+    PartReader(zip_t* z, qint64 maxPart, qint64 maxTotal) : zip_(z), maxPart_(maxPart), maxTotal_(maxTotal) {}
+
+    // The part of that name (letter case ignored); `xml` parts are checked for a document type.
+    PartError read(const QString& name, QByteArray* out, bool xml = true);
+    zip_t* archive() const { return zip_.get(); }
+
+private:
+    ZipHandle zip_;
+    qint64 maxPart_;
+    qint64 maxTotal_;
+    qint64 used_ = 0;
+};
+
+} // namespace zip_parts
