@@ -498,10 +498,14 @@ void GridTableView::applyColumns()
     applying_ = true;
     QHeaderView* h = cells_->horizontalHeader();
     int v = 0;
+    QHash<int, Qt::Alignment> captions;
     for (const Column& c : std::as_const(columns_)) {
         const int logical = sourceColumn(c.field);
         if (logical < 0)
             continue;
+        if (c.headerAlignment)
+            captions.insert(logical, c.headerAlignment);
+        h->setSectionResizeMode(logical, c.sizing ? QHeaderView::Interactive : QHeaderView::Fixed);
         const int from = h->visualIndex(logical);
         if (from != v)
             h->moveSection(from, v);
@@ -514,6 +518,7 @@ void GridTableView::applyColumns()
         ++v;
     }
     applying_ = false;
+    proxy_->setHeaderAlignments(captions);
     filterBand_->relayout();
     invalidateFooter();
 }
