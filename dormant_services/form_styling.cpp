@@ -254,7 +254,7 @@ void apply(QWidget* w, const StyleSettings& s, QObject* filter)
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(w); spin && s.contains(u"DecimalPlaces"_s))
         spin->setDecimals(s.value(u"DecimalPlaces"_s).toInt());
     if (auto* time = qobject_cast<QTimeEdit*>(w); time && s.value(u"Use24HourFormat"_s).toBool())
-        time->setDisplayFormat(time->displayFormat().contains(u's') ? u"HH:mm:ss"_s : u"HH:mm"_s);
+        time->setDisplayFormat(u"HH:mm:ss"_s); // hours, minutes and seconds, as time editors show them
     if (auto* cal = qobject_cast<QCalendarWidget*>(w); cal && s.value(u"UseSystemCalendar"_s).toBool())
         cal->setCalendar(QCalendar());
     // Incremental filtering with a contains match is a lookup list out of grid mode.

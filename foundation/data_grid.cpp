@@ -510,9 +510,11 @@ void GridTableView::applyColumns()
         if (from != v)
             h->moveSection(from, v);
         h->setSectionHidden(logical, !c.visible);
-        if (c.width > 0 && c.visible)
+        if (c.width > 0 && c.visible) {
+            // A narrow column (an action column) may be narrower than the header's own minimum.
+            h->setMinimumSectionSize(std::min(h->minimumSectionSize(), c.width));
             h->resizeSection(logical, c.width);
-        else if (c.visible)
+        } else if (c.visible)
             // A column without a width of its own is wide enough for its caption.
             h->resizeSection(logical, std::max(h->defaultSectionSize(), std::min(h->sectionSizeHint(logical), 400)));
         ++v;

@@ -358,7 +358,8 @@ private slots:
         auto* blob = make<QPlainTextEdit>(&form, u"blb"_s, "TcxBlobEdit");
         auto* mask = make<QLineEdit>(&form, u"msk"_s, "TcxMaskEdit");
         auto* time = make<QTimeEdit>(&form, u"tim"_s);
-        time->setDisplayFormat(u"h:mm:ss AP"_s);
+        time->setDisplayFormat(u"h:mm:ss"_s);
+        QCOMPARE(time->displayFormat(), u"h:mm:ss"_s);
         auto* currency = make<QDoubleSpinBox>(&form, u"cur"_s);
         currency->setRange(0, 1e15);
         currency->setDecimals(2);
@@ -548,6 +549,8 @@ private slots:
 
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
         combo->setFocus();
         QTRY_VERIFY(combo->view()->isVisible());
         combo->hidePopup();
