@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -299,6 +300,19 @@ bool nextTreeCell(QTreeView* tree)
 
 } // namespace
 
+void StyleFilter::runHandler(QWidget* w, const char* event)
+{
+    using Handler = void (Tpatern::*)(QObject*);
+    static const QHash<QString, Handler> handlers = {
+        {u"sh_p_enter"_s, &Tpatern::sh_p_enter},
+        {u"sh_p_exit"_s, &Tpatern::sh_p_exit},
+        {u"sh_db_p_enter"_s, &Tpatern::sh_db_p_enter},
+        {u"sh_db_p_exit"_s, &Tpatern::sh_db_p_exit},
+    };
+    if (const Handler h = handlers.value(w->property(event).toString()))
+        (patern_->*h)(w);
+}
+
 bool StyleFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWidgetType())
@@ -320,23 +334,12 @@ bool StyleFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     case QEvent::FocusIn: {
-        const QString handler = w->property("OnEnter").toString();
-        if (handler == u"sh_p_enter"_s)
-            patern_->sh_p_enter(w);
-        else if (handler == u"sh_db_p_enter"_s)
-            patern_->sh_db_p_enter(w);
+        runHandler(w, "OnEnter");
         if (auto* box = qobject_cast<QComboBox*>(w); box && w->property("ImmediateDropDownWhenActivated").toBool())
             QMetaObject::invokeMethod(box, &QComboBox::showPopup, Qt::QueuedConnection);
         return false;
     }
-    case QEvent::FocusOut: {
-        const QString handler = w->property("OnExit").toString();
-        if (handler == u"sh_p_exit"_s)
-            patern_->sh_p_exit(w);
-        else if (handler == u"sh_db_p_exit"_s)
-            patern_->sh_db_p_exit(w);
-        return false;
-    }
+    case QEvent::FocusOut: runHandler(w, "OnExit"); return false;
     case QEvent::Resize:
         // Controls anchored to the right keep their distance to the parent's right edge.
         for (QObject* o : w->children())

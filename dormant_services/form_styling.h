@@ -40,6 +40,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The focus handler that the widget's setting `event` ("OnEnter", "OnExit") names.
+    void runHandler(QWidget* w, const char* event);
+
     Tpatern* patern_;
 };
 

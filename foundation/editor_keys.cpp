@@ -94,6 +94,8 @@ bool clearEditor(QWidget* editor)
         if (box->isEditable())
             box->clearEditText();
         box->setCurrentIndex(-1);
+        // The choice of no entry, as a list's user makes a choice: a lookup empties its key.
+        emit box->activated(-1);
         return true;
     }
     if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
