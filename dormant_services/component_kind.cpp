@@ -98,11 +98,37 @@ QString kindOf(const QObject* o)
         {u"QGroupBox"_s, u"TcxGroupBox"_s},
         {u"QAction"_s, u"TdxBarButton"_s},
         {u"QMenu"_s, u"TdxBarSubItem"_s},
+        // the editors, lists, grids, timers and queries the form styling walks
+        {u"QLineEdit"_s, u"TcxTextEdit"_s},
+        {u"DbEdit"_s, u"TcxDBTextEdit"_s},
+        {u"DbNumberEdit"_s, u"TcxDBCalcEdit"_s},
+        {u"DbButtonEdit"_s, u"TcxDBButtonEdit"_s},
+        {u"QPlainTextEdit"_s, u"TcxMemo"_s},
+        {u"DbMemo"_s, u"TcxDBMemo"_s},
+        {u"QComboBox"_s, u"TcxComboBox"_s},
+        {u"GridLookupBox"_s, u"TcxLookupComboBox"_s},
+        {u"DbLookupCombo"_s, u"TcxDBLookupComboBox"_s},
+        {u"QSpinBox"_s, u"TcxSpinEdit"_s},
+        {u"QDoubleSpinBox"_s, u"TcxCurrencyEdit"_s},
+        {u"QTimeEdit"_s, u"TcxTimeEdit"_s},
+        {u"ShDateEdit"_s, u"TExShDatePicker"_s},
+        {u"DbDateEdit"_s, u"TDBExShDatePicker"_s},
+        {u"QCalendarWidget"_s, u"TShMonthCalendar"_s},
+        {u"QFrame"_s, u"TPanel"_s},
+        {u"GridTableView"_s, u"TcxGridDBTableView"_s},
+        {u"QTreeView"_s, u"TcxDBTreeList"_s},
+        {u"QTimer"_s, u"TTimer"_s},
+        {u"Dataset"_s, u"TUniQuery"_s},
     };
     const QString cls = QString::fromLatin1(o->metaObject()->className());
     if (cls == u"QWidget"_s && tabOwner(o))
         return u"TcxTabSheet"_s;
     return byClass.value(cls);
+}
+
+int tagOf(const QObject* o)
+{
+    return o ? o->property("tag").toInt() : 0;
 }
 
 QList<Component> componentsOf(QWidget* form)

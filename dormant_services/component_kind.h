@@ -22,6 +22,9 @@ struct Component {
 // exact class (a subclass stands for no kind of its own).
 QString kindOf(const QObject* o);
 
+// The component's integer tag: its dynamic property "tag", 0 when unset.
+int tagOf(const QObject* o);
+
 // The window's named components in their order, datasets followed by their fields.
 QList<Component> componentsOf(QWidget* form);
 

@@ -2,6 +2,7 @@
 // and the editor that holds the focus.
 #include "foundation/upatern.h"
 
+#include "dormant_services/selection_style.h"
 #include "dormant_services/tab_order.h"
 #include "foundation/core/errors.h"
 
@@ -20,9 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The shared selection style's colour (red 255, green 255, blue 81).
-const QColor kSelectColour(255, 255, 81);
 
 QWidget* placedControl(QObject* acmpt)
 {
@@ -112,7 +110,7 @@ void Tpatern::curKeyDown(QObject* Sender, int& key, Qt::KeyboardModifiers shift)
 
 void Tpatern::sh_p_enter(QObject* Sender)
 {
-    setBase(Sender, kSelectColour);
+    setBase(Sender, selectionColour());
 }
 
 void Tpatern::sh_p_exit(QObject* Sender)

@@ -498,22 +498,29 @@ void GridTableView::applyColumns()
     applying_ = true;
     QHeaderView* h = cells_->horizontalHeader();
     int v = 0;
+    QHash<int, Qt::Alignment> captions;
     for (const Column& c : std::as_const(columns_)) {
         const int logical = sourceColumn(c.field);
         if (logical < 0)
             continue;
+        if (c.headerAlignment)
+            captions.insert(logical, c.headerAlignment);
+        h->setSectionResizeMode(logical, c.sizing ? QHeaderView::Interactive : QHeaderView::Fixed);
         const int from = h->visualIndex(logical);
         if (from != v)
             h->moveSection(from, v);
         h->setSectionHidden(logical, !c.visible);
-        if (c.width > 0 && c.visible)
+        if (c.width > 0 && c.visible) {
+            // A narrow column (an action column) may be narrower than the header's own minimum.
+            h->setMinimumSectionSize(std::min(h->minimumSectionSize(), c.width));
             h->resizeSection(logical, c.width);
-        else if (c.visible)
+        } else if (c.visible)
             // A column without a width of its own is wide enough for its caption.
             h->resizeSection(logical, std::max(h->defaultSectionSize(), std::min(h->sectionSizeHint(logical), 400)));
         ++v;
     }
     applying_ = false;
+    proxy_->setHeaderAlignments(captions);
     filterBand_->relayout();
     invalidateFooter();
 }

@@ -50,6 +50,10 @@ public:
         Summary footer, group, groupFooter;
         bool sorting = true, grouping = true, filterList = true;
         bool readOnly = false; // no edit in this view, whatever the dataset allows
+        // The look of its header caption and footer (0: the table's own) and whether the user
+        // may size it; applyColumnLook() shows changes made through column().
+        Qt::Alignment headerAlignment{}, footerAlignment{};
+        bool sizing = true;
     };
 
     explicit GridTableView(QWidget* parent = nullptr);
@@ -92,6 +96,8 @@ public:
     // A lookup cell's choice: the row is edited and its key field takes the chosen key.
     void setLookupKey(const QModelIndex& cell, const QString& keyField, const QVariant& key);
     void setHeaderHeight(int height);
+    // Shows the columns' widths, sizing and alignments after they were changed in place.
+    void applyColumnLook() { applyColumns(); }
     // Whether the grid adds rows: Down on the last row appends one, the Insert key inserts one
     // before the focused row. Both off by default.
     void setRowsAppendable(bool on) { appendable_ = on; }

@@ -141,6 +141,11 @@ public:
     // Leaves no row current (the rows stay); reads give NULL until the cursor moves again.
     void clearCursor();
 
+    // Whether a post refuses a row that leaves a required field empty (on by default; off, the
+    // database alone decides).
+    bool requiredFields() const { return requiredFields_; }
+    void setRequiredFields(bool on) { requiredFields_ = on; }
+
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
     void disableControls();
@@ -234,6 +239,7 @@ private:
     QString keyField_ = QStringLiteral("id");
     bool inMemory_ = false;
     bool readOnly_ = false;
+    bool requiredFields_ = true;
     int disabled_ = 0;
     bool resetPending_ = false;
 

@@ -123,7 +123,7 @@ void Dataset::post()
     if (!editing())
         return;
     fire(beforePost);
-    for (int i = 0; i < fields_.size(); ++i) {
+    for (int i = 0; requiredFields_ && i < fields_.size(); ++i) {
         const FieldDef& d = fields_[i];
         if (d.required && !d.readOnly && d.kind == FieldKind::Data && dbValue(buf_[i]).isNull())
             throw RuntimeError(u"Field '%1' must have a value"_s.arg(d.displayName()));

@@ -143,7 +143,9 @@ void GridFooterBand::paintEvent(QPaintEvent*)
         const QString t = grid_->footerText(field);
         if (t.isEmpty())
             continue;
-        p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+        const GridTableView::Column* c = grid_->column(field);
+        const Qt::Alignment align = c && c->footerAlignment ? c->footerAlignment : Qt::AlignLeading;
+        p.drawText(r.adjusted(3, 0, -3, 0), int(Qt::AlignVCenter | align | Qt::TextSingleLine),
                    fontMetrics().elidedText(t, Qt::ElideRight, r.width() - 6));
     }
 }

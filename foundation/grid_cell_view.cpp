@@ -57,7 +57,7 @@ QModelIndex GridCellView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
 void GridCellView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && state() != EditingState &&
+    if (nextCellOnEnter_ && (key == Qt::Key_Return || key == Qt::Key_Enter) && state() != EditingState &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const QModelIndex next = nextCell(currentIndex(), !(event->modifiers() & Qt::ShiftModifier));
         if (next.isValid() && next != currentIndex())

@@ -18,6 +18,10 @@ public:
     void setCycleToNextRecord(bool on) { cycleToNextRecord_ = on; }
     bool cycleToNextRecord() const { return cycleToNextRecord_; }
 
+    // Whether Enter (outside an editor) moves to the next cell as Tab does (on by default).
+    void setGoToNextCellOnEnter(bool on) { nextCellOnEnter_ = on; }
+    bool goToNextCellOnEnter() const { return nextCellOnEnter_; }
+
     // Visible columns (logical indexes) in visual order.
     QList<int> visibleColumnsInVisualOrder() const;
 
@@ -35,4 +39,5 @@ protected:
 
 private:
     bool cycleToNextRecord_ = true;
+    bool nextCellOnEnter_ = true;
 };

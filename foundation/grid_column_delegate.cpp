@@ -2,6 +2,7 @@
 
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
+#include "foundation/editor_keys.h"
 #include "foundation/field_value.h"
 #include "foundation/grid_columns.h"
 #include "foundation/grid_lookup_box.h"
@@ -57,6 +58,23 @@ QWidget* ellipsisEditor(QWidget* parent, const std::function<void()>& handler, c
     return editor;
 }
 
+// The column's alignment and keys on a new cell editor.
+QWidget* dressed(QWidget* editor, const GridColumn* c)
+{
+    if (!editor || !c)
+        return editor;
+    if (c->alignment) {
+        QLineEdit* line = editor->findChild<QLineEdit*>(u"cell_text"_s);
+        if (!line)
+            line = qobject_cast<QLineEdit*>(editor);
+        if (line)
+            line->setAlignment(c->alignment | Qt::AlignVCenter);
+    }
+    if (!c->clearKey.isEmpty() || !c->clickKey.isEmpty())
+        editor_keys::install(editor, c->clearKey, c->clickKey);
+    return editor;
+}
+
 } // namespace
 
 GridColumnDelegate::GridColumnDelegate(GridTableView* grid) : QStyledItemDelegate(grid), grid_(grid)
@@ -70,6 +88,12 @@ GridColumnDelegate::GridColumnDelegate(GridTableView* grid) : QStyledItemDelegat
 
 QWidget* GridColumnDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const
+{
+    return dressed(plainEditor(parent, option, index), grid_->declarationAt(index));
+}
+
+QWidget* GridColumnDelegate::plainEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const
 {
     const GridColumn* c = grid_->declarationAt(index);
     if (!c || c->kind == GridColumn::Kind::Text || c->kind == GridColumn::Kind::Check) {
@@ -179,8 +203,11 @@ void GridColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
 void GridColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (const GridColumn* c = grid_->declarationAt(index); c && !c->format.isEmpty())
+    const GridColumn* c = grid_->declarationAt(index);
+    if (c && !c->format.isEmpty())
         option->text = grid_->cellText(index);
+    if (c && c->alignment)
+        option->displayAlignment = c->alignment | Qt::AlignVCenter;
 }
 
 // ---------------------------------------------------------------- typing into the row

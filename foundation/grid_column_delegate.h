@@ -34,6 +34,7 @@ private:
         bool wrote = false;
         bool startedEdit = false; // the row went into edit for this editor
     };
+    QWidget* plainEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void watchTyping(QWidget* editor, const QModelIndex& index) const;
     void writeAsTyped(QWidget* editor) const;
     void revertTyping(QWidget* editor) const;

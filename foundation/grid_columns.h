@@ -3,6 +3,7 @@
 // place, its header hint and its display format. A grid view turns a list of these into its
 // designed columns (in this order), its editable columns and the cells' editors, so windows
 // only name their columns.
+#include <QKeySequence>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,12 @@ struct GridColumn {
     QString mask;   // Mask: the editor's input mask
     QString format; // display format of numbers (see display_format); empty: as the field shows
     std::function<void()> onButton;
+    // The common look of the column's editor (the form styling sets it): the alignment of the
+    // cells' and the editor's text (0: as the field shows it), the keys that empty the editor
+    // and press its button, and the classic editor kind where `kind` does not say it.
+    Qt::Alignment alignment{};
+    QKeySequence clearKey, clickKey;
+    QString editorKind;
 
     explicit GridColumn(QString f) : field(std::move(f)) {}
 
@@ -56,6 +63,11 @@ struct GridColumn {
     GridColumn& withHint(const QString& text)
     {
         hint = text;
+        return *this;
+    }
+    GridColumn& withEditorKind(const QString& k)
+    {
+        editorKind = k;
         return *this;
     }
     GridColumn& displayFormat(const QString& f)

@@ -102,7 +102,18 @@ QVariant GridFilterProxy::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && hints_.contains(section))
         return hints_.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && captionAlign_.contains(section))
+        return QVariant::fromValue(captionAlign_.value(section) | Qt::AlignVCenter);
     return QSortFilterProxyModel::headerData(section, orientation, role);
+}
+
+void GridFilterProxy::setHeaderAlignments(const QHash<int, Qt::Alignment>& alignments)
+{
+    if (alignments == captionAlign_)
+        return;
+    captionAlign_ = alignments;
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 int GridFilterProxy::compareCells(int column, int leftRow, int rightRow, const QModelIndex& parent) const

@@ -35,6 +35,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Header hints by source column.
     void setHeaderHints(const QHash<int, QString>& hints) { hints_ = hints; }
+    // Caption alignments by source column.
+    void setHeaderAlignments(const QHash<int, Qt::Alignment>& alignments);
     // Lookup columns that take a choice from their list in this view (the dataset edits
     // their key field, not the lookup field itself).
     void setLookupColumns(const QSet<int>& columns) { lookups_ = columns; }
@@ -57,6 +59,7 @@ private:
     QSet<int> readOnly_;
     QSet<int> lookups_;
     QHash<int, QString> hints_;
+    QHash<int, Qt::Alignment> captionAlign_;
     QList<int> order_;
     int userColumn_ = -1; // the column the user sorts by
     // The source, when it is a dataset's.

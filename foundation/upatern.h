@@ -395,6 +395,13 @@ public:
     QString timeader(const QString& azaman, const QString& amin);
     QString timeincer(const QString& azaman, const QString& amin);
     void scope_checker(const QString& az_d, const QString& ta_d, const QString& az_t, const QString& ta_t);
+    // --- form styling (defined in dormant_services/) ---
+    // Gives the window the common right-to-left look and behaviour: by each component's kind
+    // its direction, alignment, focus and disabled colours, keys, formats, drop-down and date
+    // behaviour, the items of its grids, its queries' fetch settings and error handlers, Enter
+    // as Tab in grids and tree lists, and its timers' interval. Running it again applies the
+    // same settings again, with the registry switches read afresh.
+    void componentpaint(QWidget* frm);
     // --- SQL, process, file and dataset helpers (defined in dormant_services/) ---
     // A rowset for a FROM clause that runs `cmt` on the program's own server under its own
     // login (dblink over a named link opened with bound values: no SQL text holds the
