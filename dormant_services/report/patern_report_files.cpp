@@ -1,6 +1,7 @@
 // Tpatern: report templates kept as files per database and as blob fields.
 #include "foundation/upatern.h"
 
+#include "dormant_services/report/report_export.h"
 #include "dormant_services/report/report_texts.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/core/errors.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -17,13 +17,6 @@ namespace {
 QString reportFolder(const Tpatern& p)
 {
     return Tpatern::appdir() + u"data/"_s + app_paths::safeComponent(p.con.database()) + u"/report"_s;
-}
-
-void writeTemplate(const QString& path, const QByteArray& data)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(path, f.errorString()));
 }
 
 QByteArray blob(const Field& f) { return f.isNull() ? QByteArray() : f.value().toByteArray(); }
@@ -41,7 +34,7 @@ void Tpatern::rep_loder(const QString& fm, int no, const Field& repfield)
     if (data.isEmpty())
         raiser(report_texts::kEmptyStored);
     QDir().mkpath(reportFolder(*this));
-    writeTemplate(sayreportname(fm, no), data);
+    report_export::writeFile(sayreportname(fm, no), data);
 }
 
 void Tpatern::reporter_fild(const QString& cmt, const QString& filln)
@@ -57,7 +50,7 @@ void Tpatern::reporter_fild(const QString& cmt, const QString& filln)
     if (data.isEmpty())
         return;
     QFile::remove(filln);
-    writeTemplate(filln, data);
+    report_export::writeFile(filln, data);
 }
 
 void Tpatern::rep_save(const Field& af, const QString& Aname)
@@ -68,7 +61,7 @@ void Tpatern::rep_save(const Field& af, const QString& Aname)
     const QString folder = op_folder();
     if (folder.isEmpty())
         return; // a cancelled choice writes nothing
-    writeTemplate(folder + app_paths::safeComponent(Aname + u".fr3"_s), data);
+    report_export::writeFile(folder + app_paths::safeComponent(Aname + u".fr3"_s), data);
     open_explorer(folder);
     traybaloon(report_texts::kSaved + patern_texts::kCR + Aname, patern_texts::kAttention);
 }

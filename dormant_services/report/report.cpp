@@ -1,11 +1,11 @@
 #include "dormant_services/report/report.h"
 
+#include "dormant_services/report/report_export.h"
 #include "dormant_services/report/report_xml.h"
 #include "foundation/core/errors.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -26,10 +26,7 @@ bool Report::loadFromFile(const QString& path)
 
 void Report::saveToFile(const QString& path)
 {
-    QSaveFile f(path);
-    const QByteArray data = report_xml::write(tmpl);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(path, f.errorString()));
+    report_export::writeFile(path, report_xml::write(tmpl));
     fileName = path;
 }
 

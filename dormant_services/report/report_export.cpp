@@ -22,13 +22,6 @@ namespace {
 // Memos whose tops lie within this many report pixels share a row.
 constexpr double kRowSlack = 2;
 
-void writeAll(const QString& file, const QByteArray& data)
-{
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(file, out.errorString()));
-}
-
 QString csvCell(const QString& t, const QString& sep)
 {
     if (!t.contains(sep) && !t.contains(u'"') && !t.contains(u'\n') && !t.contains(u'\r'))
@@ -106,7 +99,7 @@ QByteArray html(const PreparedPages& pages, const ReportExportFilter& f, const Q
                 } else {
                     const QFileInfo fi(file);
                     const QString name = u"%1_%2.png"_s.arg(fi.completeBaseName()).arg(++picture);
-                    writeAll(fi.dir().filePath(name), o.picture);
+                    report_export::writeFile(fi.dir().filePath(name), o.picture);
                     src = name.toHtmlEscaped();
                 }
                 out += u"<img style=\"%1\" src=\"%2\">\n"_s.arg(css(o), src);
@@ -172,7 +165,7 @@ void image(const PreparedPages& pages, const ReportExportFilter& f, const QStrin
     w.setQuality(f.quality);
     if (!w.write(all))
         throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(file, w.errorString()));
-    writeAll(file, data);
+    report_export::writeFile(file, data);
 }
 
 } // namespace
@@ -219,6 +212,13 @@ QString ReportExportFilter::caption() const
 
 namespace report_export {
 
+void writeFile(const QString& file, const QByteArray& data)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(file, out.errorString()));
+}
+
 std::vector<QStringList> textRows(const PreparedPage& page)
 {
     std::vector<const ReportObject*> memos;
@@ -258,13 +258,13 @@ bool write(const PreparedPages& pages, const ReportExportFilter& f, const QStrin
     case ReportExportKind::Html:
     case ReportExportKind::Html5Div:
     case ReportExportKind::Html4Div:
-        writeAll(file, html(pages, f, file));
+        report_export::writeFile(file, html(pages, f, file));
         return true;
     case ReportExportKind::Csv:
-        writeAll(file, csv(pages, f.separator));
+        report_export::writeFile(file, csv(pages, f.separator));
         return true;
     case ReportExportKind::Text:
-        writeAll(file, plainText(pages));
+        report_export::writeFile(file, plainText(pages));
         return true;
     case ReportExportKind::Xlsx:
         xlsx(pages, file);

@@ -55,6 +55,10 @@ namespace report_export {
 // when most of the row runs right to left).
 std::vector<QStringList> textRows(const report::PreparedPage& page);
 
+// Writes a file whole or not at all: an older file of the name stays until the new one is
+// complete. Throws RuntimeError.
+void writeFile(const QString& file, const QByteArray& data);
+
 // Writes the pages in a kind the core knows; false when the kind is not one of them.
 // Throws RuntimeError when the file cannot be written.
 bool write(const report::PreparedPages& pages, const ReportExportFilter& f, const QString& file);

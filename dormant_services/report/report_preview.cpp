@@ -16,7 +16,6 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolBar>
@@ -209,10 +208,7 @@ void ReportPreview::saveClick()
     const QString f = p_.sd_file(u"*.fp3"_s);
     if (f.isEmpty())
         return;
-    QSaveFile out(f);
-    const QByteArray data = report_xml::writePrepared(r_.prepared);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(f, out.errorString()));
+    report_export::writeFile(f, report_xml::writePrepared(r_.prepared));
 }
 
 void ReportPreview::exportClick(ReportExportFilter* f)

@@ -49,7 +49,7 @@ const QByteArray kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class Values final : public report_expr::Context {
 public:
-    QVariant field(const QString& ds, const QString& f) override { return ds + u'.' + f; }
+    QVariant field(const QString& ds, const QString& f) override { return QString(ds + u'.' + f); }
     std::optional<QVariant> variable(const QString& n) override
     {
         if (n == u"x"_s)
@@ -59,7 +59,7 @@ public:
     QVariant call(const QString& n, const QVariantList& a) override
     {
         if (n.compare(u"NUMSTR"_s, Qt::CaseInsensitive) == 0)
-            return u"n("_s + report_expr::toText(a.value(0)) + u')';
+            return QString(u"n("_s + report_expr::toText(a.value(0)) + u')');
         throw RuntimeError(u"Unknown function "_s + n);
     }
 };
@@ -139,7 +139,7 @@ private slots:
 
     void templateRoundTrip()
     {
-        const ReportTemplate again = report_xml::read(report_xml::write(rep->tmpl));
+        ReportTemplate again = report_xml::read(report_xml::write(rep->tmpl));
         QCOMPARE(report_xml::write(again), report_xml::write(rep->tmpl));
         QCOMPARE(again.bands.size(), std::size_t(4));
         QCOMPARE(again.object(u"t1"_s)->text, u"گزارش فروش"_s);
