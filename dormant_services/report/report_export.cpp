@@ -237,8 +237,12 @@ std::vector<QStringList> textRows(const PreparedPage& page)
         std::stable_sort(row.begin(), row.end(), [](const ReportObject* a, const ReportObject* b) {
             return a->rect.left() < b->rect.left();
         });
+        // Cells of digits alone lean neither way.
         const auto rtl = std::count_if(row.begin(), row.end(), [](const ReportObject* o) { return isRightToLeft(*o); });
-        if (std::size_t(rtl) * 2 > row.size())
+        const auto ltr = std::count_if(row.begin(), row.end(), [](const ReportObject* o) {
+            return !isRightToLeft(*o) && std::any_of(o->text.begin(), o->text.end(), [](QChar c) { return c.direction() == QChar::DirL; });
+        });
+        if (rtl > ltr)
             std::reverse(row.begin(), row.end());
         QStringList cells;
         for (const ReportObject* o : row)

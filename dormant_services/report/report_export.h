@@ -52,7 +52,7 @@ public:
 namespace report_export {
 
 // The rows of a page's texts: memos that share a top line, in reading order (from the right
-// when most of the row runs right to left).
+// when more of the row's cells run right to left than left to right).
 std::vector<QStringList> textRows(const report::PreparedPage& page);
 
 // Writes a file whole or not at all: an older file of the name stays until the new one is

@@ -3,6 +3,7 @@
 
 #include "dormant_services/device_texts.h"
 #include "dormant_services/report/report_render.h"
+#include "dormant_services/report/report_texts.h"
 #include "foundation/core/errors.h"
 
 #include <QPageSize>
@@ -27,8 +28,8 @@ QPageLayout layoutFor(const report::PageSetup& s)
 bool ReportServices::print(Report& r, bool showDialog, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    // The report's printer "پيش فرض" (or none) is the system's default printer.
-    if (!r.printerName.isEmpty() && r.printerName != u"پيش فرض"_s) {
+    // The report's printer "پيش فرض" (or none) is the system's default one.
+    if (!r.printerName.isEmpty() && r.printerName != report_texts::kDefaultPrinter) {
         if (!QPrinterInfo::printerInfo(r.printerName).isNull())
             printer.setPrinterName(r.printerName);
         else if (!printerSetup)

@@ -1,5 +1,6 @@
 #include "dormant_services/report/report_services.h"
 
+#include "dormant_services/report/report_texts.h"
 #include "foundation/core/errors.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@ ReportServices::ReportServices(QObject* parent) : QObject(parent), rep(new Repor
     rep->setObjectName(u"rep"_s);
     // One empty A4 page with 10 mm margins.
     rep->tmpl.page = tarahi.page;
+    rep->printerName = report_texts::kDefaultPrinter;
     const auto make = [this](ReportExportKind k, const QString& name) { return new ReportExportFilter(k, name, this); };
     pdfer = make(ReportExportKind::Pdf, u"pdfer"_s);
     htmler = make(ReportExportKind::Html, u"htmler"_s);

@@ -240,8 +240,13 @@ private slots:
         p.start(pdftotext, {u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        // The letters come out in their shaped forms, which compatibility normalisation maps back,
+        // between direction marks; what is left is the text in its logical order.
+        QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        text.remove(QRegularExpression(u"[\u200E\u200F\u202A-\u202E]"_s));
         QVERIFY2(text.contains(u"گزارش فروش"_s), qPrintable(text.left(400)));
+        // Digits inside Persian come out in order, though poppler moves the blanks around them.
+        QVERIFY(QString(text).remove(u' ').contains(u"صفحه1از2"_s));
         QVERIFY(text.contains(u"کالای شماره 24"_s));
         QCOMPARE(text.count(u'\f'), 2);
     }

@@ -379,13 +379,15 @@ private slots:
         p->setLauncher(std::make_unique<RecordingLauncher>(&opened));
         const QString chosen = file(u"chosen"_s);
         QDir().mkpath(chosen);
+        db.ui->clear();
         p->rep_save(reps.field(u"blb"_s), u"فاکتور"_s);
         QVERIFY(QDir(chosen).isEmpty());
         QVERIFY(db.ui->notices.isEmpty());
+        QVERIFY(opened.isEmpty());
         db.ui->folderAnswers = {chosen};
         p->rep_save(reps.field(u"blb"_s), u"فاکتور"_s);
         QVERIFY(QFile::exists(chosen + u"/فاکتور.fr3"_s));
-        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(chosen)});
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(chosen + u'/')});
         QCOMPARE(db.ui->notices.last().header, u"توجه"_s);
         QCOMPARE(db.ui->notices.last().msg, u"ذخیره انجام شد\rفاکتور"_s);
         reps.next();
