@@ -37,6 +37,11 @@ struct TScanInfo;
 class WindowSystem;
 // The office documents' own type (dormant_services/).
 class DocxDocument;
+// The report layer's types (dormant_services/report/).
+class Report;
+class ReportDbDataset;
+class ReportExportFilter;
+class ReportServices;
 
 class Tpatern final : public QObject {
     Q_OBJECT
@@ -513,6 +518,30 @@ public:
     void filetodoc(const QString& a1, const QString& a2);
     // "x.xls" becomes "x.xlsx"; the old file goes once the new one is written.
     void xlstoxlsx(const QString& af);
+
+    // --- report services (defined in dormant_services/report/) ---
+    // The report components: the report `rep`, the designer's settings `tarahi` and the
+    // export filters; made on first use, a child of this object.
+    ReportServices& reports();
+    void frloadshow(Report& frrep, const QString& filepath);
+    void frloaddesign(Report& frrep, const QString& filepath);
+    void frloadprint(Report& frrep, const QString& filepath, bool shdialog, const QString& aprinter, int acopies);
+    void fr_export(const QString& frfile, Report& frrep, ReportExportFilter& afilter, const QString& exp_file);
+    void fr_locale(const QString& masir);
+    void fr_add_func(Report& frrep);
+    QVariant repUserFunction(const QString& MethodName, const QVariantList& Params);
+    QVariant fr_func_res(const QString& MethodName, const QVariantList& Params);
+    void frlink(ReportDbDataset& linker);
+    void fr_setcaps(QObject* aform);
+    void fr_set_watermark(Report& arep);
+    void fr_add_prew_but(Report& arep, const QString& cap, int AWidth, int Aleft, QAction* act);
+    QString sayreportname(const QString& fms, int inf);
+    void rep_loder(const QString& fm, int no, const Field& repfield);
+    void reporter_fild(const QString& cmt, const QString& filln);
+    void rep_save(const Field& af, const QString& Aname);
+    void rep_caption(QAction* abut, const QString& acap);
+    void download_rep(const QString&, const Field&, const Field&, const QString&) {}
+    ReportServices* reports_ = nullptr;
 
 private:
     // The failure exit for a failed query or statement, in or out of developer mode.

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-l10n-tools linguist-qt6 qt6-translations-l10n libgl-dev
   libssl-dev libpq-dev postgresql-15 postgresql-client-15
   libxlsxwriter-dev libzip-dev libcpp-httplib-dev nlohmann-json3-dev
-  fonts-noto-core fonts-dejavu-core python3 python3-cryptography python3-openpyxl
+  fonts-noto-core fonts-dejavu-core poppler-utils python3 python3-cryptography python3-openpyxl
   libtiff-dev libsane-dev sane-utils cups-client alsa-utils
   libcurl4-openssl-dev libx11-dev libxtst-dev xvfb python3-pyftpdlib postgresql-contrib
   libreoffice-writer-nogui libreoffice-calc-nogui
