@@ -2,6 +2,7 @@
 
 #include "db_maintenance/client_tool.h"
 #include "db_maintenance/dbtool_texts.h"
+#include "db_maintenance/sql_names.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/process_setup.h"
@@ -64,6 +65,15 @@ QString restore(const client_tool::Login& login, const QString& database, const 
         args << u"--no-tablespaces"_s;
     args << file;
     return client_tool::runAlive(u"pg_restore"_s, args, login, database, reportFile, timeoutMs);
+}
+
+QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QString& database, const QString& file,
+                      bool tablespaces, const QString& reportFile, int timeoutMs)
+{
+    const QString failed = restore(login, database, file, tablespaces, reportFile, timeoutMs);
+    if (!failed.isEmpty())
+        tidy(c, u"drop database if exists "_s + sql_names::quoted(database) + u" with (force)"_s);
+    return failed;
 }
 
 QString dump(const client_tool::Login& login, const QString& database, const QString& target, bool verbose,

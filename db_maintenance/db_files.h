@@ -40,6 +40,11 @@ bool isCustomDump(const QString& file);
 QString restore(const client_tool::Login& login, const QString& database, const QString& file, bool tablespaces,
                 const QString& reportFile, int timeoutMs);
 
+// restore() into `database`, which is dropped again when the restore fails, so that nothing
+// half made stays behind.
+QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QString& database, const QString& file,
+                      bool tablespaces, const QString& reportFile, int timeoutMs);
+
 // pg_dump -Fc of `database` into `target` (its log into `reportFile`, in detail with
 // `verbose`), written under a working name and put in place, replacing an older file, only
 // once it is whole; readable by its owner alone. Empty when done, else why not.

@@ -48,11 +48,9 @@ void Tpatern::db_restore(Connection& cone, const client_tool::Login& login, cons
     const QString fresh = uniqueName(u"tavrix_restore_"_s);
     execsqlcon(cone, u"create database "_s + sql_names::quoted(fresh) + u" template template0 encoding 'UTF8'"_s);
     const QString report = tempdir() + u"rep_restore_"_s + dbname + u".txt"_s;
-    const QString failed = db_files::restore(login, fresh, af, false, report, clientToolTimeoutMs);
-    if (!failed.isEmpty()) {
-        db_files::tidy(cone, u"drop database if exists "_s + sql_names::quoted(fresh) + u" with (force)"_s);
+    const QString failed = db_files::restoreOrDrop(cone, login, fresh, af, false, report, clientToolTimeoutMs);
+    if (!failed.isEmpty())
         raiser(kRestoreFailed + kCR + failed);
-    }
 
     // The swap: the old database steps aside under a name of its own, the restored one takes
     // its name, and only then is the old one dropped.

@@ -57,12 +57,10 @@ void Tpatern::attachdb(Connection& cone, const client_tool::Login& login, const 
     }
     execsqlcon(cone, u"create database "_s + sql_names::quoted(dbname) + u" template template0 encoding 'UTF8'"_s);
     const QString report = tempdir() + u"rep_attach_"_s + dbname + u".txt"_s;
-    const QString failed = db_files::restore(login, dbname, mdf, archive, report, clientToolTimeoutMs);
-    if (!failed.isEmpty()) {
-        // Nothing half made stays behind, so the same files can be attached again.
-        db_files::tidy(cone, u"drop database if exists "_s + sql_names::quoted(dbname) + u" with (force)"_s);
+    // Nothing half made stays behind, so the same files can be attached again.
+    const QString failed = db_files::restoreOrDrop(cone, login, dbname, mdf, archive, report, clientToolTimeoutMs);
+    if (!failed.isEmpty())
         raiser(kAttachFailed + kCR + failed);
-    }
     traybaloon(dbtool_texts::kDone, patern_texts::kAttention);
 }
 

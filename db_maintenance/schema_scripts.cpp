@@ -59,6 +59,19 @@ QString withColumns(const char* rest)
            QString::fromUtf8(rest);
 }
 
+// One statement per constraint of the kinds `types`: dropped when a constraint of its name
+// is there, and added as the model has it.
+QString constraints(const char* types, const char* order)
+{
+    return withTables(R"sql(
+select format('alter table %s drop constraint if exists %I, add constraint %I %s', tbl.qname, k.conname, k.conname,
+              pg_get_constraintdef(k.oid)) as sc
+  from pg_constraint k join tbl on tbl.oid = k.conrelid
+ where k.contype in ()sql") +
+           QString::fromUtf8(types) + QString::fromUtf8(") and k.conislocal\n order by ") +
+           QString::fromUtf8(order) + u'\n';
+}
+
 } // namespace
 
 QString dropObjects()
@@ -213,13 +226,7 @@ select format('do %L', format(E'begin\n'
 
 QString keys()
 {
-    return withTables(R"sql(
-select format('alter table %s drop constraint if exists %I, add constraint %I %s', tbl.qname, k.conname, k.conname,
-              pg_get_constraintdef(k.oid)) as sc
-  from pg_constraint k join tbl on tbl.oid = k.conrelid
- where k.contype in ('p', 'u', 'x') and k.conislocal
- order by tbl.relname, k.contype, k.conname
-)sql");
+    return constraints("'p', 'u', 'x'", "tbl.relname, k.contype, k.conname");
 }
 
 QString indexes()
@@ -240,13 +247,7 @@ order by relname, iname, step
 
 QString foreignKeys()
 {
-    return withTables(R"sql(
-select format('alter table %s drop constraint if exists %I, add constraint %I %s', tbl.qname, k.conname, k.conname,
-              pg_get_constraintdef(k.oid)) as sc
-  from pg_constraint k join tbl on tbl.oid = k.conrelid
- where k.contype = 'f' and k.conislocal
- order by tbl.relname, k.conname
-)sql");
+    return constraints("'f'", "tbl.relname, k.conname");
 }
 
 QString checks()

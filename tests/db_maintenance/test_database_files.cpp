@@ -127,7 +127,7 @@ class TestDatabaseFiles : public QObject {
     QTemporaryDir backups;
     const QStringList names = {u"kolvar_31"_s, u"kolvar_32"_s, u"kolvar_33"_s, u"kolvar_34"_s,
                                u"t_files_a"_s, u"t_files_b"_s, u"t_files_new_3"_s, u"t_files_new_4"_s,
-                               u"tavrixiyat"_s};
+                               u"tavrixiyat"_s, u"kolvar_sys"_s};
 
 private slots:
     void initTestCase()
@@ -137,6 +137,8 @@ private slots:
         shipEmptyDatabase();
         for (const QString& n : names)
             drop(n);
+        // The figures of a company database under the cursor read the shared database.
+        createShared({});
     }
     void cleanupTestCase()
     {
@@ -374,8 +376,9 @@ private slots:
         t.w->cxButton18Click();
         QCOMPARE(t.ui->questions.last(), u"آيا عمليات انجام شود؟"_s);
         QCOMPARE(t.listed(), before);
-        QCOMPARE(t.ui->notices.size(), 1);
+        // Only the relisting: no attach was tried.
         QCOMPARE(t.ui->lastNotice(), u"اتصال"_s);
+        QVERIFY(!t.noticed(u"انجام شد"_s) && !t.noticed(kFilesMissing));
         QCOMPARE(t.f().e_db->text(), u"kolvar_sys"_s);
     }
 
