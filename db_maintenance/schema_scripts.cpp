@@ -254,20 +254,22 @@ QString checks()
 {
     // Added without reading the rows, as the model's rule for new rows at once; then the
     // rows are checked, as in the model, where a row that breaks it is reported.
-    return withTables(R"sql(
+    return withTables(R"sql(,
+  ck as (
+    select k.oid, k.conname, k.convalidated, tbl.relname, tbl.qname
+      from pg_constraint k join tbl on tbl.oid = k.conrelid
+     where k.contype = 'c' and k.conislocal
+  )
 select sc from (
-  select k.conname, tbl.relname, 1 as step, format('alter table %s drop constraint if exists %I', tbl.qname, k.conname) as sc
-    from pg_constraint k join tbl on tbl.oid = k.conrelid
-   where k.contype = 'c' and k.conislocal
+  select conname, relname, 1 as step, format('alter table %s drop constraint if exists %I', qname, conname) as sc
+    from ck
   union all
-  select k.conname, tbl.relname, 2, format('alter table %s add constraint %I %s%s', tbl.qname, k.conname,
-                                           pg_get_constraintdef(k.oid), case when k.convalidated then ' not valid' else '' end)
-    from pg_constraint k join tbl on tbl.oid = k.conrelid
-   where k.contype = 'c' and k.conislocal
+  select conname, relname, 2, format('alter table %s add constraint %I %s%s', qname, conname, pg_get_constraintdef(oid),
+                                     case when convalidated then ' not valid' else '' end)
+    from ck
   union all
-  select k.conname, tbl.relname, 3, format('alter table %s validate constraint %I', tbl.qname, k.conname)
-    from pg_constraint k join tbl on tbl.oid = k.conrelid
-   where k.contype = 'c' and k.conislocal and k.convalidated
+  select conname, relname, 3, format('alter table %s validate constraint %I', qname, conname)
+    from ck where convalidated
 ) s
 order by conname, relname, step
 )sql");

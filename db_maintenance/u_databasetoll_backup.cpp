@@ -12,6 +12,7 @@
 #include "foundation/upatern.h"
 #include "ui_u_databasetoll.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 

@@ -7,6 +7,7 @@
 #include "db_maintenance/db_files.h"
 #include "db_maintenance/dbfiles_texts.h"
 #include "dbtool_fixture.h"
+#include "tests/database/pg_superuser.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/process_setup.h"
@@ -85,25 +86,6 @@ void shipEmptyDatabase()
     writeFile(to + u"report_refrence/notes.txt"_s, "not a report");
 }
 
-// The cluster's superuser, through the server's socket: it makes the superuser login the
-// archive needs, and removes the tablespace afterwards.
-std::unique_ptr<QSqlDatabase> superuser()
-{
-    QString socketDir;
-    QFile env(qEnvironmentVariable("TAVRIX_TEST_PG_ENV"));
-    if (env.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : env.readAll().split('\n'))
-            if (line.startsWith("PGSOCKETDIR="))
-                socketDir = QString::fromUtf8(line.mid(12)).trimmed();
-    auto db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(u"QPSQL"_s, u"files_super"_s));
-    db->setHostName(socketDir);
-    db->setPort(test_env::pgServer().port);
-    db->setUserName(u"postgres"_s);
-    db->setDatabaseName(u"postgres"_s);
-    if (!db->open())
-        qWarning().noquote() << "superuser:" << db->lastError().text();
-    return db;
-}
 
 // The server's own user must own the archive's folder and reach it. A test run as root
 // starts the server as postgres, so the folder is given to that user, and the folders above
@@ -435,7 +417,7 @@ private slots:
     // table kept there goes back there when the database is detached and attached again.
     void archiveThenDetachAndAttach()
     {
-        const std::unique_ptr<QSqlDatabase> super = superuser();
+        const std::unique_ptr<QSqlDatabase> super = pgSuperuser(u"files_super"_s);
         QVERIFY(super->isOpen());
         const QString password = QUuid::createUuid().toString(QUuid::Id128);
         QSqlQuery q(*super);

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -28,43 +27,6 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The schema of a database as pg_dump writes it, without what differs between any two
-// databases (its comments, settings and the dump's own key).
-QString schemaOf(const QString& database)
-{
-    const test_env::PgServer pg = test_env::pgServer();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"PGPASSWORD"_s, pg.password);
-    p.setProcessEnvironment(env);
-    p.start(u"pg_dump"_s, {u"--schema-only"_s, u"--no-comments"_s, u"--no-owner"_s, u"--no-privileges"_s, u"-h"_s,
-                           pg.host, u"-p"_s, QString::number(pg.port), u"-U"_s, pg.user, u"-d"_s, database});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return u"pg_dump failed: "_s + QString::fromUtf8(p.readAllStandardError());
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
-    lines.removeIf([](const QString& l) {
-        return l.isEmpty() || l.startsWith(u"--"_s) || l.startsWith(u"SET "_s) ||
-               l.startsWith(u"SELECT pg_catalog.set_config"_s) || l.startsWith(u"\\restrict "_s) ||
-               l.startsWith(u"\\unrestrict "_s);
-    });
-    return lines.join(u'\n');
-}
-
-void loadPreviousRelease(const QString& database)
-{
-    const test_env::PgServer pg = test_env::pgServer();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"PGPASSWORD"_s, pg.password);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(u"psql"_s, {u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-h"_s, pg.host, u"-p"_s,
-                        QString::number(pg.port), u"-U"_s, pg.user, u"-d"_s, database, u"-f"_s,
-                        QFINDTESTDATA("data/previous_schema.sql")});
-    QVERIFY(p.waitForFinished(300000));
-    QVERIFY2(p.exitCode() == 0, p.readAll().constData());
 }
 
 } // namespace
