@@ -5,6 +5,7 @@
 #include "db_maintenance/script_runner.h"
 #include "db_maintenance/u_databasetoll.h"
 #include "foundation/core/errors.h"
+#include "foundation/core/text_decode.h"
 #include "foundation/dataset_sql.h"
 #include "foundation/main_window_link.h"
 #include "foundation/patern_texts.h"
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
@@ -116,7 +115,7 @@ void Tpatern::runsql(Connection& acon, const QString& afile)
         return;
     if (!f.open(QIODevice::ReadOnly))
         throw RuntimeError(u"فایل خوانده نشد: "_s + afile + kCR + f.errorString());
-    runner(acon, script_runner::decode(f.readAll()));
+    runner(acon, text_decode::decode(f.readAll()));
 }
 
 void Tpatern::runsql_ref(const QString& aase, int port, const QString& aadb, const QString& aau, const QString& aap,
@@ -143,16 +142,9 @@ void Tpatern::replace_text_in_file(const QString& afile, const QString& atext, c
     QFile in(afile);
     if (!in.open(QIODevice::ReadOnly))
         throw RuntimeError(u"فایل خوانده نشد: "_s + afile + kCR + in.errorString());
-    QByteArray bytes = in.readAll();
+    const text_decode::Decoded read = text_decode::read(in.readAll());
     in.close();
-    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    if (bom)
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString content = utf8.decode(bytes);
-    const bool isUtf8 = !utf8.hasError();
-    if (!isUtf8)
-        content = QStringDecoder("windows-1256").decode(bytes);
+    const QString& content = read.text;
     static const QRegularExpression lineBreak(u"\r\n|\n|\r"_s);
     QStringList lines = content.split(lineBreak);
     // The last line break ends a line; it does not begin one more.
@@ -166,15 +158,7 @@ void Tpatern::replace_text_in_file(const QString& afile, const QString& atext, c
     QString out;
     for (const QString& line : lines)
         out += line + u"\r\n"_s;
-    QByteArray encoded;
-    if (isUtf8) {
-        encoded = out.toUtf8();
-        if (bom)
-            encoded.prepend("\xEF\xBB\xBF");
-    } else {
-        QStringEncoder arabic("windows-1256");
-        encoded = arabic.encode(out);
-    }
+    const QByteArray encoded = text_decode::encodeAs(out, read);
     QSaveFile f(afile);
     if (!f.open(QIODevice::WriteOnly) || f.write(encoded) < 0 || !f.commit())
         throw RuntimeError(u"فایل نوشته نشد: "_s + afile + kCR + f.errorString());

@@ -5,7 +5,6 @@
 #include "foundation/dataset_sql.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <libpq-fe.h>
 
@@ -49,24 +48,6 @@ QString resultMessage(PGresult* res, PGconn* conn)
 }
 
 } // namespace
-
-QString decode(const QByteArray& bytes)
-{
-    QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(b);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder arabic("windows-1256");
-    if (arabic.isValid()) {
-        text = arabic.decode(b);
-        if (!arabic.hasError())
-            return text;
-    }
-    return QString::fromUtf8(b);
-}
 
 QStringList batches(const QString& script)
 {

@@ -3,7 +3,6 @@
 // is GO (any letter case); each batch goes to the server as one simple query on its own, so
 // it commits on its own. A failing batch is reported and the next one runs; a transaction it
 // left aborted is rolled back first, so the next batch is not refused for it.
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -12,10 +11,6 @@
 class Connection;
 
 namespace script_runner {
-
-// A script file's text: a byte-order mark removed; UTF-8, or Windows-1256 when the bytes are
-// not valid UTF-8.
-QString decode(const QByteArray& bytes);
 
 // The batches of a script, in order; batches of blanks and comments alone are left out.
 QStringList batches(const QString& script);

@@ -6,6 +6,7 @@
 #include "db_maintenance/sql_names.h"
 #include "db_maintenance/u_databasetoll.h"
 #include "foundation/core/errors.h"
+#include "foundation/core/text_decode.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
@@ -115,7 +116,7 @@ void Tfm_database_tool::b_loderClick()
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw RuntimeError(u"فایل خوانده نشد: "_s + file + u"\r"_s + f.errorString());
-    ui->mem->setPlainText(script_runner::decode(f.readAll()));
+    ui->mem->setPlainText(text_decode::decode(f.readAll()));
 }
 
 void Tfm_database_tool::clDblClick()
@@ -159,7 +160,7 @@ void Tfm_database_tool::b_osqlClick()
     saveText(script, ui->mem->toPlainText());
     patern->runsql_ref(ui->e_server->text(), port(), d, ui->e_name->text(), ui->e_pass->text(), script, report);
     QFile f(report);
-    ui->osql_res->setPlainText(f.open(QIODevice::ReadOnly) ? script_runner::decode(f.readAll()) : QString());
+    ui->osql_res->setPlainText(f.open(QIODevice::ReadOnly) ? text_decode::decode(f.readAll()) : QString());
     add_inf(ui->osql_res->toPlainText(), false);
     patern->prog_pos(0, 1, false, QString());
 }

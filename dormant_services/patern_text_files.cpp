@@ -2,6 +2,7 @@
 #include "foundation/upatern.h"
 
 #include "foundation/core/errors.h"
+#include "foundation/core/text_decode.h"
 #include "foundation/core/text_rules.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -25,27 +25,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
         throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(QDir::toNativeSeparators(path), out.errorString()));
 }
 
-// A text by its byte-order mark; without one UTF-8, and Windows-1256 when it is no UTF-8.
-QString decodeText(const QByteArray& bytes)
-{
-    if (auto enc = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder bom(*enc);
-        return bom.decode(bytes);
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString s = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return s;
-    QStringDecoder arabic("windows-1256");
-    return arabic.isValid() ? QString(arabic.decode(bytes)) : QString::fromLatin1(bytes);
-}
-
 QString readText(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw RuntimeError(u"Cannot open file \"%1\". %2"_s.arg(QDir::toNativeSeparators(path), f.errorString()));
-    return decodeText(f.readAll());
+    return text_decode::decode(f.readAll());
 }
 
 // The lines of a text, as a text list splits them: at CR LF, LF or CR; a final line break

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -200,6 +201,12 @@ private slots:
         QTest::newRow("UTF-8 Persian, no final break")
             << QByteArray("\xD9\x86\xD8\xB3\xD8\xAE\xD9\x87 @ver") << QByteArray("\xD9\x86\xD8\xB3\xD8\xAE\xD9\x87 '1403'\r\n");
         QTest::newRow("Windows-1256 stays so") << QByteArray("\xE4\xD3\xCE\xE5 @ver\r\n") << QByteArray("\xE4\xD3\xCE\xE5 '1403'\r\n");
+        // A UTF-16 script keeps its encoding and mark (it was once read as Windows-1256 bytes).
+        const auto utf16 = [](const QString& text) {
+            QStringEncoder e(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+            return QByteArray(e.encode(text));
+        };
+        QTest::newRow("UTF-16 stays so") << utf16(u"نسخه @ver\n"_s) << utf16(u"نسخه '1403'\r\n"_s);
     }
     void replaceText()
     {
