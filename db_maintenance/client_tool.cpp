@@ -2,6 +2,7 @@
 
 #include "foundation/core/text_rules.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,6 +101,29 @@ Result run(const QString& program, const QStringList& args, const Login& login, 
     if (!r.finished)
         r.error = p.errorString();
     return r;
+}
+
+QString failureText(const Result& r, const QString& reportFile)
+{
+    if (r.started && r.finished && r.exitCode == 0)
+        return {};
+    if (!r.error.isEmpty())
+        return r.error;
+    QFile f(reportFile);
+    QString report = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    // The end of a long report is where the reason stands.
+    constexpr qsizetype kShown = 2000;
+    if (report.size() > kShown)
+        report = u"..."_s + report.right(kShown);
+    return report.isEmpty() ? u"exit code "_s + QString::number(r.exitCode) : report;
+}
+
+QString runAlive(const QString& program, const QStringList& args, const Login& login, const QString& database,
+                 const QString& reportFile, int timeoutMs)
+{
+    const Result r = run(program, args, login, database, reportFile, timeoutMs,
+                         [] { QCoreApplication::processEvents(); });
+    return failureText(r, reportFile);
 }
 
 } // namespace client_tool

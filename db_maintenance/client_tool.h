@@ -36,4 +36,12 @@ struct Result {
 Result run(const QString& program, const QStringList& args, const Login& login, const QString& database,
            const QString& reportFile, int timeoutMs, const std::function<void()>& keepAlive);
 
+// Empty when the run ended well (started, finished, exit code 0); else why not: the error,
+// or the last lines of the report.
+QString failureText(const Result& r, const QString& reportFile);
+
+// run() with pending window events processed while it waits; gives failureText().
+QString runAlive(const QString& program, const QStringList& args, const Login& login, const QString& database,
+                 const QString& reportFile, int timeoutMs);
+
 } // namespace client_tool

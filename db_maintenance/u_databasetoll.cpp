@@ -130,6 +130,7 @@ void Tfm_database_tool::connectCommands()
     };
     for (const auto& [button, handler] : buttons)
         onSignal(button, &QAbstractButton::clicked, this, handler);
+    connectFileCommands();
     f.bset->setEnabled(true);
     // The grid asks whether a row may be selected whenever the cursor moves onto one: it
     // always may, and the row's figures are shown.

@@ -4,6 +4,7 @@
 // of the server in a grid whose ticked rows its commands work on, shows sizes and the version
 // of the database under the cursor, keeps a log, and runs scripts and the version update.
 // Each opening makes a new window, which frees itself when closed.
+#include "db_maintenance/client_tool.h"
 #include "foundation/connection.h"
 
 #include <QPointer>
@@ -61,7 +62,9 @@ public:
     QString currentName();
     // Focuses each ticked database in the order of the selection and runs `step` for it, with a
     // progress step after each.
-    void walkSelected(const std::function<void(const QString& name)>& step);
+    // `alive`: the window's pending events are processed after each step, instead of waiting
+    // for the next one.
+    void walkSelected(const std::function<void(const QString& name)>& step, bool alive = false);
 
     // --- script page ---
     void browDblClick();
@@ -85,16 +88,31 @@ public:
     // The update files' folder: "scripts/" beside the executable.
     static QString scriptsDir();
 
+    // --- backup, restore and archive; create, attach, detach, delete; script generation ---
+    void cxButton3Click();
+    void restoreClick();
+    void b_arrClick();
+    void cxButton2Click();
+    void b_refClick();
+    void b_attClick();
+    void cxButton18Click();
+    void cxButton7Click();
+    void cxButton9Click();
+    void bscClick();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void connectCommands();
     int port() const;
-    // Connects `c` to `database` with the tool's server, port and login; a name that may not
-    // be used ends the command first.
-    void connectTo(Connection& c, const QString& database);
+    // Connects `c` to `database` with the tool's server, port (or `fixedPort`) and login; a
+    // name that may not be used ends the command first.
+    void connectTo(Connection& c, const QString& database, int fixedPort = 0);
     void markVersion(bool older);
+    void connectFileCommands();
+    // The tool's server, port and login, for pg_dump, pg_restore and psql.
+    client_tool::Login login() const;
 
     std::unique_ptr<Ui::Tfm_database_tool> ui;
     Connection info_; // db_info's reads of a database's own tables

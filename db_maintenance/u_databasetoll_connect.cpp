@@ -42,11 +42,11 @@ int Tfm_database_tool::port() const
     return p;
 }
 
-void Tfm_database_tool::connectTo(Connection& c, const QString& database)
+void Tfm_database_tool::connectTo(Connection& c, const QString& database, int fixedPort)
 {
     if (!database.isEmpty() && !sql_names::refusal(database).isEmpty())
         patern->raiser(sql_names::refusedText(database));
-    const int p = port();
+    const int p = fixedPort > 0 ? fixedPort : port();
     patern->databesecon(c, ui->e_server->text(), database.isEmpty() ? u"postgres"_s : database, ui->e_name->text(),
                         ui->e_pass->text(), u"auserver"_s, p);
 }
@@ -143,7 +143,7 @@ void Tfm_database_tool::selecter(bool oner)
     ui->table->focusKey(ui->table->selectedKeys().first());
 }
 
-void Tfm_database_tool::walkSelected(const std::function<void(const QString& name)>& step)
+void Tfm_database_tool::walkSelected(const std::function<void(const QString& name)>& step, bool alive)
 {
     // A snapshot: the ticks may change while the walk processes events.
     const QVariantList keys = ui->table->selectedKeys();
@@ -151,7 +151,7 @@ void Tfm_database_tool::walkSelected(const std::function<void(const QString& nam
         if (!ui->table->focusKey(keys[i]))
             continue; // the database left the list meanwhile
         step(currentName());
-        patern->prog_pos(i, keys.size(), false, QString());
+        patern->prog_pos(i, keys.size(), alive, QString());
     }
 }
 

@@ -42,6 +42,9 @@ class Report;
 class ReportDbDataset;
 class ReportExportFilter;
 class ReportServices;
+namespace client_tool {
+struct Login; // the database tool's login for pg_dump, pg_restore and psql (db_maintenance/)
+}
 
 class Tpatern final : public QObject {
     Q_OBJECT
@@ -344,6 +347,27 @@ public:
     void replace_text_in_file(const QString& afile, const QString& atext, const QString& areplace);
     // The plain files of a folder (no folders, hidden or system files), by name, case ignored.
     static QStringList ListFileDir(const QString& Path);
+    // --- backup, restore, create, attach, detach, delete, scripts (defined in db_maintenance/) ---
+    // pg_dump -Fc of `dbname` into folder + file, put in place only once it is whole.
+    void sp_backup(const client_tool::Login& login, const QString& dbname, const QString& folder, const QString& file);
+    // Restores the dump `af` into a new database and swaps it in for `dbname`: a failed
+    // restore leaves `dbname` as it was.
+    void db_restore(Connection& cone, const client_tool::Login& login, const QString& dbname, const QString& af);
+    bool db_exister(Connection& cone, const QString& dbname);
+    // Creates `dbname` and restores its dump `mdf` (custom format or SQL text); with `fsname`
+    // the archive's tablespace at `fsmasir` is made first when missing and used.
+    void attachdb(Connection& cone, const client_tool::Login& login, const QString& dbname, const QString& mdf,
+                  const QString& ldf, const QString& fsname, const QString& fsmasir);
+    // Ends every other session's work on `dbname` at once; new sessions are read-only.
+    void db_singleuser(Connection& cone, const QString& dbname);
+    // Dumps `dbname` into its files (the dump and its log), then drops it.
+    void db_deaatach(Connection& cone, const client_tool::Login& login, const QString& dbname);
+    void db_dell(Connection& cone, const QString& dbname);
+    // Writes the `sc` column of each row of `ad` into `sc_file` (UTF-8 with a byte-order mark),
+    // with a GO line after each when `ago`; no rows write no file.
+    void db_sc_generate(Connection& conf, const QString& ad, const QString& sc_file, bool ago);
+    QString tcompany; // the version's table and column, as the script generation sets them
+    QString up_field;
     // --- keyboard, forms, notices and dates (defined in dormant_services/) ---
     // Numbers the tab order of every control inside `Parent` by position (rows from the top,
     // then from the right) and makes the focus chain follow it.

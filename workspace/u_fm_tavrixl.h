@@ -130,6 +130,7 @@ public:
     // the database tool
     void b_sql_uiClick();
     void b_sqlClick();
+    void dxBarButton7Click();
 
 protected:
     void showEvent(QShowEvent* event) override;

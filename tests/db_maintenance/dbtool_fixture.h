@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +45,51 @@ inline void createShared(const QList<std::pair<int, QString>>& companies)
     s.run(u"create table dbo.tbl_pub_sherkat (id integer primary key, sharkat_name varchar(500))"_s);
     for (const auto& [id, name] : companies)
         s.run(u"insert into dbo.tbl_pub_sherkat values (?, ?)"_s, {id, name});
+}
+
+// A PostgreSQL client program run against the test server as the test login; its output, or
+// an empty text with `ok` false when it fails.
+inline QString runClient(const QString& program, const QStringList& args, bool* ok)
+{
+    const test_env::PgServer pg = test_env::pgServer();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PGPASSWORD"_s, pg.password);
+    p.setProcessEnvironment(env);
+    p.start(program, QStringList{u"-h"_s, pg.host, u"-p"_s, QString::number(pg.port), u"-U"_s, pg.user} + args);
+    *ok = p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return *ok ? QString::fromUtf8(p.readAllStandardOutput()) : QString::fromUtf8(p.readAllStandardError());
+}
+
+// The schema of a database as pg_dump writes it, without what differs between any two
+// databases (comments, owners, rights, settings and the dump's own key).
+inline QString schemaOf(const QString& database)
+{
+    bool ok = false;
+    const QString out = runClient(u"pg_dump"_s,
+                                  {u"--schema-only"_s, u"--no-comments"_s, u"--no-owner"_s, u"--no-privileges"_s,
+                                   u"-d"_s, database},
+                                  &ok);
+    if (!ok)
+        return u"pg_dump failed: "_s + out;
+    QStringList lines = out.split(u'\n');
+    lines.removeIf([](const QString& l) {
+        return l.isEmpty() || l.startsWith(u"--"_s) || l.startsWith(u"SET "_s) ||
+               l.startsWith(u"SELECT pg_catalog.set_config"_s) || l.startsWith(u"\\restrict "_s) ||
+               l.startsWith(u"\\unrestrict "_s);
+    });
+    return lines.join(u'\n');
+}
+
+// A database of the previous release (database/ as an earlier release shipped it).
+inline void loadPreviousRelease(const QString& database)
+{
+    bool ok = false;
+    const QString out = runClient(u"psql"_s,
+                                  {u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-d"_s, database, u"-f"_s,
+                                   QFINDTESTDATA("data/previous_schema.sql")},
+                                  &ok);
+    QVERIFY2(ok, qPrintable(out));
 }
 
 // One tool window with the services object, logged in as the test login.

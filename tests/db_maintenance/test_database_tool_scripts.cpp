@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -49,24 +48,6 @@ void fillScripts(const QList<std::pair<QString, QByteArray>>& files)
     QVERIFY(QDir().mkpath(dir.path()));
     for (const auto& [name, text] : files)
         writeFile(dir.filePath(name), text);
-}
-
-// The schema of a database as pg_dump writes it.
-QString schemaOf(const QString& database)
-{
-    const test_env::PgServer pg = test_env::pgServer();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"PGPASSWORD"_s, pg.password);
-    p.setProcessEnvironment(env);
-    p.start(u"pg_dump"_s, {u"--schema-only"_s, u"--no-comments"_s, u"-h"_s, pg.host, u"-p"_s, QString::number(pg.port),
-                           u"-U"_s, pg.user, u"-d"_s, database});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return u"pg_dump failed: "_s + QString::fromUtf8(p.readAllStandardError());
-    // Each dump is guarded by a key of its own.
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
-    lines.removeIf([](const QString& l) { return l.startsWith(u"\\restrict "_s) || l.startsWith(u"\\unrestrict "_s); });
-    return lines.join(u'\n');
 }
 
 } // namespace
@@ -372,19 +353,7 @@ private slots:
     {
         createEmpty(u"kolvar_23"_s);
         createEmpty(u"kolvar_sys"_s);
-        {
-            const test_env::PgServer pg = test_env::pgServer();
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(u"PGPASSWORD"_s, pg.password);
-            p.setProcessEnvironment(env);
-            p.setProcessChannelMode(QProcess::MergedChannels);
-            p.start(u"psql"_s, {u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-h"_s, pg.host, u"-p"_s,
-                                QString::number(pg.port), u"-U"_s, pg.user, u"-d"_s, u"kolvar_23"_s, u"-f"_s,
-                                QFINDTESTDATA("data/previous_schema.sql")});
-            QVERIFY(p.waitForFinished(300000));
-            QVERIFY2(p.exitCode() == 0, p.readAll().constData());
-        }
+        loadPreviousRelease(u"kolvar_23"_s);
         PgSession old(u"kolvar_23"_s);
         old.run(u"update tbl_pub_options set ver = '1402/05/10'"_s);
         QString error = test_env::createProgramDatabase(u"kolvar_24"_s);

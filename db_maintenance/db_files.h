@@ -1,0 +1,58 @@
+#pragma once
+// Where the database tool keeps a database's files: one folder per database under the
+// program's data folder, with the dump ("_data.mdf") and its log ("_log.ldf") in the
+// subfolder database/, the report templates in report/, the window layouts in forms_ini/ and
+// the archive of files in files/. The maker's shared database keeps its two files directly
+// in the data folder. The empty database and the reference reports ship with the program.
+#include <QString>
+
+class Connection;
+namespace client_tool {
+struct Login;
+}
+
+namespace db_files {
+
+struct Files {
+    QString folder;     // data/<name>/, empty for the shared database
+    QString data;       // the dump
+    QString log;        // the dump's log
+    QString filestream; // the archive's folder, data/<name>/files
+};
+
+// The files of the database `name` (a name sql_names allows).
+Files of(const QString& name);
+
+// The shipped empty database and its log, and the folder of the reference report templates.
+QString emptyData();
+QString emptyLog();
+QString referenceReports();
+
+// The tablespace that holds the archive of the database's files: `fsname` + "_" + `name`.
+QString archiveTablespace(const QString& fsname, const QString& name);
+
+// True when the file is a dump in pg_dump's custom format (else it is read as SQL text).
+bool isCustomDump(const QString& file);
+
+// Restores the dump `file` into the existing, empty `database`: pg_restore for the custom
+// format (the objects owned by the login; the tablespaces kept only with `tablespaces`),
+// else psql in one transaction. Empty when it ended well, else why not.
+QString restore(const client_tool::Login& login, const QString& database, const QString& file, bool tablespaces,
+                const QString& reportFile, int timeoutMs);
+
+// restore() into `database`, which is dropped again when the restore fails, so that nothing
+// half made stays behind.
+QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QString& database, const QString& file,
+                      bool tablespaces, const QString& reportFile, int timeoutMs);
+
+// pg_dump -Fc of `database` into `target` (its log into `reportFile`, in detail with
+// `verbose`), written under a working name and put in place, replacing an older file, only
+// once it is whole; readable by its owner alone. Empty when done, else why not.
+QString dump(const client_tool::Login& login, const QString& database, const QString& target, bool verbose,
+             const QString& reportFile, int timeoutMs);
+
+// A statement that tidies up after a failure that is already the command's message: its own
+// failure is not reported.
+void tidy(Connection& c, const QString& sql);
+
+} // namespace db_files
