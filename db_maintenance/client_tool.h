@@ -36,4 +36,9 @@ struct Result {
 Result run(const QString& program, const QStringList& args, const Login& login, const QString& database,
            const QString& reportFile, int timeoutMs, const std::function<void()>& keepAlive);
 
+// As run(), for a program that takes the connection string as its last argument and has no
+// --dbname (pg_amcheck).
+Result runOnTarget(const QString& program, const QStringList& args, const Login& login, const QString& database,
+                   const QString& reportFile, int timeoutMs, const std::function<void()>& keepAlive);
+
 } // namespace client_tool

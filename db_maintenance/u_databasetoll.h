@@ -85,6 +85,15 @@ public:
     // The update files' folder: "scripts/" beside the executable.
     static QString scriptsDir();
 
+    // --- maintenance of the ticked databases, the login set-up, the server's settings ---
+    void b_repairClick();
+    void b_shirinkClick();
+    void b_recompileClick();
+    void b_fix_dataClick();
+    void b_tempClick();
+    void bloginClick();
+    void cxButton5Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -95,6 +104,9 @@ private:
     // be used ends the command first.
     void connectTo(Connection& c, const QString& database);
     void markVersion(bool older);
+    void connectMaintenance();
+    // Writes `text` as UTF-8 through a save file.
+    static void saveText(const QString& file, const QString& text);
 
     std::unique_ptr<Ui::Tfm_database_tool> ui;
     Connection info_; // db_info's reads of a database's own tables

@@ -1,6 +1,7 @@
 // The administration services on the database server: its maintenance settings for a login
 // that may change them and for logins that may not, and the main window's system
 // information page for a login that may run the server's programs and one that may not.
+#include "cluster_superuser.h"
 #include "foundation/core/errors.h"
 #include "foundation/upatern.h"
 #include "tests/database/pg_session.h"
@@ -19,26 +20,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList kSettings = {u"track_counts"_s, u"track_activities"_s, u"autovacuum"_s, u"maintenance_work_mem"_s};
-
-// The cluster's superuser, through the server's socket (it may not log in over TCP): it makes
-// the roles the tests need, which the program's own login cannot.
-std::unique_ptr<QSqlDatabase> superuser()
-{
-    QString socketDir;
-    QFile env(qEnvironmentVariable("TAVRIX_TEST_PG_ENV"));
-    if (env.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : env.readAll().split('\n'))
-            if (line.startsWith("PGSOCKETDIR="))
-                socketDir = QString::fromUtf8(line.mid(12)).trimmed();
-    auto db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin_super"_s));
-    db->setHostName(socketDir);
-    db->setPort(test_env::pgServer().port);
-    db->setUserName(u"postgres"_s);
-    db->setDatabaseName(u"postgres"_s);
-    if (!db->open())
-        qWarning().noquote() << "superuser:" << db->lastError().text();
-    return db;
-}
 
 // What a fixed command prints when run here (the test server runs on this machine).
 QStringList printedHere(Tpatern::SystemCommand c)
@@ -104,7 +85,7 @@ private slots:
         s = PgSession::onNewDatabase(u"admin"_s, &err, &db);
         QVERIFY2(s, qPrintable(err));
         QDir().mkpath(app_paths::dataDir());
-        super = superuser();
+        super = clusterSuperuser(u"admin_super"_s);
         QVERIFY(super->isOpen());
         makeRole(u"t_admin_super"_s, u"superuser"_s);
         makeRole(u"t_admin_part"_s, QString());
