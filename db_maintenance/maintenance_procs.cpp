@@ -29,12 +29,17 @@ QString reportText(const QString& file)
 QString sp_sys_rapair(Tpatern& p, Connection& con, const client_tool::Login& login, const QString& report)
 {
     const QString database = con.database();
+    // The checker's extension is added for the check alone: the database keeps its objects.
+    const bool had =
+        p.datasetretunadad_ex(con, u"select count(*) as adad from pg_extension where extname = 'amcheck'"_s) > 0;
     const client_tool::Result r =
         client_tool::runOnTarget(u"pg_amcheck"_s, {u"--install-missing"_s}, login, database, report,
                                  p.clientToolTimeoutMs, [] { QCoreApplication::processEvents(); });
     if (!r.error.isEmpty())
         p.raiser(r.error);
     const QString said = reportText(report);
+    if (!had)
+        p.execsqlcon(con, u"drop extension if exists amcheck"_s);
     if (r.exitCode != 0 && r.exitCode != kFindings)
         p.raiser(said.isEmpty() ? u"pg_amcheck: "_s + QString::number(r.exitCode) : said);
     // A damaged index is the damage a repair can mend: every index is made again from its

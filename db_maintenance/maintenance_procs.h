@@ -13,8 +13,8 @@ struct Login;
 
 namespace maintenance_procs {
 
-// The repair: pg_amcheck checks the tables and indexes (adding its extension when missing),
-// then every index is built anew. `con` is open on the database `login` names; `report` is
+// The repair: pg_amcheck checks the tables and indexes (its extension added for the check
+// when missing), then every index is built anew. `con` is open on the database `login` names; `report` is
 // the file pg_amcheck writes. Returns what pg_amcheck found ("" when nothing); a check that
 // could not run ends the command with pg_amcheck's message.
 QString sp_sys_rapair(Tpatern& p, Connection& con, const client_tool::Login& login, const QString& report);

@@ -136,7 +136,8 @@ private slots:
         QCOMPARE(t.ui->questions, QStringList{kRepairAsk});
         QVERIFY2(t.ui->notices.isEmpty() && t.ui->errors.isEmpty(), qPrintable(t.ui->lastNotice()));
         QCOMPARE(t.logLines().filter(u"repair_db"_s), (QStringList{u"repair_db "_s + d1, u"repair_db "_s + d2}));
-        QVERIFY(amcheckIn(d1) && amcheckIn(d2));
+        // The checker's extension was there for the check alone.
+        QVERIFY(!amcheckIn(d1) && !amcheckIn(d2));
         QVERIFY(fileNode(d1, u"dbo.t_bulk_pkey"_s) != index1);
         QVERIFY(fileNode(d2, u"dbo.t_bulk_pkey"_s) != index2);
         QCOMPARE(contents(d1), before1);
@@ -166,13 +167,15 @@ private slots:
     {
         const QString fresh = test_env::uniqueDatabaseName(u"m3"_s);
         createEmpty(fresh);
-        Tool t;
-        asAdmin(t);
-        t.select({fresh});
-        QCOMPARE(runCommand([&] { t.w->b_repairClick(); }), u"abort"_s);
-        QCOMPARE(t.ui->questions, QStringList{kRepairAsk});
+        {
+            Tool t;
+            asAdmin(t);
+            t.select({fresh});
+            QCOMPARE(runCommand([&] { t.w->b_repairClick(); }), u"abort"_s);
+            QCOMPARE(t.ui->questions, QStringList{kRepairAsk});
+            QVERIFY(t.logLines().filter(u"repair_db"_s).isEmpty());
+        }
         QVERIFY(!amcheckIn(fresh));
-        QVERIFY(t.logLines().filter(u"repair_db"_s).isEmpty());
         drop(fresh);
     }
 
@@ -183,15 +186,17 @@ private slots:
         const qint64 index1 = fileNode(d1, u"dbo.t_bulk_pkey"_s);
         const QString fresh = test_env::uniqueDatabaseName(u"m4"_s);
         createEmpty(fresh);
-        Tool t;
-        t.w->b_conClick();
-        t.ui->clear();
-        t.select({fresh, d1});
-        t.ui->answers = {true};
-        QCOMPARE(runCommand([&] { t.w->b_repairClick(); }), u"abort"_s);
-        QCOMPARE(t.ui->notices.size(), 1);
-        QVERIFY2(t.ui->lastNotice().contains(u"amcheck"_s), qPrintable(t.ui->lastNotice()));
-        QVERIFY(t.logLines().filter(u"repair_db"_s).isEmpty());
+        {
+            Tool t;
+            t.w->b_conClick();
+            t.ui->clear();
+            t.select({fresh, d1});
+            t.ui->answers = {true};
+            QCOMPARE(runCommand([&] { t.w->b_repairClick(); }), u"abort"_s);
+            QCOMPARE(t.ui->notices.size(), 1);
+            QVERIFY2(t.ui->lastNotice().contains(u"amcheck"_s), qPrintable(t.ui->lastNotice()));
+            QVERIFY(t.logLines().filter(u"repair_db"_s).isEmpty());
+        }
         QCOMPARE(fileNode(d1, u"dbo.t_bulk_pkey"_s), index1);
         drop(fresh);
     }
@@ -233,10 +238,13 @@ private slots:
             s.run(u"update tbl_page_header set p_id = 999999, tree_id = 0 where id = ? + 2"_s, {root});
             s.run(u"insert into tbl_pub_request (ids, user_id, session_pid) values (1, 0, 0)"_s);
         }
+        // Walked in the list's order, between the two.
+        const QString plain = test_env::uniqueDatabaseName(u"m1x"_s);
+        createEmpty(plain);
         Tool t;
         t.w->b_conClick();
         t.ui->clear();
-        t.select({d1, u"postgres"_s, d2});
+        t.select({d1, plain, d2});
         QCOMPARE(runCommand([&] { t.w->b_fix_dataClick(); }), u"abort"_s);
         QVERIFY2(t.ui->lastNotice().contains(u"sp_sys_fix_data"_s), qPrintable(t.ui->lastNotice()));
         QCOMPARE(t.logLines().filter(u"تصحيح اطلاعات"_s), QStringList{u"تصحيح اطلاعات "_s + d1});
@@ -265,6 +273,9 @@ private slots:
         QCOMPARE(misplaced(d2), 0);
         QCOMPARE(requests(d2), 0);
         QCOMPARE(t.logLines().mid(t.logLines().size() - 2), (QStringList{u"تصحيح اطلاعات "_s + d2, kOptimised}));
+        t.w->close();
+        QTRY_VERIFY(!t.w);
+        drop(plain);
     }
 
     // Opened from the main window, the correction ends with the main window's optimisation,
