@@ -54,8 +54,10 @@ QString programPath(const QString& program)
     return found;
 }
 
-Result run(const QString& program, const QStringList& args, const Login& login, const QString& database,
-           const QString& reportFile, int timeoutMs, const std::function<void()>& keepAlive)
+namespace {
+
+Result start(const QString& program, const QStringList& args, const QString& password, const QString& reportFile,
+             int timeoutMs, const std::function<void()>& keepAlive)
 {
     Result r;
     const QString path = programPath(program);
@@ -69,14 +71,14 @@ Result run(const QString& program, const QStringList& args, const Login& login, 
     for (const QString& k : {u"PGHOST"_s, u"PGPORT"_s, u"PGUSER"_s, u"PGDATABASE"_s, u"PGSERVICE"_s,
                              u"PGPASSFILE"_s, u"PGOPTIONS"_s})
         env.remove(k);
-    env.insert(u"PGPASSWORD"_s, login.password);
+    env.insert(u"PGPASSWORD"_s, password);
     env.insert(u"PGCLIENTENCODING"_s, u"UTF8"_s);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     QFile::remove(reportFile);
     p.setStandardOutputFile(reportFile);
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(path, QStringList{u"-w"_s, u"--dbname="_s + connectionString(login, database)} + args);
+    p.start(path, args);
     if (!p.waitForStarted(30000)) {
         r.error = p.errorString();
         return r;
@@ -101,6 +103,22 @@ Result run(const QString& program, const QStringList& args, const Login& login, 
     if (!r.finished)
         r.error = p.errorString();
     return r;
+}
+
+} // namespace
+
+Result run(const QString& program, const QStringList& args, const Login& login, const QString& database,
+           const QString& reportFile, int timeoutMs, const std::function<void()>& keepAlive)
+{
+    return start(program, QStringList{u"-w"_s, u"--dbname="_s + connectionString(login, database)} + args,
+                 login.password, reportFile, timeoutMs, keepAlive);
+}
+
+Result runOnTarget(const QString& program, const QStringList& args, const Login& login, const QString& database,
+                   const QString& reportFile, int timeoutMs, const std::function<void()>& keepAlive)
+{
+    return start(program, QStringList{u"-w"_s} + args + QStringList{connectionString(login, database)},
+                 login.password, reportFile, timeoutMs, keepAlive);
 }
 
 QString failureText(const Result& r, const QString& reportFile)

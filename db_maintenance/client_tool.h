@@ -44,4 +44,9 @@ QString failureText(const Result& r, const QString& reportFile);
 QString runAlive(const QString& program, const QStringList& args, const Login& login, const QString& database,
                  const QString& reportFile, int timeoutMs);
 
+// As run(), for a program that takes the connection string as its last argument and has no
+// --dbname (pg_amcheck).
+Result runOnTarget(const QString& program, const QStringList& args, const Login& login, const QString& database,
+                   const QString& reportFile, int timeoutMs, const std::function<void()>& keepAlive);
+
 } // namespace client_tool

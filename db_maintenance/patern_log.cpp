@@ -1,6 +1,7 @@
 // Tpatern: the write-ahead log and size figures of a database, and its log optimisation.
 #include "foundation/upatern.h"
 
+#include "db_maintenance/maintenance_procs.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/patern_texts.h"
 
@@ -31,15 +32,6 @@ qint64 logSizeMb(Tpatern& p, const QString& db_name)
     return p.datasetretunadad(u"select pg_database_size(?::text::name) / 1048576 as adad"_s, {db_name});
 }
 
-// The log shrink: a checkpoint lets the server recycle the log segments it no longer needs.
-// A login that may not run one leaves the log as it is.
-void sp_sys_opt_db(Tpatern& p)
-{
-    if (p.datasetretunadad(u"select case when r.rolsuper or pg_has_role(current_user, 'pg_checkpoint', 'member') "
-                           u"then 1 else 0 end as adad from pg_roles r where r.rolname = current_user"_s) == 1)
-        p.execsql(u"checkpoint"_s);
-}
-
 } // namespace
 
 void Tpatern::free_log_sql(bool ques, int limit_mb, const QString& db_name)
@@ -51,7 +43,9 @@ void Tpatern::free_log_sql(bool ques, int limit_mb, const QString& db_name)
         return;
     if (ques)
         checkermsg(kLogAsk + QString::number(size) + u" MB "_s + patern_texts::kCR + kLogAskTail);
-    sp_sys_opt_db(*this);
+    // The log shrink: a checkpoint lets the server recycle the log segments it no longer
+    // needs. A login that may not run one leaves the log as it is.
+    maintenance_procs::checkpoint(*this, con);
     const qint64 after = logSizeMb(*this, db_name);
     traybaloon(kLogSize + db_name + patern_texts::kCR + QString::number(after) + u"MB"_s, patern_texts::kAttention);
 }

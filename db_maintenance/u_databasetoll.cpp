@@ -132,6 +132,7 @@ void Tfm_database_tool::connectCommands()
         onSignal(button, &QAbstractButton::clicked, this, handler);
     connectFileCommands();
     f.bset->setEnabled(true);
+    connectMaintenance();
     // The grid asks whether a row may be selected whenever the cursor moves onto one: it
     // always may, and the row's figures are shown.
     onSignal(dataset, &Dataset::currentChanged, this, &Tfm_database_tool::db_info);

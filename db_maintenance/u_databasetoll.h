@@ -99,6 +99,14 @@ public:
     void cxButton7Click();
     void cxButton9Click();
     void bscClick();
+    // --- maintenance of the ticked databases, the login set-up, the server's settings ---
+    void b_repairClick();
+    void b_shirinkClick();
+    void b_recompileClick();
+    void b_fix_dataClick();
+    void b_tempClick();
+    void bloginClick();
+    void cxButton5Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +121,9 @@ private:
     void connectFileCommands();
     // The tool's server, port and login, for pg_dump, pg_restore and psql.
     client_tool::Login login() const;
+    void connectMaintenance();
+    // Writes `text` as UTF-8 through a save file.
+    static void saveText(const QString& file, const QString& text);
 
     std::unique_ptr<Ui::Tfm_database_tool> ui;
     Connection info_; // db_info's reads of a database's own tables

@@ -27,15 +27,14 @@
 using namespace Qt::StringLiterals;
 using namespace dbtool_texts;
 
-namespace {
-
-// Writes the editor's text as UTF-8.
-void saveText(const QString& file, const QString& text)
+void Tfm_database_tool::saveText(const QString& file, const QString& text)
 {
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
         throw RuntimeError(u"فایل نوشته نشد: "_s + file + u"\r"_s + f.errorString());
 }
+
+namespace {
 
 QString withSlash(const QString& dir)
 {

@@ -1,6 +1,7 @@
 // Tfm_database_tool: the version update of the maker's shared system database and of the
 // ticked company databases, from the numbered update files in scripts/ beside the program.
 #include "db_maintenance/dbtool_texts.h"
+#include "db_maintenance/maintenance_procs.h"
 #include "db_maintenance/u_databasetoll.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/upatern.h"
@@ -74,7 +75,6 @@ void Tfm_database_tool::updater(const QString& dba)
             patern->runsql(conref, file);
     }
     add_inf(kAfterScript, false);
-    // The checks after a script update: fresh statistics for the planner.
-    patern->execsqlcon(conref, u"analyze"_s);
+    maintenance_procs::sp_sys_after_script(*patern, conref);
     add_inf(kUpdateFinished + name, false);
 }

@@ -20,6 +20,8 @@ public:
         QString server, port, password;
     };
     virtual LoginFields loginFields() const { return {}; }
+    // The main window's optimisation of the system and the working database (b_set_temp_win).
+    virtual void b_set_temp_winClick() {}
 };
 
 // The main window, or null before it exists.

@@ -63,6 +63,7 @@ Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     connectCommands();
     connectSystemInfo();
     connectDatabaseTool();
+    connectMaintenance();
     linkTokenWindow();
     FormCreate();
 }

@@ -132,6 +132,12 @@ public:
     void b_sqlClick();
     void dxBarButton7Click();
 
+    // maintenance: the optimisation of the system and the working database, server settings
+    void b_set_temp_winClick() override;
+    void cxButton8Click();
+    void b_sql_advClick();
+    void cxButton2Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +151,7 @@ private:
     void connectCommands();
     void connectSystemInfo();
     void connectDatabaseTool();
+    void connectMaintenance();
     // The current invoice's id as the statements take it: 0 when there is none.
     qint64 currentInvoiceId() const;
     // Focuses each invoice of a snapshot of the list's selection in turn and runs `step` for

@@ -1,10 +1,10 @@
 // The administration services on the database server: its maintenance settings for a login
 // that may change them and for logins that may not, and the main window's system
 // information page for a login that may run the server's programs and one that may not.
+#include "cluster_superuser.h"
 #include "foundation/core/errors.h"
 #include "foundation/upatern.h"
 #include "tests/database/pg_session.h"
-#include "tests/database/pg_superuser.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_env.h"
 #include "tests/workspace/main_window_fixture.h"
@@ -20,7 +20,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList kSettings = {u"track_counts"_s, u"track_activities"_s, u"autovacuum"_s, u"maintenance_work_mem"_s};
-
 
 // What a fixed command prints when run here (the test server runs on this machine).
 QStringList printedHere(Tpatern::SystemCommand c)
@@ -86,7 +85,7 @@ private slots:
         s = PgSession::onNewDatabase(u"admin"_s, &err, &db);
         QVERIFY2(s, qPrintable(err));
         QDir().mkpath(app_paths::dataDir());
-        super = pgSuperuser(u"admin_super"_s);
+        super = clusterSuperuser(u"admin_super"_s);
         QVERIFY(super->isOpen());
         makeRole(u"t_admin_super"_s, u"superuser"_s);
         makeRole(u"t_admin_part"_s, QString());

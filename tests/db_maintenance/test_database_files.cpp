@@ -7,7 +7,7 @@
 #include "db_maintenance/db_files.h"
 #include "db_maintenance/dbfiles_texts.h"
 #include "dbtool_fixture.h"
-#include "tests/database/pg_superuser.h"
+#include "cluster_superuser.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/process_setup.h"
@@ -417,7 +417,7 @@ private slots:
     // table kept there goes back there when the database is detached and attached again.
     void archiveThenDetachAndAttach()
     {
-        const std::unique_ptr<QSqlDatabase> super = pgSuperuser(u"files_super"_s);
+        const std::unique_ptr<QSqlDatabase> super = clusterSuperuser(u"files_super"_s);
         QVERIFY(super->isOpen());
         const QString password = QUuid::createUuid().toString(QUuid::Id128);
         QSqlQuery q(*super);
