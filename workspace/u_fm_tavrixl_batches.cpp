@@ -77,8 +77,10 @@ void Tfm_main::sendBatch(bool interactive)
     const QVariantList keys = ui->table->selectedKeys();
     const qint64 n = keys.size();
     {
-        // One session for the batch: its connections to the authority serve every invoice.
+        // One session for the batch: its connections to the authority serve every invoice, and
+        // each accepted send is stored with the next one's claim.
         ExchangeSession sys;
+        sys.setHoldOutcomes(true);
         for (qint64 i = 0; i < n; ++i) {
             if (!ui->table->focusKey(keys[i]))
                 continue;
@@ -102,6 +104,11 @@ void Tfm_main::sendBatch(bool interactive)
                 patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
             }
             patern->prog_pos(i, n, true, u" ارسال "_s);
+        }
+        try {
+            sys.storeHeldOutcome();
+        } catch (...) {
+            patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
         }
     }
     patern->traybaloon(kSendDone, kAttention);
