@@ -503,8 +503,9 @@ private slots:
     }
 
     // Every session of the program's database ends while the first invoice of a batch is on
-    // its way (as in a restart of the server): the batch goes on with the next invoice, and
-    // neither this batch's inquiries nor the next pass enqueue the first one again.
+    // its way (as in a restart of the server): the batch goes on, and neither this batch's
+    // inquiries nor the next pass enqueue the first one again. The first's outcome, held for the
+    // next claim, is stored on a new session when the next send meets the lost one and fails.
     void databaseLostDuringBatch()
     {
         const int first = w.invoice(w.a);
@@ -528,8 +529,13 @@ private slots:
         poll.start();
         run.prog.trigger(u"b_ersal"_s);
         QVERIFY(ended >= 1);
-        QVERIFY(run.noticeTexts().filter(u"نتیجه ارسال روشن نیست"_s).size() == 1);
-        QCOMPARE(w.status(second), 1);
+        QVERIFY2(run.noticeTexts().filter(u"ارتباط با بانک اطلاعاتی قطع شد"_s).size() == 1,
+                 qPrintable(run.noticeTexts().join(u'\n')));
+        QVERIFY(w.status(first) == 5 || w.status(first) == 1);
+        QCOMPARE(w.s->count(u"select count(*) from tbl_header_sendes where header_id = ? and send_state is null"_s,
+                            {first}),
+                 1);
+        QCOMPARE(w.sends(second), 0);
 
         // The next pass over the same invoices.
         run.listAll();
