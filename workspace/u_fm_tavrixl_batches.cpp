@@ -156,15 +156,15 @@ void Tfm_main::inquiryBatch(bool interactive, const QVariantList* given)
     }
     patern->traybaloon(kInquiryDone, kAttention);
 
-    // The list shows the statuses the database left; the last invoice stays current.
+    // The list shows the statuses the database left, every row re-read in one go; the last
+    // invoice still in the list stays current, as a walk over them would leave it.
     dm->det_refresh();
-    if (!keys.isEmpty())
-        ui->table->focusKey(keys.first());
-    for (qint64 i = 0; i < n; ++i) {
-        if (ui->table->focusKey(keys[i]))
-            dm->refresh_rec(*dm->tbl_page_header);
+    dm->tbl_page_header->refreshRecords(keys);
+    for (qint64 i = 0; i < n; ++i)
         patern->prog_pos(i, n, true, u" بروز رسانی وظعیت "_s);
-    }
+    for (qint64 i = n - 1; i >= 0; --i)
+        if (ui->table->focusKey(keys[i]))
+            break;
 }
 
 // ---------------------------------------------------------------- results and manual send
