@@ -17,6 +17,10 @@
 class Connection;
 class Dataset;
 class DatasetFilter;
+class QSqlQuery;
+namespace dataset_sql {
+struct Statement;
+}
 
 // A handle to one field of the dataset's current row.
 class Field {
@@ -138,6 +142,15 @@ public:
     void checkBrowseMode();
     // Re-reads the current row from the database.
     void refreshRecord();
+    // The same in two halves, so the re-read can go together with other statements
+    // (dataset_sql::runTogether): the statement that reads the current row again, and the
+    // taking of its result (the current row must be the one the statement read).
+    dataset_sql::Statement refreshStatement() const;
+    void refreshRecordFrom(QSqlQuery& q);
+    // Re-reads the rows of the given keys in one statement (those that have left the
+    // dataset's query, from its table, in one more); keys that no row holds are passed over.
+    // The cursor stays where it is.
+    void refreshRecords(const QVariantList& keys);
     // Leaves no row current (the rows stay); reads give NULL until the cursor moves again.
     void clearCursor();
 
@@ -200,6 +213,8 @@ private:
 
     void fire(const Event& e);
     void requireActive() const;
+    // The row `row` (in cursor order) from the current record of `q`, as a re-read gives it.
+    void takeFreshRow(int row, const QSqlQuery& q);
     void scrollTo(int row);
     void startInsert(int at);
     void readRows(class QSqlQuery& q, DatasetRows& into, const QVector<int>& columnMap);

@@ -6,6 +6,7 @@
 #include "foundation/dataset_sql.h"
 
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
@@ -279,24 +280,45 @@ void Dataset::refreshRecord()
     requireActive();
     if (cur_ < 0 || inMemory_)
         return;
+    const Statement read = refreshStatement();
+    QSqlQuery q = runQuery(con_, read.sql, read.params, objectName());
+    refreshRecordFrom(q);
+}
+
+Statement Dataset::refreshStatement() const
+{
+    requireActive();
     const int k = fieldIndex(keyField_);
     if (k < 0)
         throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
-    const QVariant key = rows_.value(at(cur_), k);
-    Row fresh = rows_.row(at(cur_));
+    if (cur_ < 0 || inMemory_)
+        throw RuntimeError(u"%1: no row to refresh"_s.arg(objectName()));
     QVariantList values = params_;
-    values << key;
-    const QString key_col = quotedIdentifier(columnNames_[k]);
-    QSqlQuery q = runQuery(con_, u"select * from (%1) as refreshed where %2 = ?"_s.arg(sql_, key_col), values,
-                           objectName());
+    values << rows_.value(at(cur_), k);
+    return {u"select * from (%1) as refreshed where %2 = ?"_s.arg(sql_, quotedIdentifier(columnNames_[k])), values};
+}
+
+void Dataset::refreshRecordFrom(QSqlQuery& q)
+{
+    const int k = fieldIndex(keyField_);
+    const QVariant key = rows_.value(at(cur_), k);
     if (!q.next()) {
+        // The row has left the dataset's own query (its status changed, say): read it from its table.
         const QString table = updatingTable();
         if (!isPlainTableName(table))
             throw RuntimeError(u"%1: Refresh failed. Found 0 records"_s.arg(objectName()));
-        q = runQuery(con_, u"select * from %1 where %2 = ?"_s.arg(table, key_col), {key}, objectName());
+        q = runQuery(con_, u"select * from %1 where %2 = ?"_s.arg(table, quotedIdentifier(columnNames_[k])), {key},
+                     objectName());
         if (!q.next())
             throw RuntimeError(u"%1: Refresh failed. Found 0 records"_s.arg(objectName()));
     }
+    takeFreshRow(cur_, q);
+}
+
+void Dataset::takeFreshRow(int row, const QSqlQuery& q)
+{
+    const QVariant key = rows_.value(at(row), fieldIndex(keyField_));
+    Row fresh = rows_.row(at(row));
     const QSqlRecord rec = q.record();
     for (int j = 0; j < rec.count(); ++j) {
         const int f = fieldIndex(rec.fieldName(j));
@@ -304,11 +326,74 @@ void Dataset::refreshRecord()
             fresh[f] = dbValue(q.value(j));
     }
     calcRow(fresh);
-    rows_.setRow(at(cur_), fresh);
-    keyWritten(cur_, key);
+    rows_.setRow(at(row), fresh);
+    keyWritten(row, key);
     invalidateLookupCache();
     if (controlsDisabled())
         deferReset();
     else
-        emit rowChanged(cur_);
+        emit rowChanged(row);
+}
+
+namespace {
+
+// The keys as one PostgreSQL array of texts, each element quoted.
+QString textArray(const QVariantList& keys)
+{
+    QStringList items;
+    for (const QVariant& k : keys) {
+        QString t = k.toString();
+        t.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s);
+        items << u'"' + t + u'"';
+    }
+    return u'{' + items.join(u',') + u'}';
+}
+
+} // namespace
+
+void Dataset::refreshRecords(const QVariantList& keys)
+{
+    requireActive();
+    const int k = fieldIndex(keyField_);
+    if (k < 0)
+        throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
+    if (inMemory_)
+        return;
+    QVariantList wanted;
+    for (const QVariant& key : keys)
+        if (rowOfKey(key) >= 0)
+            wanted << key;
+    if (wanted.isEmpty())
+        return;
+    const QString keyColumn = quotedIdentifier(columnNames_[k]);
+    QVariantList values = params_;
+    values << textArray(wanted);
+    QSqlQuery q = runQuery(con_, u"select * from (%1) as refreshed where %2::text = any(?::text[])"_s.arg(sql_, keyColumn),
+                           values, objectName());
+    QSet<QString> found;
+    auto take = [&](QSqlQuery& rows) {
+        const int at = rows.record().indexOf(columnNames_[k]);
+        while (rows.next()) {
+            const QString key = rows.value(at).toString();
+            const int row = rowOfKey(key);
+            if (row >= 0 && !found.contains(key)) {
+                found.insert(key);
+                takeFreshRow(row, rows);
+            }
+        }
+    };
+    take(q);
+    QVariantList gone;
+    for (const QVariant& key : wanted)
+        if (!found.contains(key.toString()))
+            gone << key;
+    const QString table = updatingTable();
+    if (!gone.isEmpty() && isPlainTableName(table)) {
+        // Rows that have left the dataset's query (their status changed, say): from their table.
+        QSqlQuery left = runQuery(con_, u"select * from %1 where %2::text = any(?::text[])"_s.arg(table, keyColumn),
+                                  {textArray(gone)}, objectName());
+        take(left);
+    }
+    if (found.size() < wanted.size())
+        throw RuntimeError(u"%1: Refresh failed. Found 0 records"_s.arg(objectName()));
 }

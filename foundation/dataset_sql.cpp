@@ -68,6 +68,36 @@ QSqlQuery streamQuery(Connection* con, const QString& sql, const QVariantList& p
     return started(con, sql, params, who, true);
 }
 
+std::vector<QSqlQuery> runTogether(Connection* con, const std::vector<Statement>& statements, const QString& who,
+                                   size_t* failedAt)
+{
+    if (failedAt)
+        *failedAt = statements.size();
+    if (!con)
+        throw RuntimeError(u"%1: no connection"_s.arg(who));
+    con->ensureOpen();
+    const QSqlDatabase db = con->db();
+    sql_counter::statements += qint64(statements.size());
+    ++sql_counter::roundTrips;
+    const std::vector<pg_result*> results = runPipeline(linkOf(db), statements);
+    std::vector<QSqlQuery> out;
+    out.reserve(statements.size());
+    for (size_t k = 0; k < statements.size(); ++k) {
+        auto* result = new PgResult(db.driver(), linkOf(db));
+        QSqlQuery q(result);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        out.push_back(q);
+        result->take(results[k], statements[k].sql);
+    }
+    for (size_t k = 0; k < statements.size(); ++k)
+        if (!out[k].isActive()) {
+            if (failedAt)
+                *failedAt = k;
+            failed(con, out[k]); // the first failure; the rest were skipped because of it
+        }
+    return out;
+}
+
 void endOfRows(Connection* con, const QSqlQuery& q)
 {
     if (q.lastError().isValid())
@@ -90,6 +120,7 @@ QSqlQuery onLink(const QSqlDatabase& db, const QString& sql, const QVariantList&
     QSqlQuery q(result);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     ++sql_counter::statements;
+    ++sql_counter::roundTrips;
     if (rowByRow)
         result->stream(sql, params);
     else

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 class Connection;
 struct pg_conn;
 
@@ -18,6 +20,18 @@ QVariant dbValue(const QVariant& v);
 // demand) in one round trip, the values bound to its "?" marks; throws RuntimeError with the
 // server's message and drops a broken link.
 QSqlQuery runQuery(Connection* con, const QString& sql, const QVariantList& params, const QString& who);
+// One statement of several that go together.
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+// The statements in order, sent together and answered in one round trip; their results, each
+// as runQuery gives it. The first failure throws as runQuery does, and the statements after it
+// do not run. Outside a transaction block they are one implicit transaction (all or none);
+// inside one, a failure spoils it as any failed statement does. `failedAt`, when given, is set
+// to the failed statement's place (the size when none failed).
+std::vector<QSqlQuery> runTogether(Connection* con, const std::vector<Statement>& statements, const QString& who,
+                                   size_t* failedAt = nullptr);
 // The same with the rows read one at a time as they arrive, never the whole result at once,
 // for a reader that takes every row before the link serves another statement. The rows may
 // end in a failure: endOfRows throws for it as runQuery does.

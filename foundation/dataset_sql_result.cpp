@@ -246,6 +246,32 @@ bool PgResult::stream(const QString& sql, const QVariantList& values)
     return start(sql, values, true);
 }
 
+namespace {
+
+// The values of a statement as libpq takes them: texts (or bytes) and NULLs.
+struct BoundValues {
+    explicit BoundValues(const QVariantList& values)
+        : held(size_t(values.size())), pointers(held.size(), nullptr), lengths(held.size(), 0),
+          formats(held.size(), 0)
+    {
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            const QVariant& v = values[k];
+            if (!v.isValid() || v.isNull())
+                continue; // NULL
+            const auto u = size_t(k);
+            held[u] = parameterText(v, &formats[u]);
+            pointers[u] = held[u].constData();
+            lengths[u] = int(held[u].size());
+        }
+    }
+    int count() const { return int(held.size()); }
+    std::vector<QByteArray> held;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths, formats;
+};
+
+} // namespace
+
 bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByRow)
 {
     clearResult();
@@ -270,26 +296,13 @@ bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByR
             sent = PQsendQuery(conn_, text.constData()) == 1;
     } else {
         const QByteArray text = numberedMarks(sql).toUtf8();
-        const auto n = values.size();
-        const auto count = size_t(n);
-        std::vector<QByteArray> held(count);
-        std::vector<const char*> pointers(count, nullptr);
-        std::vector<int> lengths(count, 0), formats(count, 0);
-        for (qsizetype k = 0; k < n; ++k) {
-            const QVariant& v = values[k];
-            if (!v.isValid() || v.isNull())
-                continue; // NULL
-            const auto u = size_t(k);
-            held[u] = parameterText(v, &formats[u]);
-            pointers[u] = held[u].constData();
-            lengths[u] = int(held[u].size());
-        }
+        const BoundValues v(values);
         if (!rowByRow)
-            res_ = PQexecParams(conn_, text.constData(), int(n), nullptr, pointers.data(), lengths.data(),
-                                formats.data(), 0);
+            res_ = PQexecParams(conn_, text.constData(), v.count(), nullptr, v.pointers.data(), v.lengths.data(),
+                                v.formats.data(), 0);
         else
-            sent = PQsendQueryParams(conn_, text.constData(), int(n), nullptr, pointers.data(), lengths.data(),
-                                     formats.data(), 0) == 1;
+            sent = PQsendQueryParams(conn_, text.constData(), v.count(), nullptr, v.pointers.data(),
+                                     v.lengths.data(), v.formats.data(), 0) == 1;
     }
     if (sent) {
         // Without single-row mode the rows come whole, as from run().
@@ -299,6 +312,24 @@ bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByR
         if (!streaming_)
             drain(false); // the statement has ended: no rows, or a failure
     }
+    return accepted();
+}
+
+bool PgResult::take(pg_result* result, const QString& sql)
+{
+    clearResult();
+    rowByRow_ = false;
+    setActive(false);
+    setSelect(false);
+    setForwardOnly(false);
+    setAt(QSql::BeforeFirstRow);
+    setQuery(sql);
+    res_ = result;
+    return accepted();
+}
+
+bool PgResult::accepted()
+{
     const ExecStatusType status = res_ ? PQresultStatus(res_) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY &&
         status != PGRES_SINGLE_TUPLE) {
@@ -308,6 +339,43 @@ bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByR
     setSelect(status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE);
     setActive(true);
     return true;
+}
+
+std::vector<pg_result*> runPipeline(pg_conn* conn, const std::vector<Statement>& statements)
+{
+    std::vector<pg_result*> results(statements.size(), nullptr);
+    if (!conn || PQenterPipelineMode(conn) != 1)
+        return results;
+    size_t sent = 0;
+    for (const Statement& statement : statements) {
+        const QByteArray text = numberedMarks(statement.sql).toUtf8();
+        const BoundValues v(statement.params);
+        if (PQsendQueryParams(conn, text.constData(), v.count(), nullptr, v.pointers.data(), v.lengths.data(),
+                              v.formats.data(), 0) != 1)
+            break;
+        ++sent;
+    }
+    // One sync for all: the server answers them in one go; after a failure it skips the rest.
+    const bool synced = PQpipelineSync(conn) == 1;
+    for (size_t k = 0; synced && k < sent; ++k) {
+        results[k] = PQgetResult(conn);
+        if (!results[k])
+            break;                                  // the link is gone
+        while (PGresult* extra = PQgetResult(conn)) // the statement's end (null) follows its result
+            PQclear(extra);
+    }
+    // The sync's own answer, then out of pipeline mode; a broken link leaves it as it is.
+    while (synced && PQstatus(conn) == CONNECTION_OK) {
+        PGresult* r = PQgetResult(conn);
+        if (!r)
+            break;
+        const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (end)
+            break;
+    }
+    PQexitPipelineMode(conn);
+    return results;
 }
 
 bool PgResult::reset(const QString& sql)

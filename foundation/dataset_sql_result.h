@@ -5,7 +5,11 @@
 // driver reads them, so a QSqlQuery over this result serves every caller unchanged.
 #include <QByteArrayView>
 #include <QSqlResult>
+#include "foundation/dataset_sql.h"
+
 #include <QVariantList>
+
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -30,6 +34,9 @@ public:
     // A field of the current row as its UTF-8 text, when it reads as a text and is not NULL;
     // for a reader that stores texts without making a QString of each.
     bool textAt(int field, QByteArrayView* out) const;
+    // Takes `result`, a statement's result read elsewhere (one of runPipeline's), as its own;
+    // false with lastError() set when the statement failed or never ran.
+    bool take(pg_result* result, const QString& sql);
 
 protected:
     QVariant data(int field) override;
@@ -51,6 +58,8 @@ private:
     bool start(const QString& sql, const QVariantList& values, bool rowByRow);
     // A failed result as lastError(); the result is cleared.
     void fail();
+    // Whether res_ holds what a statement that ran gives; else as fail().
+    bool accepted();
     // Reads what the server still sends of the statement; `cancel` first asks it to stop
     // (outside a transaction block).
     void drain(bool cancel);
@@ -61,6 +70,13 @@ private:
     bool streaming_ = false; // rows still arriving, res_ holds the current one
     bool inBlock_ = false;   // the statement runs inside a transaction block
 };
+
+// Sends the statements ("?" marks the values) together and reads their results, in one round
+// trip (libpq's pipeline mode). Results are null from where the link broke or sending
+// stopped; after a failure the server runs none of the rest (their results are
+// PGRES_PIPELINE_ABORTED). Up to the end, the statements outside a transaction block are one
+// implicit transaction. The caller clears every result.
+std::vector<pg_result*> runPipeline(pg_conn* conn, const std::vector<Statement>& statements);
 
 // The statement with its "?" marks numbered $1, $2, ... as PostgreSQL takes them; marks inside
 // quoted texts, quoted names, comments and dollar-quoted bodies stay as they are.

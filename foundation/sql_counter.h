@@ -1,7 +1,9 @@
 #pragma once
-// How many statements the program has sent over its connections; the send benchmark reads it.
+// How many statements the program has sent over its connections, and in how many round trips
+// (several can go together); the send benchmark and the statement-count tests read them.
 #include <atomic>
 
 namespace sql_counter {
 inline std::atomic<long long> statements{0};
-}
+inline std::atomic<long long> roundTrips{0};
+} // namespace sql_counter

@@ -35,6 +35,12 @@ SqlTransaction::SqlTransaction(Connection& con) : con_(con)
     own_ = true;
 }
 
+SqlTransaction::SqlTransaction(Connection& con, BeginWithFirst) : con_(con)
+{
+    con_.ensureOpen();
+    own_ = beginToSend_ = con_.transaction() == Connection::Transaction::None;
+}
+
 SqlTransaction::~SqlTransaction()
 {
     if (own_)
@@ -68,7 +74,54 @@ void SqlTransaction::rollback()
 {
     if (own_)
         rollbackIfOpen(con_);
+    own_ = beginToSend_ = false;
+}
+
+std::vector<QSqlQuery> SqlTransaction::runTogether(std::vector<dataset_sql::Statement> statements, const QString& who,
+                                                   size_t* failedAt)
+{
+    const bool begins = beginToSend_;
+    if (begins)
+        statements.insert(statements.begin(), {u"begin"_s, {}});
+    beginToSend_ = false;
+    const size_t given = statements.size() - (begins ? 1 : 0);
+    size_t at = 0;
+    try {
+        std::vector<QSqlQuery> results = dataset_sql::runTogether(&con_, statements, who, &at);
+        if (begins)
+            results.erase(results.begin());
+        if (failedAt)
+            *failedAt = given;
+        return results;
+    } catch (...) {
+        if (failedAt)
+            *failedAt = begins && at > 0 ? at - 1 : at;
+        throw;
+    }
+}
+
+std::vector<QSqlQuery> SqlTransaction::commitWith(std::vector<dataset_sql::Statement> statements, const QString& who,
+                                                  size_t* failedAt)
+{
+    if (!own_)
+        return runTogether(std::move(statements), who, failedAt); // the outer transaction decides
+    if (!beginToSend_ && con_.transaction() != Connection::Transaction::Open) {
+        // Ended early (keepWorkSoFar), or spoilt: as commit() reports it.
+        commit();
+        return runTogether(std::move(statements), who, failedAt);
+    }
+    statements.push_back({u"commit"_s, {}});
+    std::vector<QSqlQuery> results;
+    try {
+        results = runTogether(std::move(statements), who, failedAt);
+    } catch (...) {
+        own_ = false;
+        rollbackIfOpen(con_);
+        throw;
+    }
     own_ = false;
+    results.pop_back();
+    return results;
 }
 
 void inOneTransaction(Connection& con, const std::function<void()>& work)

@@ -2,7 +2,10 @@
 // One transaction on a connection: rolled back unless committed, so every way out of a
 // command that wrote several rows leaves all of them or none. The statements of one
 // transaction reach the disk with one flush at its commit.
+#include "foundation/dataset_sql.h"
+
 #include <functional>
+#include <vector>
 
 class Connection;
 
@@ -11,15 +14,29 @@ public:
     // Begins a transaction, or joins the one already open on the connection: the outer one
     // then decides alone. Throws RuntimeError with the server's message.
     explicit SqlTransaction(Connection& con);
+    // The same, with the BEGIN sent together with the first statements of runTogether (one
+    // round trip less) instead of at once.
+    enum class BeginWithFirst { Yes };
+    SqlTransaction(Connection& con, BeginWithFirst);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction&) = delete;
     SqlTransaction& operator=(const SqlTransaction&) = delete;
     void commit();   // throws RuntimeError; the transaction is rolled back then
     void rollback(); // quietly; a joined transaction is left to its owner
+    // Statements of the transaction sent together (dataset_sql::runTogether), the BEGIN in
+    // front when it is still to go; their results. Throws as runTogether does (`failedAt`
+    // counts the given statements only).
+    std::vector<QSqlQuery> runTogether(std::vector<dataset_sql::Statement> statements, const QString& who,
+                                       size_t* failedAt = nullptr);
+    // The statements and then the commit, in one round trip; their results. Throws as
+    // commit() does, the transaction rolled back, when a statement or the commit fails.
+    std::vector<QSqlQuery> commitWith(std::vector<dataset_sql::Statement> statements, const QString& who,
+                                      size_t* failedAt = nullptr);
 
 private:
     Connection& con_;
     bool own_ = false;
+    bool beginToSend_ = false; // BEGIN goes with the next statements
 };
 
 // Runs `work` in one transaction: committed when it ends normally, rolled back when it throws

@@ -32,7 +32,14 @@ ExchangeSession::ExchangeSession(QObject* parent) : QObject(parent)
     fillTemplates();
 }
 
-ExchangeSession::~ExchangeSession() = default;
+ExchangeSession::~ExchangeSession()
+{
+    try {
+        storeHeldOutcome();
+    } catch (...) {
+        // The send stays marked unknown: the next send of its invoice inquires it.
+    }
+}
 
 void ExchangeSession::fillTemplates()
 {

@@ -25,6 +25,9 @@
 
 class Dataset;
 class QNetworkAccessManager;
+namespace dataset_sql {
+struct Statement;
+}
 
 class ExchangeSession final : public QObject {
     Q_OBJECT
@@ -111,6 +114,15 @@ public:
     void showDocument();
     // Whether the last senderClick was accepted by the authority.
     bool lastSendAccepted() const { return lastSendAccepted_; }
+    // For a batch of sends: with it on, an accepted send's outcome is held and stored with the
+    // next send's claim, in its transaction, so each invoice costs one disk flush, not two; it
+    // is still on disk before the next packet leaves. A send that ends before its claim is
+    // stored stores the held outcome on its own, and so does storeHeldOutcome, which the batch
+    // calls after its last send (the session's end too, quietly). Lost with the database, the
+    // held send stays marked unknown and the next send of its invoice inquires it first.
+    void setHoldOutcomes(bool on) { holdOutcomes_ = on; }
+    // Throws, with the text of a send whose outcome is not known, when it cannot be stored.
+    void storeHeldOutcome();
 
     // Send state of the current send, overwritten by the next one.
     QString Memo_data; // the invoice document of the last document step
@@ -194,7 +206,17 @@ private:
     QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
     qint64 focusTargetInvoice();
     void settleEarlierSends(const QStringList& sends);
-    void storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber);
+    // The document step's second half: the document of the numbered row as it stands.
+    void takeDocument();
+    // The token of the session's fiscal id is in the cache.
+    bool tokenHeld() const;
+    struct Outcome {
+        qint64 invoice = 0, send = 0;
+        QString u_id, referenceNumber;
+    };
+    static dataset_sql::Statement acceptedStatement(const Outcome& o);
+    void storeAccepted(const Outcome& o);
+    void sendInvoice();
     void setStatusToSend(const QString& failure);
     qint64 invoiceId() const;
     // One signed inquiry (u_sys_inquiry.cpp).
@@ -211,8 +233,11 @@ private:
     // the payload are taken from its tree.
     std::optional<exchange::InvoiceDocument> document_;
     std::optional<exchange::EncryptedPayload> payload_;
-    QString sentUid_; // the unique id the normalisation stored for this send
+    QString sentUid_;                                       // the unique id the normalisation made for this send
+    std::optional<std::pair<QString, QString>> pendingIds_; // its unique id and tax id, to store
     bool lastSendAccepted_ = false;
+    bool holdOutcomes_ = false;
+    std::optional<Outcome> held_; // accepted, stored with the next claim
 
     exchange::SecretBytes privateKey_;
     struct RevealedKey {

@@ -14,7 +14,10 @@
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_sql.h"
+#include "foundation/patern_texts.h"
 #include "foundation/sql_transaction.h"
+
+#include <QSqlQuery>
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/answer_reader.h"
@@ -23,6 +26,7 @@
 #include "tax_exchange/core/template_text.h"
 
 using namespace Qt::StringLiterals;
+using patern_texts::kCR;
 
 namespace {
 
@@ -68,17 +72,20 @@ private:
 };
 
 // What a send stores before its packet leaves (serial, ids, the claim), in one transaction:
-// one flush, and on disk before the post, so a crash after it still knows the unique id.
+// one flush, and on disk before the post, so a crash after it still knows the unique id. Its
+// BEGIN goes with its first statements, and its COMMIT with its last.
 // Left without commit, it is rolled back and the header row read again, so the list shows no
 // serial or ids that the database took back.
 class BeforePost {
 public:
-    BeforePost() : tx_(patern->con) {}
+    BeforePost() : tx_(patern->con, SqlTransaction::BeginWithFirst::Yes) {}
     ~BeforePost()
     {
         if (committed_)
             return;
         tx_.rollback();
+        if (!rowTaken_)
+            return; // the list never showed what was rolled back
         try {
             dm->refresh_rec(*dm->tbl_page_header);
         } catch (...) {
@@ -87,15 +94,24 @@ public:
     }
     BeforePost(const BeforePost&) = delete;
     BeforePost& operator=(const BeforePost&) = delete;
-    void commit()
+    std::vector<QSqlQuery> run(std::vector<dataset_sql::Statement> statements, size_t* failedAt)
     {
-        tx_.commit();
-        committed_ = true;
+        return tx_.runTogether(std::move(statements), u"send"_s, failedAt);
     }
+    std::vector<QSqlQuery> commitWith(std::vector<dataset_sql::Statement> statements, size_t* failedAt)
+    {
+        rowTaken_ = true;
+        std::vector<QSqlQuery> results = tx_.commitWith(std::move(statements), u"send"_s, failedAt);
+        committed_ = true;
+        return results;
+    }
+    // The header row now shows what this transaction stored.
+    void rowTaken() { rowTaken_ = true; }
 
 private:
     SqlTransaction tx_;
     bool committed_ = false;
+    bool rowTaken_ = false;
 };
 
 // The current row of a dataset as the document builders read it, lookups included.
@@ -105,6 +121,19 @@ QVariantMap rowValues(Dataset& ds, int row)
     for (int f = 0; f < ds.fieldCount(); ++f)
         values.insert(ds.fieldDef(f).name, ds.valueAt(row, f));
     return values;
+}
+
+// A failed statement of the send shown as the program's statement runners show it: a notice,
+// then the failure exit. An executed statement's failure ends with a line end, as theirs does.
+[[noreturn]] void statementFailed(const RuntimeError& e, const dataset_sql::Statement& statement, bool executed)
+{
+    patern->last_cmd_sql = statement.sql;
+    patern->last_eror_sql = executed ? QString(patern_texts::kSqlExec + kCR + statement.sql + kCR)
+                                     : QString(u"send"_s + kCR + patern_texts::kSqlQuery + kCR + statement.sql);
+    const bool debugging = patern->is_debuger();
+    const QString shown = executed && !debugging ? e.message() + kCR : e.message();
+    patern->raiser(debugging ? shown + kCR + patern->last_eror_sql : shown);
+    throw SilentAbort(); // a blank message still ends the send
 }
 
 } // namespace
@@ -146,6 +175,11 @@ void ExchangeSession::b_json_generClick()
     const qint64 id = invoiceId();
     patern->execsql(sql_call::proc(u"sp_set_inno"_s, 1), {id});
     dm->refresh_rec(*dm->tbl_page_header);
+    takeDocument();
+}
+
+void ExchangeSession::takeDocument()
+{
     Dataset& h = *dm->tbl_page_header;
     factor_date = h.field(u"tarikh"_s).asString();
     factor_inno = h.field(u"inno"_s).asString();
@@ -165,6 +199,8 @@ void ExchangeSession::setStatusToSend(const QString& failure)
 {
     // The send ends here, keeping what it stored before the failure (serial, ids).
     keepWorkSoFar(patern->con, [this] {
+        if (pendingIds_)
+            patern->execsql(sql_call::proc(u"sp_send_ids"_s, 3), {invoiceId(), pendingIds_->first, pendingIds_->second});
         patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});
     });
     patern->raiser(failure);
@@ -182,11 +218,11 @@ void ExchangeSession::normal()
     const QString taxId = h.field(u"tax_id"_s).asString();
     in.tax_id = text::isBlank(taxId) ? QString() : taxId;
 
-    // The header's save of the new ids, in one call; the row is read again before the packet
-    // leaves (or by the failure that ends the send).
+    // The header's save of the new ids (one call of the database) goes with the claim, or with
+    // the failure that ends the send; the row is read again then.
+    pendingIds_.reset();
     const exchange::StoreIds store = [this](const QString& u_id, const QString& tax_id) {
-        dataset_sql::runQuery(&patern->con, sql_call::proc(u"sp_send_ids"_s, 3), {invoiceId(), u_id, tax_id},
-                              u"tbl_page_header"_s);
+        pendingIds_.emplace(u_id, tax_id);
         sentUid_ = u_id;
         return exchange::Status::success();
     };
@@ -234,10 +270,29 @@ QString ExchangeSession::rsa_encrypt_chilkat(const exchange::SecretBytes& secret
     return wrapped.value();
 }
 
-void ExchangeSession::storeAccepted(qint64 invoice, qint64 send, const QString& u_id, const QString& referenceNumber)
+dataset_sql::Statement ExchangeSession::acceptedStatement(const Outcome& o)
 {
     // One function of the database: the record and the invoice change together or not at all.
-    patern->execsql(sql_call::proc(u"sp_send_accepted"_s, 4), {invoice, send, u_id, referenceNumber});
+    return {sql_call::proc(u"sp_send_accepted"_s, 4), {o.invoice, o.send, o.u_id, o.referenceNumber}};
+}
+
+void ExchangeSession::storeAccepted(const Outcome& o)
+{
+    const dataset_sql::Statement s = acceptedStatement(o);
+    patern->execsql(s.sql, s.params);
+}
+
+void ExchangeSession::storeHeldOutcome()
+{
+    if (!held_)
+        return;
+    const Outcome o = *held_;
+    held_.reset();
+    try {
+        storeAccepted(o);
+    } catch (...) {
+        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+    }
 }
 
 qint64 ExchangeSession::focusTargetInvoice()
@@ -281,32 +336,81 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
     }
 }
 
+bool ExchangeSession::tokenHeld() const
+{
+    return locateTokenRow() && !dm->token->field(u"token"_s).asString().isEmpty();
+}
+
 void ExchangeSession::senderClick()
+{
+    try {
+        sendInvoice();
+    } catch (...) {
+        // This send ended before its claim stored the outcome held for it.
+        try {
+            storeHeldOutcome();
+        } catch (...) {
+            patern->traybaloon(failureText(std::current_exception()), kAttention);
+        }
+        throw;
+    }
+}
+
+void ExchangeSession::sendInvoice()
 {
     const SendGuardOpen guardOpen;
     lastSendAccepted_ = false;
     const qint64 invoice = focusTargetInvoice();
-    // Refused at once for an accepted or enqueued invoice, or one another workstation sends;
-    // else the invoice's own mode and company, and its sends of unknown outcome.
-    Dataset start(QString{});
-    start.setConnection(&patern->con);
-    patern->activedataset(&start, u"select * from sp_send_start(?)"_s, false, {invoice});
+    Dataset& h = *dm->tbl_page_header;
+    const dataset_sql::Statement numbering{sql_call::proc(u"sp_set_inno"_s, 1), {invoice}};
+    // One round trip: the claim check, refusing an accepted or enqueued invoice or one another
+    // workstation sends, with the invoice's own mode and company and its sends of unknown
+    // outcome; the numbering; the numbered row.
+    std::optional<BeforePost> before(std::in_place);
+    // Without a current row the claim check refuses the send first (no such invoice).
+    const dataset_sql::Statement reread =
+        h.active() && h.recNo() >= 0 ? h.refreshStatement() : dataset_sql::Statement{u"select null"_s, {}};
+    const dataset_sql::Statement claimCheck{u"select * from sp_send_start(?)"_s, {invoice}};
+    // The claim check and the numbering fail as their own statements always failed.
+    auto openTransaction = [&](std::vector<dataset_sql::Statement> statements) {
+        size_t failedAt = 0;
+        try {
+            return before->run(statements, &failedAt);
+        } catch (const RuntimeError& e) {
+            if (failedAt + 1 >= statements.size())
+                throw;
+            statementFailed(e, statements[failedAt], statements[failedAt].sql == numbering.sql);
+        }
+    };
+    std::vector<QSqlQuery> opened = openTransaction({claimCheck, numbering, reread});
+    QSqlQuery& start = opened.front();
     InvoiceCompany company;
-    if (!start.isEmpty()) {
+    QStringList unsettled;
+    if (start.next()) {
         company.found = true;
-        company.sand = start.field(u"sand_box"_s).asBoolean();
-        const StoredIdentity identity{start.field(u"shenase"_s).asString(), start.field(u"pri_key"_s).asString()};
+        company.sand = start.value(u"sand_box"_s).toBool();
+        const StoredIdentity identity{start.value(u"shenase"_s).toString(), start.value(u"pri_key"_s).toString()};
         (company.sand ? company.sandbox : company.production) = identity;
-        company.readTimer = start.field(u"read_timer"_s).value();
+        company.readTimer = start.value(u"read_timer"_s);
+        unsettled = start.value(u"unsettled"_s).toString().split(u',', Qt::SkipEmptyParts);
     }
     configure(company.sand, company);
-    prepare_signed_request();
-    settleEarlierSends(start.isEmpty() ? QStringList()
-                                       : start.field(u"unsettled"_s).asString().split(u',', Qt::SkipEmptyParts));
+    if (!unsettled.isEmpty() || !tokenHeld()) {
+        // Requests to make first (the token, the inquiry of earlier sends): not while the
+        // numbering holds the invoice and its company's counter. It is taken back and made again.
+        before.reset();
+        prepare_signed_request();
+        settleEarlierSends(unsettled);
+        before.emplace();
+        opened = openTransaction({numbering, reread});
+    } else {
+        prepare_signed_request(); // all held: nothing to request
+    }
+    h.refreshRecordFrom(opened.back());
+    before->rowTaken();
     SendClaim claim(invoice);
-    BeforePost before;
     sentUid_.clear();
-    b_json_generClick();
+    takeDocument();
     normal();
     encrypt_xor_aes();
 
@@ -333,10 +437,36 @@ void ExchangeSession::senderClick()
     for (const auto& [placeholder, value] : values)
         body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
 
-    const qint64 send = patern->datasetretunadad(u"select sp_claim_send(?, ?) as adad"_s, {invoice, u_id});
-    // The list shows the serial and ids that go out with the packet.
-    dm->refresh_rec(*dm->tbl_page_header);
-    before.commit();
+    // The outcome held from the send before, the ids, the claim, the row as the list shows it
+    // with the packet, and the commit: one round trip and one flush, on disk before the packet
+    // leaves.
+    std::vector<dataset_sql::Statement> statements;
+    if (held_)
+        statements.push_back(acceptedStatement(*held_));
+    const size_t ids = statements.size();
+    statements.push_back({sql_call::proc(u"sp_send_ids"_s, 3), {invoice, pendingIds_->first, pendingIds_->second}});
+    statements.push_back({u"select sp_claim_send(?, ?)"_s, {invoice, u_id}});
+    statements.push_back(h.refreshStatement());
+    std::vector<QSqlQuery> claimed;
+    size_t failedAt = 0;
+    try {
+        claimed = before->commitWith(std::move(statements), &failedAt);
+    } catch (const RuntimeError& e) {
+        if (failedAt == ids + 1) {
+            storeHeldOutcome();
+            statementFailed(e, {u"select sp_claim_send(?, ?) as adad"_s, {}}, false);
+        }
+        if (failedAt != ids)
+            throw;
+        // A refused save of the ids ends the send as a failed normalisation does.
+        pendingIds_.reset();
+        storeHeldOutcome();
+        setStatusToSend(kNormalFailed + e.message());
+    }
+    held_.reset();
+    pendingIds_.reset();
+    const qint64 send = claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0;
+    h.refreshRecordFrom(claimed[ids + 2]);
     Exchange x;
     try {
         x = post_api(ApiKind::Signed, api_.api_sorat, text::trim(body), ts, token);
@@ -362,7 +492,11 @@ void ExchangeSession::senderClick()
         const QString referenceNumber = AnswerReader(x.text).member(path);
         if (text::isBlank(referenceNumber))
             throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه خالی است"_s);
-        storeAccepted(invoice, send, u_id, referenceNumber);
+        const Outcome outcome{invoice, send, u_id, referenceNumber};
+        if (holdOutcomes_)
+            held_ = outcome; // its claim ends when it is stored
+        else
+            storeAccepted(outcome);
         claim.released();
     } catch (...) {
         // The authority may hold the packet: the record stays marked unknown for the next send.

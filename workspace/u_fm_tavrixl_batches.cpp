@@ -77,8 +77,10 @@ void Tfm_main::sendBatch(bool interactive)
     const QVariantList keys = ui->table->selectedKeys();
     const qint64 n = keys.size();
     {
-        // One session for the batch: its connections to the authority serve every invoice.
+        // One session for the batch: its connections to the authority serve every invoice, and
+        // each accepted send is stored with the next one's claim.
         ExchangeSession sys;
+        sys.setHoldOutcomes(true);
         for (qint64 i = 0; i < n; ++i) {
             if (!ui->table->focusKey(keys[i]))
                 continue;
@@ -102,6 +104,11 @@ void Tfm_main::sendBatch(bool interactive)
                 patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
             }
             patern->prog_pos(i, n, true, u" ارسال "_s);
+        }
+        try {
+            sys.storeHeldOutcome();
+        } catch (...) {
+            patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
         }
     }
     patern->traybaloon(kSendDone, kAttention);
@@ -149,15 +156,15 @@ void Tfm_main::inquiryBatch(bool interactive, const QVariantList* given)
     }
     patern->traybaloon(kInquiryDone, kAttention);
 
-    // The list shows the statuses the database left; the last invoice stays current.
+    // The list shows the statuses the database left, every row re-read in one go; the last
+    // invoice still in the list stays current, as a walk over them would leave it.
     dm->det_refresh();
-    if (!keys.isEmpty())
-        ui->table->focusKey(keys.first());
-    for (qint64 i = 0; i < n; ++i) {
-        if (ui->table->focusKey(keys[i]))
-            dm->refresh_rec(*dm->tbl_page_header);
+    dm->tbl_page_header->refreshRecords(keys);
+    for (qint64 i = 0; i < n; ++i)
         patern->prog_pos(i, n, true, u" بروز رسانی وظعیت "_s);
-    }
+    for (qint64 i = n - 1; i >= 0; --i)
+        if (ui->table->focusKey(keys[i]))
+            break;
 }
 
 // ---------------------------------------------------------------- results and manual send

@@ -1,5 +1,6 @@
-// What one invoice costs the database on the send and inquiry paths: statements sent and
-// disk flushes (commits of transactions that wrote). A flush is counted as a transaction id
+// What one invoice costs the database on the send and inquiry paths: statements sent, the
+// round trips they took (several can go together) and disk flushes (commits of transactions
+// that wrote). A flush is counted as a transaction id
 // handed out by the server; this test runs alone on the test server (see CMakeLists.txt).
 #include "foundation/sql_counter.h"
 #include "tax_exchange/u_header_payams.h"
@@ -41,20 +42,25 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("maxStatements");
+        QTest::addColumn<int>("maxRoundTrips");
         QTest::addColumn<int>("maxFlushes");
-        // The send: one flush for what must be on disk before the packet leaves, one for the
-        // outcome.
-        QTest::newRow("send") << u"send"_s << 9 << 2;
+        // The send: the claim check, numbering and numbered row together; the ids, the claim,
+        // the row and the commit together (one flush for what must be on disk before the packet
+        // leaves); then the outcome (one flush).
+        QTest::newRow("send") << u"send"_s << 9 << 3 << 2;
+        // In a batch the outcome goes with the next invoice's claim: one flush per invoice.
+        QTest::newRow("send in a batch") << u"batch send"_s << 9 << 2 << 1;
         // An inquiry: the mode and company of the record's invoice, then the answer stored.
-        QTest::newRow("inquiry by reference number") << u"reference"_s << 2 << 1;
-        QTest::newRow("inquiry by unique id") << u"uid"_s << 2 << 1;
-        QTest::newRow("status change") << u"status change"_s << 3 << 1;
-        QTest::newRow("status unchanged") << u"status unchanged"_s << 3 << 0;
+        QTest::newRow("inquiry by reference number") << u"reference"_s << 2 << 2 << 1;
+        QTest::newRow("inquiry by unique id") << u"uid"_s << 2 << 2 << 1;
+        QTest::newRow("status change") << u"status change"_s << 3 << 3 << 1;
+        QTest::newRow("status unchanged") << u"status unchanged"_s << 3 << 3 << 0;
     }
     void perInvoice()
     {
         QFETCH(QString, step);
         QFETCH(int, maxStatements);
+        QFETCH(int, maxRoundTrips);
         QFETCH(int, maxFlushes);
         // The fewest flushes of a few invoices: the server's own autovacuum may take an id now
         // and then. Statements are the program's alone and counted on every invoice.
@@ -67,6 +73,14 @@ private slots:
                 id = f.addInvoice(2);
                 f.focus(id);
                 sys = f.window(false);
+            } else if (step == u"batch send"_s) {
+                // The invoice before it, sent on the same session, holds its outcome.
+                sys = f.window(false);
+                sys->session().setHoldOutcomes(true);
+                f.focus(f.addInvoice(2));
+                sys->senderClick();
+                id = f.addInvoice(2);
+                f.focus(id);
             } else {
                 id = f.sentInvoice(1);
                 payams = std::make_unique<Tfm_header_payams>();
@@ -76,8 +90,9 @@ private slots:
                     observer->run(u"update tbl_page_header set status_id = 0 where id = ?"_s, {id});
             }
             const long long statements0 = sql_counter::statements;
+            const long long trips0 = sql_counter::roundTrips;
             const qint64 ids0 = nextTransactionId();
-            if (step == u"send"_s)
+            if (step.endsWith(u"send"_s))
                 sys->senderClick();
             else if (step == u"reference"_s)
                 payams->b_est_refnClick();
@@ -87,11 +102,16 @@ private slots:
                 payams->b_set_statusClick();
             const qint64 ids = nextTransactionId() - ids0;
             const long long statements = sql_counter::statements - statements0;
+            const long long trips = sql_counter::roundTrips - trips0;
+            if (step == u"batch send"_s)
+                sys->session().storeHeldOutcome();
             QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
             QVERIFY2(statements <= maxStatements, qPrintable(u"%1 statements"_s.arg(statements)));
+            QVERIFY2(trips <= maxRoundTrips, qPrintable(u"%1 round trips"_s.arg(trips)));
             flushes = qMin(flushes, ids);
-            qInfo().noquote() << step << u"statements"_s << statements << u"flushes"_s << ids;
-            if (step == u"send"_s)
+            qInfo().noquote() << step << u"statements"_s << statements << u"round trips"_s << trips << u"flushes"_s
+                              << ids;
+            if (step.endsWith(u"send"_s))
                 QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
             else if (step.startsWith(u"status"_s))
                 QCOMPARE(f.header(id, u"status_id"_s), u"1"_s);

@@ -503,8 +503,9 @@ private slots:
     }
 
     // Every session of the program's database ends while the first invoice of a batch is on
-    // its way (as in a restart of the server): the batch goes on with the next invoice, and
-    // neither this batch's inquiries nor the next pass enqueue the first one again.
+    // its way (as in a restart of the server): the batch goes on, and neither this batch's
+    // inquiries nor the next pass enqueue the first one again. The first's outcome, held for the
+    // next claim, is stored on a new session when the next send meets the lost one and fails.
     void databaseLostDuringBatch()
     {
         const int first = w.invoice(w.a);
@@ -528,8 +529,13 @@ private slots:
         poll.start();
         run.prog.trigger(u"b_ersal"_s);
         QVERIFY(ended >= 1);
-        QVERIFY(run.noticeTexts().filter(u"نتیجه ارسال روشن نیست"_s).size() == 1);
-        QCOMPARE(w.status(second), 1);
+        QVERIFY2(run.noticeTexts().filter(u"ارتباط با بانک اطلاعاتی قطع شد"_s).size() == 1,
+                 qPrintable(run.noticeTexts().join(u'\n')));
+        QVERIFY(w.status(first) == 5 || w.status(first) == 1);
+        QCOMPARE(w.s->count(u"select count(*) from tbl_header_sendes where header_id = ? and send_state is null"_s,
+                            {first}),
+                 1);
+        QCOMPARE(w.sends(second), 0);
 
         // The next pass over the same invoices.
         run.listAll();
@@ -546,6 +552,79 @@ private slots:
             QCOMPARE(w.status(id), 1);
             QCOMPARE(w.sends(id), 1);
         }
+    }
+
+    // A batch stores each accepted send with the next invoice's claim. When the next send
+    // ends before its claim is stored, the accepted one is stored on its own: it stays
+    // accepted, recorded once and is never enqueued again.
+    void heldOutcomeStoredWhenTheNextSendFails_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("statusAfter");
+        QTest::newRow("no document") << u"document"_s << u"خطا در نرمال سازی json"_s << 0;
+        QTest::newRow("refused at the claim check") << u"enqueued"_s << u"در صف سامانه است"_s << 5;
+        QTest::newRow("ids refused with the claim") << u"ids"_s << u"شناسه ها پذیرفته نشد"_s << 0;
+        QTest::newRow("database lost before the claim") << u"database"_s << u"ارتباط با بانک اطلاعاتی قطع شد"_s << 0;
+    }
+    void heldOutcomeStoredWhenTheNextSendFails()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, shown);
+        QFETCH(int, statusAfter);
+        const int first = w.invoice(w.a);
+        // The second is company B's: its send fetches B's key and token first, with no claim yet.
+        const int second = w.invoice(w.b, failure == u"enqueued"_s ? 5 : 0);
+        const int third = w.invoice(w.a);
+        if (failure == u"document"_s)
+            w.s->run(u"update tbl_page_header set ins_id = 5 where id = ?"_s, {second});
+        if (failure == u"ids"_s) {
+            w.s->run(u"create function dbo.t_refuse_ids() returns trigger language plpgsql as "
+                     u"$$ begin raise exception 'شناسه ها پذیرفته نشد'; end $$"_s);
+            w.s->run(u"create trigger t_refuse_ids before update of u_id on dbo.tbl_page_header for each row "
+                     u"when (new.id = %1) execute function dbo.t_refuse_ids()"_s.arg(second));
+        }
+        Started run(w);
+        run.listAll();
+        run.prog.ui->answers = {true};
+        // Every session of the database ended while B's key is fetched, after the first
+        // invoice's answer and before the second's claim.
+        int ended = 0;
+        QTimer poll;
+        poll.setInterval(0);
+        if (failure == u"database"_s)
+            connect(&poll, &QTimer::timeout, &poll, [&] {
+                if (w.authority.endpoints().mid(w.journalMark).count(u"GET_SERVER_INFORMATION"_s) < 2)
+                    return;
+                poll.stop();
+                ended = w.s->value(u"select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                                   u"where datname = current_database() and pid <> pg_backend_pid()"_s)
+                            .toInt();
+            });
+        poll.start();
+        run.prog.trigger(u"b_ersal"_s);
+        poll.stop();
+        if (failure == u"ids"_s) {
+            w.s->run(u"drop trigger t_refuse_ids on dbo.tbl_page_header"_s);
+            w.s->run(u"drop function dbo.t_refuse_ids()"_s);
+        }
+        if (failure == u"database"_s)
+            QVERIFY(ended >= 1);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QVERIFY2(run.noticeTexts().filter(kServerError).filter(shown).size() == 1,
+                 qPrintable(run.noticeTexts().join(u'\n')));
+        QCOMPARE(w.status(second), statusAfter);
+        QCOMPARE(w.sends(second), 0);
+        for (const int id : {first, third}) {
+            QCOMPARE(w.status(id), 1);
+            QCOMPARE(w.sends(id), 1);
+            QCOMPARE(w.s->count(u"select count(*) from tbl_header_sendes where header_id = ? and send_state is null "
+                                u"and ref_id is not null"_s,
+                                {id}),
+                     1);
+            QCOMPARE(w.acceptedFiscalIds().value(id), w.a.fiscal);
+        }
+        QCOMPARE(w.requests(u"normal-enqueue"_s), 2);
     }
 
     // The manual send screen sends the invoice it was opened for, with that invoice's company,

@@ -100,8 +100,8 @@ private slots:
         QCOMPARE(run.prog.table()->selectedCount(), run.prog.table()->shownRowCount());
     }
 
-    // What a pass costs the database per invoice it sends and inquires: every statement is a
-    // round trip, and the pass's few of its own (the two queries, the counters) are shared.
+    // What a pass costs the database per invoice it sends and inquires, in statements and in
+    // round trips; the pass's few of its own (the two queries, the counters) are shared.
     void passStatementsPerInvoice()
     {
         constexpr int invoices = 4;
@@ -112,15 +112,20 @@ private slots:
         run.prog.w->pause = [](int) {};
         run.showPage(u"p_robot"_s);
         const long long statements0 = sql_counter::statements;
+        const long long trips0 = sql_counter::roundTrips;
         run.prog.w->b_ato_sendClick();
         const long long statements = sql_counter::statements - statements0;
-        qInfo().noquote() << u"engine pass over"_s << invoices << u"invoices:"_s << statements << u"statements"_s;
+        const long long trips = sql_counter::roundTrips - trips0;
+        qInfo().noquote() << u"engine pass over"_s << invoices << u"invoices:"_s << statements << u"statements in"_s
+                          << trips << u"round trips"_s;
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         for (const int id : ids)
             QCOMPARE(w.status(id), 1);
-        // Per invoice: 11 to focus and send it, 9 to inquire it and decide its status, 4 to
-        // show its new status in the list; and 6 for the pass itself.
+        // Per invoice: 11 to focus and send it, 9 to inquire it and decide its status, and its
+        // share of the re-read of the list's rows; and 6 for the pass itself. The send's
+        // statements go in 2 round trips, the re-read of all rows in 1 or 2.
         QVERIFY2(statements <= 24 * invoices + 6, qPrintable(u"%1 statements"_s.arg(statements)));
+        QVERIFY2(trips <= 16 * invoices + 6, qPrintable(u"%1 round trips"_s.arg(trips)));
     }
 
     // An invoice pending at the authority (6) is inquired by every pass and never enqueued

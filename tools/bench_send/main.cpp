@@ -3,10 +3,13 @@
 // the substitute authority over TLS on loopback and a throwaway PostgreSQL cluster of its own.
 // Prints invoices per second, SQL statements per invoice and peak memory.
 //
+// With --each-outcome-alone every accepted send is stored on its own (two disk flushes per
+// invoice), not with the next send's claim as the batch stores it.
+//
 // With --cpu N every thread of this program runs on processor N alone, once the database and
 // the substitute authority are started, so that they keep the other processors.
 //
-//   bench_send [--invoices N] [--lines L] [--cpu N]
+//   bench_send [--invoices N] [--lines L] [--cpu N] [--each-outcome-alone]
 #include "foundation/dataset.h"
 #include "foundation/sql_counter.h"
 #include "tests/tax_exchange/send_fixture.h"
@@ -57,6 +60,7 @@ int main(int argc, char** argv)
     const int invoices = argument(args, u"--invoices"_s, 1000);
     const int lines = argument(args, u"--lines"_s, 10);
     const int cpu = args.contains(u"--cpu"_s) ? argument(args, u"--cpu"_s, 0) : -1;
+    const bool hold = !args.contains(u"--each-outcome-alone"_s);
 
     bench::Cluster cluster(u"bench-send"_s);
 
@@ -71,12 +75,13 @@ int main(int argc, char** argv)
         if (cpu >= 0)
             pinTo(cpu);
         f.focus(ids.front());
-        ExchangeSession w; // as the send batch does: one session, no window
+        ExchangeSession w; // as the send batch does: one session, no window, outcomes held
+        w.setHoldOutcomes(hold);
         w.set_params_api(false);
         w.prepare_signed_request(); // the authority's key and the token, fetched once per company
 
         const long memoryBefore = peakKib();
-        long long statements = 0, focusStatements = 0;
+        long long statements = 0, focusStatements = 0, trips = 0, focusTrips = 0;
         qint64 sendNs = 0;
         int failed = 0;
         const qint64 cpu0 = processCpuNs();
@@ -84,11 +89,13 @@ int main(int argc, char** argv)
         whole.start();
         for (const int id : ids) {
             const long long s0 = sql_counter::statements;
+            const long long r0 = sql_counter::roundTrips;
             // As the batch's grid focuses a row: by its key, not by a search of the list.
             Dataset* header = f.d->tbl_page_header;
             header->moveTo(header->rowOfKey(id));
             w.header_id = QString::number(id);
             const long long s1 = sql_counter::statements;
+            const long long r1 = sql_counter::roundTrips;
             QElapsedTimer t;
             t.start();
             if (!runCommand([&] { w.senderClick(); }).isEmpty() || !w.lastSendAccepted())
@@ -96,7 +103,11 @@ int main(int argc, char** argv)
             sendNs += t.nsecsElapsed();
             focusStatements += s1 - s0;
             statements += sql_counter::statements - s1;
+            trips += sql_counter::roundTrips - r1;
+            focusTrips += r1 - r0;
         }
+        if (!runCommand([&] { w.storeHeldOutcome(); }).isEmpty())
+            ++failed;
         const double seconds = double(whole.nsecsElapsed()) / 1e9;
         const double cpuSeconds = double(processCpuNs() - cpu0) / 1e9;
         const int recorded = f.value(u"select count(*)::text as str from tbl_header_sendes"_s).toInt();
@@ -116,6 +127,8 @@ int main(int argc, char** argv)
                     1000.0 * cpuSeconds / invoices, invoices / cpuSeconds);
         std::printf("  SQL statements/invoice  %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
                     double(statements) / invoices, double(focusStatements) / invoices);
+        std::printf("  SQL round trips/invoice %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
+                    double(trips) / invoices, double(focusTrips) / invoices);
         std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the sends)\n", peakKib() / 1024.0,
                     memoryBefore / 1024.0);
         if (failed)
