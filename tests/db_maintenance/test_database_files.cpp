@@ -350,14 +350,21 @@ private slots:
     {
         Tool t;
         t.w->b_conClick();
-        const QStringList before = t.listed();
+        // Other test programs make and drop databases on the same server meanwhile: only the
+        // names this run could attach count.
+        const auto inRun = [&t] {
+            QStringList names = t.listed();
+            names.removeIf([](const QString& n) { return !QStringList{u"kolvar_3"_s, u"kolvar_4"_s, u"kolvar_5"_s}.contains(n); });
+            return names;
+        };
+        const QStringList before = inRun();
         t.ui->notices.clear();
         t.f().att_az->setValue(5);
         t.f().att_ta->setValue(3);
         t.ui->answers = {true};
         t.w->cxButton18Click();
         QCOMPARE(t.ui->questions.last(), u"آيا عمليات انجام شود؟"_s);
-        QCOMPARE(t.listed(), before);
+        QCOMPARE(inRun(), before);
         // Only the relisting: no attach was tried.
         QCOMPARE(t.ui->lastNotice(), u"اتصال"_s);
         QVERIFY(!t.noticed(u"انجام شد"_s) && !t.noticed(kFilesMissing));
