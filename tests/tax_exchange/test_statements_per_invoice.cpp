@@ -4,10 +4,12 @@
 // handed out by the server; this test runs alone on the test server (see CMakeLists.txt).
 #include "foundation/sql_counter.h"
 #include "tax_exchange/u_header_payams.h"
+#include "tests/db_maintenance/cluster_superuser.h"
 #include "tests/database/pg_session.h"
 #include "tests/tax_exchange/send_fixture.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +18,7 @@ class TestStatementsPerInvoice : public QObject {
     Q_OBJECT
     SendFixture f;
     std::unique_ptr<PgSession> observer;
+    std::unique_ptr<QSqlDatabase> super;
 
     qint64 nextTransactionId()
     {
@@ -28,6 +31,17 @@ private slots:
         const QString err = f.start(u"rounds"_s);
         QVERIFY2(err.isEmpty(), qPrintable(err));
         observer = std::make_unique<PgSession>(f.db.database);
+        // After the rest of the suite the server's autovacuum analyses the other tests'
+        // databases for a while, and each analysis takes a transaction id: it is paused here.
+        super = clusterSuperuser(u"rounds_super"_s);
+        if (super->isOpen()) {
+            QSqlQuery q(*super);
+            QVERIFY(q.exec(u"alter system set autovacuum = off"_s) && q.exec(u"select pg_reload_conf()"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                q.exec(u"select count(*) from pg_stat_activity where backend_type = 'autovacuum worker'"_s) &&
+                    q.next() && q.value(0).toInt() == 0,
+                60000);
+        }
         // The authority's key and the token, once per company, are not the invoice's cost.
         f.focus(f.addInvoice(1));
         f.window(false)->session().prepare_signed_request();
@@ -35,6 +49,12 @@ private slots:
     void cleanupTestCase()
     {
         observer.reset();
+        if (super && super->isOpen()) {
+            QSqlQuery q(*super);
+            q.exec(u"alter system reset autovacuum"_s);
+            q.exec(u"select pg_reload_conf()"_s);
+        }
+        super.reset();
         f.stop();
     }
 
