@@ -71,29 +71,52 @@ QSqlQuery streamQuery(Connection* con, const QString& sql, const QVariantList& p
 std::vector<QSqlQuery> runTogether(Connection* con, const std::vector<Statement>& statements, const QString& who,
                                    size_t* failedAt)
 {
-    if (failedAt)
-        *failedAt = statements.size();
-    if (!con)
-        throw RuntimeError(u"%1: no connection"_s.arg(who));
-    con->ensureOpen();
-    const QSqlDatabase db = con->db();
-    sql_counter::statements += qint64(statements.size());
+    return PendingStatements(con, statements, who).finish(failedAt);
+}
+
+PendingStatements::PendingStatements(Connection* con, std::vector<Statement> statements, QString who)
+    : con_(con), statements_(std::move(statements)), who_(std::move(who))
+{
+    if (!con_)
+        throw RuntimeError(u"%1: no connection"_s.arg(who_));
+    con_->ensureOpen();
+    sql_counter::statements += qint64(statements_.size());
     ++sql_counter::roundTrips;
-    const std::vector<pg_result*> results = runPipeline(linkOf(db), statements);
+    sent_ = std::make_unique<PipelineSent>(sendPipeline(linkOf(con_->db()), statements_));
+}
+
+PendingStatements::~PendingStatements()
+{
+    if (!sent_)
+        return;
+    for (pg_result* r : readPipeline(linkOf(con_->db()), *sent_))
+        if (r)
+            PQclear(r);
+}
+
+std::vector<QSqlQuery> PendingStatements::finish(size_t* failedAt)
+{
+    if (failedAt)
+        *failedAt = statements_.size();
+    if (!sent_)
+        throw RuntimeError(u"%1: the statements were read already"_s.arg(who_));
+    const QSqlDatabase db = con_->db();
+    const std::vector<pg_result*> results = readPipeline(linkOf(db), *sent_);
+    sent_.reset();
     std::vector<QSqlQuery> out;
-    out.reserve(statements.size());
-    for (size_t k = 0; k < statements.size(); ++k) {
+    out.reserve(statements_.size());
+    for (size_t k = 0; k < statements_.size(); ++k) {
         auto* result = new PgResult(db.driver(), linkOf(db));
         QSqlQuery q(result);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         out.push_back(q);
-        result->take(results[k], statements[k].sql);
+        result->take(results[k], statements_[k].sql);
     }
-    for (size_t k = 0; k < statements.size(); ++k)
+    for (size_t k = 0; k < statements_.size(); ++k)
         if (!out[k].isActive()) {
             if (failedAt)
                 *failedAt = k;
-            failed(con, out[k]); // the first failure; the rest were skipped because of it
+            failed(con_, out[k]); // the first failure; the rest were skipped because of it
         }
     return out;
 }

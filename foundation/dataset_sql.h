@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 class Connection;
@@ -32,6 +33,26 @@ struct Statement {
 // to the failed statement's place (the size when none failed).
 std::vector<QSqlQuery> runTogether(Connection* con, const std::vector<Statement>& statements, const QString& who,
                                    size_t* failedAt = nullptr);
+struct PipelineSent;
+// runTogether in two halves: the statements go out when this is made, and finish() reads
+// their answers, so that the work in between overlaps the server's (a commit's flush, say).
+// Until then the link serves no other statement. Dropped unfinished, it reads the answers
+// and lets them go.
+class PendingStatements {
+public:
+    PendingStatements(Connection* con, std::vector<Statement> statements, QString who);
+    ~PendingStatements();
+    PendingStatements(const PendingStatements&) = delete;
+    PendingStatements& operator=(const PendingStatements&) = delete;
+    // Their results, throwing as runTogether does; once only.
+    std::vector<QSqlQuery> finish(size_t* failedAt = nullptr);
+
+private:
+    Connection* con_;
+    std::vector<Statement> statements_;
+    QString who_;
+    std::unique_ptr<PipelineSent> sent_;
+};
 // The same with the rows read one at a time as they arrive, never the whole result at once,
 // for a reader that takes every row before the link serves another statement. The rows may
 // end in a failure: endOfRows throws for it as runQuery does.

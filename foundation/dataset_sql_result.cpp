@@ -1,7 +1,11 @@
 #include "foundation/dataset_sql_result.h"
 
+#include "foundation/prepared_statements.h"
+#include "foundation/sql_counter.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -19,6 +23,18 @@ using namespace Qt::StringLiterals;
 namespace dataset_sql {
 
 namespace {
+
+// Adds the time from its making to its end to the statements' wait, for the benchmarks.
+class WaitClock {
+public:
+    WaitClock() { timer_.start(); }
+    ~WaitClock() { sql_counter::waitNs += timer_.nsecsElapsed(); }
+    WaitClock(const WaitClock&) = delete;
+    WaitClock& operator=(const WaitClock&) = delete;
+
+private:
+    QElapsedTimer timer_;
+};
 
 // Type oids of pg_type that are read as something other than text.
 enum : Oid {
@@ -225,6 +241,20 @@ void PgResult::drain(bool cancel)
         }
         PQclear(r);
     }
+    if (pipelined_) {
+        // The sync that ended the prepared statement's round trip, then out of pipeline mode.
+        while (PQstatus(conn_) == CONNECTION_OK) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r)
+                continue; // the end of a statement skipped after a failure
+            const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (end)
+                break;
+        }
+        PQexitPipelineMode(conn_);
+        pipelined_ = false;
+    }
 }
 
 void PgResult::fail()
@@ -285,34 +315,86 @@ bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByR
         setLastError(QSqlError(u"No connection"_s, QString(), QSqlError::ConnectionError));
         return false;
     }
-    bool sent = false;
     inBlock_ = PQtransactionStatus(conn_) != PQTRANS_IDLE;
     if (values.isEmpty()) {
+        const WaitClock clock;
         // A plain query may hold several statements (the database tool's batches do).
         const QByteArray text = sql.toUtf8();
         if (!rowByRow)
             res_ = PQexec(conn_, text.constData());
-        else
-            sent = PQsendQuery(conn_, text.constData()) == 1;
+        else if (PQsendQuery(conn_, text.constData()) == 1)
+            readFirst();
+    } else if (!rowByRow) {
+        res_ = runStatement(conn_, sql, values);
     } else {
+        const WaitClock clock;
         const QByteArray text = numberedMarks(sql).toUtf8();
-        const BoundValues v(values);
-        if (!rowByRow)
-            res_ = PQexecParams(conn_, text.constData(), v.count(), nullptr, v.pointers.data(), v.lengths.data(),
-                                v.formats.data(), 0);
-        else
-            sent = PQsendQueryParams(conn_, text.constData(), v.count(), nullptr, v.pointers.data(),
-                                     v.lengths.data(), v.formats.data(), 0) == 1;
-    }
-    if (sent) {
-        // Without single-row mode the rows come whole, as from run().
-        rowByRow_ = PQsetSingleRowMode(conn_) == 1;
-        res_ = PQgetResult(conn_);
-        streaming_ = res_ && PQresultStatus(res_) == PGRES_SINGLE_TUPLE;
-        if (!streaming_)
-            drain(false); // the statement has ended: no rows, or a failure
+        const PreparedUse use = preparedFor(conn_, text);
+        const bool sent = sendStreamed(text, values, use);
+        // A statement prepared before its table changed (or dropped by a DISCARD on the link)
+        // runs again unnamed, where no transaction block was spoilt by its failure.
+        if (sent && !use.name.isEmpty() && !streaming_ && res_ && PQresultStatus(res_) == PGRES_FATAL_ERROR &&
+            isStalePrepared(PQresultErrorField(res_, PG_DIAG_SQLSTATE))) {
+            forgetPrepared(conn_, text);
+            if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                clearResult();
+                sendStreamed(text, values, {});
+            }
+        }
     }
     return accepted();
+}
+
+bool PgResult::sendStreamed(const QByteArray& text, const QVariantList& values, const PreparedUse& use)
+{
+    const BoundValues v(values);
+    bool sent = false;
+    if (use.prepareFirst) {
+        // The prepare goes with the statement, in one round trip; the link stays in pipeline mode
+        // until the rows have ended (drain).
+        if (PQenterPipelineMode(conn_) != 1)
+            return false;
+        if (PQsendPrepare(conn_, use.name.constData(), text.constData(), v.count(), nullptr) != 1 ||
+            PQsendQueryPrepared(conn_, use.name.constData(), v.count(), v.pointers.data(), v.lengths.data(),
+                                v.formats.data(), 0) != 1 ||
+            PQpipelineSync(conn_) != 1) {
+            PQexitPipelineMode(conn_); // the link is gone: nothing comes back
+            return false;
+        }
+        pipelined_ = true;
+        sent = true;
+        PGresult* prepared = PQgetResult(conn_);
+        if (prepared)
+            while (PGresult* extra = PQgetResult(conn_))
+                PQclear(extra);
+        if (!prepared || PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+            // The statement's own failure (its text does not parse, say); its run was skipped.
+            res_ = prepared;
+            drain(false);
+            return false;
+        }
+        PQclear(prepared);
+        markPrepared(conn_, text, use.name);
+    } else if (!use.name.isEmpty()) {
+        sent = PQsendQueryPrepared(conn_, use.name.constData(), v.count(), v.pointers.data(), v.lengths.data(),
+                                   v.formats.data(), 0) == 1;
+    } else {
+        sent = PQsendQueryParams(conn_, text.constData(), v.count(), nullptr, v.pointers.data(), v.lengths.data(),
+                                 v.formats.data(), 0) == 1;
+    }
+    if (sent)
+        readFirst();
+    return sent;
+}
+
+void PgResult::readFirst()
+{
+    // Without single-row mode the rows come whole, as from run().
+    rowByRow_ = PQsetSingleRowMode(conn_) == 1;
+    res_ = PQgetResult(conn_);
+    streaming_ = res_ && PQresultStatus(res_) == PGRES_SINGLE_TUPLE;
+    if (!streaming_)
+        drain(false); // the statement has ended: no rows, or a failure
 }
 
 bool PgResult::take(pg_result* result, const QString& sql)
@@ -341,31 +423,77 @@ bool PgResult::accepted()
     return true;
 }
 
-std::vector<pg_result*> runPipeline(pg_conn* conn, const std::vector<Statement>& statements)
+PipelineSent sendPipeline(pg_conn* conn, const std::vector<Statement>& statements)
 {
-    std::vector<pg_result*> results(statements.size(), nullptr);
+    PipelineSent sent;
+    sent.count = statements.size();
     if (!conn || PQenterPipelineMode(conn) != 1)
-        return results;
-    size_t sent = 0;
+        return sent;
+    const WaitClock clock;
+    sent.entered = true;
+    sent.items.reserve(statements.size());
     for (const Statement& statement : statements) {
-        const QByteArray text = numberedMarks(statement.sql).toUtf8();
+        QByteArray text = numberedMarks(statement.sql).toUtf8();
         const BoundValues v(statement.params);
-        if (PQsendQueryParams(conn, text.constData(), v.count(), nullptr, v.pointers.data(), v.lengths.data(),
-                              v.formats.data(), 0) != 1)
+        // A statement with values that comes again is parsed and planned once on the link.
+        const PreparedUse use = statement.params.isEmpty() ? PreparedUse{} : preparedFor(conn, text);
+        if (use.prepareFirst &&
+            PQsendPrepare(conn, use.name.constData(), text.constData(), v.count(), nullptr) != 1)
             break;
-        ++sent;
+        const int queued =
+            use.name.isEmpty()
+                ? PQsendQueryParams(conn, text.constData(), v.count(), nullptr, v.pointers.data(), v.lengths.data(),
+                                    v.formats.data(), 0)
+                : PQsendQueryPrepared(conn, use.name.constData(), v.count(), v.pointers.data(), v.lengths.data(),
+                                      v.formats.data(), 0);
+        if (queued != 1)
+            break;
+        sent.items.push_back({std::move(text), use});
     }
     // One sync for all: the server answers them in one go; after a failure it skips the rest.
-    const bool synced = PQpipelineSync(conn) == 1;
-    for (size_t k = 0; synced && k < sent; ++k) {
-        results[k] = PQgetResult(conn);
+    sent.synced = PQpipelineSync(conn) == 1;
+    return sent;
+}
+
+std::vector<pg_result*> readPipeline(pg_conn* conn, const PipelineSent& sent)
+{
+    std::vector<pg_result*> results(sent.count, nullptr);
+    if (!sent.entered)
+        return results;
+    const WaitClock clock;
+    // A command's result, then the null that ends it.
+    const auto next = [conn] {
+        PGresult* r = PQgetResult(conn);
+        if (r)
+            while (PGresult* extra = PQgetResult(conn))
+                PQclear(extra);
+        return r;
+    };
+    for (size_t k = 0; sent.synced && k < sent.items.size(); ++k) {
+        const PipelineSent::Item& s = sent.items[k];
+        if (s.use.prepareFirst) {
+            PGresult* prepared = next();
+            if (!prepared)
+                break; // the link is gone
+            if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+                // The statement's own failure (its text does not parse, say); its run was skipped.
+                results[k] = prepared;
+                if (PGresult* skipped = next())
+                    PQclear(skipped);
+                continue;
+            }
+            PQclear(prepared);
+            markPrepared(conn, s.text, s.use.name);
+        }
+        results[k] = next();
         if (!results[k])
-            break;                                  // the link is gone
-        while (PGresult* extra = PQgetResult(conn)) // the statement's end (null) follows its result
-            PQclear(extra);
+            break; // the link is gone
+        if (!s.use.name.isEmpty() && PQresultStatus(results[k]) == PGRES_FATAL_ERROR &&
+            isStalePrepared(PQresultErrorField(results[k], PG_DIAG_SQLSTATE)))
+            forgetPrepared(conn, s.text);
     }
     // The sync's own answer, then out of pipeline mode; a broken link leaves it as it is.
-    while (synced && PQstatus(conn) == CONNECTION_OK) {
+    while (sent.synced && PQstatus(conn) == CONNECTION_OK) {
         PGresult* r = PQgetResult(conn);
         if (!r)
             break;
@@ -376,6 +504,25 @@ std::vector<pg_result*> runPipeline(pg_conn* conn, const std::vector<Statement>&
     }
     PQexitPipelineMode(conn);
     return results;
+}
+
+std::vector<pg_result*> runPipeline(pg_conn* conn, const std::vector<Statement>& statements)
+{
+    return readPipeline(conn, sendPipeline(conn, statements));
+}
+
+pg_result* runStatement(pg_conn* conn, const QString& sql, const QVariantList& values)
+{
+    const std::vector<Statement> one{{sql, values}};
+    pg_result* r = runPipeline(conn, one).front();
+    // A statement prepared before the table changed (or dropped by a DISCARD on the link) runs
+    // again unnamed, where no transaction block was spoilt by its failure.
+    if (r && PQresultStatus(r) == PGRES_FATAL_ERROR && isStalePrepared(PQresultErrorField(r, PG_DIAG_SQLSTATE)) &&
+        PQtransactionStatus(conn) == PQTRANS_IDLE) {
+        PQclear(r);
+        r = runPipeline(conn, one).front();
+    }
+    return r;
 }
 
 bool PgResult::reset(const QString& sql)

@@ -1,11 +1,12 @@
 #pragma once
-// One statement on a PostgreSQL link in one round trip: with values, libpq's PQexecParams
-// sends the text and the values together (bound, never spliced into the text, and no named
-// statement left on the server); without, a plain query. The rows are read as Qt's PostgreSQL
+// One statement on a PostgreSQL link in one round trip: with values, the text and the values
+// go together (bound, never spliced into the text), and a text that comes again runs as the
+// link's prepared statement; without values, a plain query. The rows are read as Qt's PostgreSQL
 // driver reads them, so a QSqlQuery over this result serves every caller unchanged.
 #include <QByteArrayView>
 #include <QSqlResult>
 #include "foundation/dataset_sql.h"
+#include "foundation/prepared_statements.h"
 
 #include <QVariantList>
 
@@ -63,12 +64,17 @@ private:
     // Reads what the server still sends of the statement; `cancel` first asks it to stop
     // (outside a transaction block).
     void drain(bool cancel);
+    // Sends a statement whose rows are read one at a time, prepared as `use` says, and reads
+    // its first answer; false when nothing could be sent.
+    bool sendStreamed(const QByteArray& text, const QVariantList& values, const PreparedUse& use);
+    void readFirst();
 
     pg_conn* conn_;
     pg_result* res_ = nullptr;
     bool rowByRow_ = false;  // res_ holds one row at a time
     bool streaming_ = false; // rows still arriving, res_ holds the current one
     bool inBlock_ = false;   // the statement runs inside a transaction block
+    bool pipelined_ = false; // the link is in pipeline mode until the rows end
 };
 
 // Sends the statements ("?" marks the values) together and reads their results, in one round
@@ -77,6 +83,26 @@ private:
 // PGRES_PIPELINE_ABORTED). Up to the end, the statements outside a transaction block are one
 // implicit transaction. The caller clears every result.
 std::vector<pg_result*> runPipeline(pg_conn* conn, const std::vector<Statement>& statements);
+
+// runPipeline in two halves: sendPipeline queues the statements and their sync and returns at
+// once, so that the caller's work overlaps the server's; readPipeline reads their results. In
+// between the link serves nothing else.
+struct PipelineSent {
+    struct Item {
+        QByteArray text;
+        PreparedUse use;
+    };
+    std::vector<Item> items; // the statements queued, in order
+    size_t count = 0;        // the statements given
+    bool entered = false;    // the link went into pipeline mode
+    bool synced = false;     // the sync went out after them
+};
+PipelineSent sendPipeline(pg_conn* conn, const std::vector<Statement>& statements);
+std::vector<pg_result*> readPipeline(pg_conn* conn, const PipelineSent& sent);
+
+// One statement with values in one round trip, as runPipeline runs it (prepared when it comes
+// again); null when the link is gone. The caller clears the result.
+pg_result* runStatement(pg_conn* conn, const QString& sql, const QVariantList& values);
 
 // The statement with its "?" marks numbered $1, $2, ... as PostgreSQL takes them; marks inside
 // quoted texts, quoted names, comments and dollar-quoted bodies stay as they are.

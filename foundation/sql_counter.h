@@ -6,4 +6,6 @@
 namespace sql_counter {
 inline std::atomic<long long> statements{0};
 inline std::atomic<long long> roundTrips{0};
+// Nanoseconds spent from sending statements to holding their first answer.
+inline std::atomic<long long> waitNs{0};
 } // namespace sql_counter

@@ -43,6 +43,8 @@ SqlTransaction::SqlTransaction(Connection& con, BeginWithFirst) : con_(con)
 
 SqlTransaction::~SqlTransaction()
 {
+    // A commit sent and never finished is read first: the link serves nothing else until then.
+    sent_.reset();
     if (own_)
         rollbackIfOpen(con_);
 }
@@ -77,14 +79,22 @@ void SqlTransaction::rollback()
     own_ = beginToSend_ = false;
 }
 
+std::vector<dataset_sql::Statement> SqlTransaction::withBegin(std::vector<dataset_sql::Statement> statements,
+                                                              bool* begins)
+{
+    *begins = beginToSend_;
+    if (*begins)
+        statements.insert(statements.begin(), {u"begin"_s, {}});
+    beginToSend_ = false;
+    return statements;
+}
+
 std::vector<QSqlQuery> SqlTransaction::runTogether(std::vector<dataset_sql::Statement> statements, const QString& who,
                                                    size_t* failedAt)
 {
-    const bool begins = beginToSend_;
-    if (begins)
-        statements.insert(statements.begin(), {u"begin"_s, {}});
-    beginToSend_ = false;
-    const size_t given = statements.size() - (begins ? 1 : 0);
+    const size_t given = statements.size();
+    bool begins = false;
+    statements = withBegin(std::move(statements), &begins);
     size_t at = 0;
     try {
         std::vector<QSqlQuery> results = dataset_sql::runTogether(&con_, statements, who, &at);
@@ -103,24 +113,68 @@ std::vector<QSqlQuery> SqlTransaction::runTogether(std::vector<dataset_sql::Stat
 std::vector<QSqlQuery> SqlTransaction::commitWith(std::vector<dataset_sql::Statement> statements, const QString& who,
                                                   size_t* failedAt)
 {
-    if (!own_)
-        return runTogether(std::move(statements), who, failedAt); // the outer transaction decides
-    if (!beginToSend_ && con_.transaction() != Connection::Transaction::Open) {
-        // Ended early (keepWorkSoFar), or spoilt: as commit() reports it.
-        commit();
-        return runTogether(std::move(statements), who, failedAt);
+    sendCommitWith(std::move(statements), who);
+    return finishCommit(failedAt);
+}
+
+void SqlTransaction::sendCommitWith(std::vector<dataset_sql::Statement> statements, const QString& who)
+{
+    SentCommit sent;
+    sent.given = sent.failedAt = statements.size();
+    if (!own_ || (!beginToSend_ && con_.transaction() != Connection::Transaction::Open)) {
+        // The outer transaction decides; or this one ended early (keepWorkSoFar) or was
+        // spoilt, which commit() reports. They run at once, their outcome kept for finishCommit.
+        try {
+            if (own_)
+                commit();
+            sent.done = runTogether(std::move(statements), who, &sent.failedAt);
+        } catch (...) {
+            sent.error = std::current_exception();
+        }
+    } else {
+        statements = withBegin(std::move(statements), &sent.begins);
+        statements.push_back({u"commit"_s, {}});
+        try {
+            sent.pending = std::make_unique<dataset_sql::PendingStatements>(&con_, std::move(statements), who);
+        } catch (...) {
+            own_ = false;
+            rollbackIfOpen(con_);
+            throw;
+        }
     }
-    statements.push_back({u"commit"_s, {}});
+    sent_ = std::move(sent);
+}
+
+std::vector<QSqlQuery> SqlTransaction::finishCommit(size_t* failedAt)
+{
+    if (!sent_)
+        throw RuntimeError(u"transaction: no commit was sent"_s);
+    SentCommit sent = std::move(*sent_);
+    sent_.reset();
+    if (!sent.pending) {
+        if (failedAt)
+            *failedAt = sent.failedAt;
+        if (sent.error)
+            std::rethrow_exception(sent.error);
+        return std::move(sent.done);
+    }
     std::vector<QSqlQuery> results;
+    size_t at = 0;
     try {
-        results = runTogether(std::move(statements), who, failedAt);
+        results = sent.pending->finish(&at);
     } catch (...) {
+        if (failedAt)
+            *failedAt = sent.begins && at > 0 ? at - 1 : at;
         own_ = false;
         rollbackIfOpen(con_);
         throw;
     }
     own_ = false;
     results.pop_back();
+    if (sent.begins)
+        results.erase(results.begin());
+    if (failedAt)
+        *failedAt = sent.given;
     return results;
 }
 

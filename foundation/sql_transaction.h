@@ -4,7 +4,10 @@
 // transaction reach the disk with one flush at its commit.
 #include "foundation/dataset_sql.h"
 
+#include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -32,11 +35,33 @@ public:
     // commit() does, the transaction rolled back, when a statement or the commit fails.
     std::vector<QSqlQuery> commitWith(std::vector<dataset_sql::Statement> statements, const QString& who,
                                       size_t* failedAt = nullptr);
+    // commitWith in two halves: sendCommitWith sends the statements and the commit at once,
+    // and finishCommit reads their answers (and throws) as commitWith does. The work between
+    // them overlaps the server's, its disk flush included; meanwhile the link serves nothing
+    // else. Ended without finishCommit, the answers are read and the commit's outcome is
+    // whatever the server made of it.
+    void sendCommitWith(std::vector<dataset_sql::Statement> statements, const QString& who);
+    std::vector<QSqlQuery> finishCommit(size_t* failedAt = nullptr);
 
 private:
+    // runTogether's statements with the BEGIN in front when it is still to go.
+    std::vector<dataset_sql::Statement> withBegin(std::vector<dataset_sql::Statement> statements, bool* begins);
+
     Connection& con_;
     bool own_ = false;
     bool beginToSend_ = false; // BEGIN goes with the next statements
+    // What sendCommitWith sent, with what finishCommit strips from the answers.
+    struct SentCommit {
+        std::unique_ptr<dataset_sql::PendingStatements> pending;
+        // Ran at once (the transaction was not this one's to end): the results, or the failure
+        // and where it was.
+        std::vector<QSqlQuery> done;
+        std::exception_ptr error;
+        size_t failedAt = 0;
+        bool begins = false;
+        size_t given = 0;
+    };
+    std::optional<SentCommit> sent_;
 };
 
 // Runs `work` in one transaction: committed when it ends normally, rolled back when it throws

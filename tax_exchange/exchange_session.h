@@ -238,6 +238,9 @@ private:
     bool lastSendAccepted_ = false;
     bool holdOutcomes_ = false;
     std::optional<Outcome> held_; // accepted, stored with the next claim
+    // While a send runs: sends its claim once the normalisation has made the ids, and takes
+    // the claim back when the send ends before its packet leaves.
+    std::function<void()> onIds_, takeBackClaim_;
 
     exchange::SecretBytes privateKey_;
     struct RevealedKey {

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -222,7 +223,10 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
     if (!reply->isFinished()) {
         // Timers still fire in this loop: the mark keeps every guarded command out meanwhile.
         const PendingMark pending;
+        QElapsedTimer waited;
+        waited.start();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        requestWaitNs += waited.nsecsElapsed();
     }
     timer.stop();
     if (!reply)

@@ -6,6 +6,7 @@
 // time-out, redirects included.
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -32,6 +33,9 @@ struct ApiAnswer {
     // before any byte of an answer, and it went again on a fresh one.
     bool retried = false;
 };
+
+// Nanoseconds the requests have waited for their answers, for the benchmarks.
+inline std::atomic<long long> requestWaitNs{0};
 
 // The largest answer body read; a larger one ends the request with a message.
 inline constexpr qint64 kMaxAnswerBytes = 1024 * 1024;

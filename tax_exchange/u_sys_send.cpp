@@ -98,11 +98,18 @@ public:
     {
         return tx_.runTogether(std::move(statements), u"send"_s, failedAt);
     }
-    std::vector<QSqlQuery> commitWith(std::vector<dataset_sql::Statement> statements, size_t* failedAt)
+    // The statements and the commit go out now; finishCommit reads their answers.
+    void sendCommit(std::vector<dataset_sql::Statement> statements)
     {
         rowTaken_ = true;
-        std::vector<QSqlQuery> results = tx_.commitWith(std::move(statements), u"send"_s, failedAt);
-        committed_ = true;
+        tx_.sendCommitWith(std::move(statements), u"send"_s);
+    }
+    // `keep`: the send goes on with what the commit stored; else the row is read again on
+    // the way out, as after a rollback.
+    std::vector<QSqlQuery> finishCommit(size_t* failedAt, bool keep)
+    {
+        std::vector<QSqlQuery> results = tx_.finishCommit(failedAt);
+        committed_ = keep;
         return results;
     }
     // The header row now shows what this transaction stored.
@@ -197,6 +204,8 @@ void ExchangeSession::showDocument()
 
 void ExchangeSession::setStatusToSend(const QString& failure)
 {
+    if (takeBackClaim_)
+        takeBackClaim_();
     // The send ends here, keeping what it stored before the failure (serial, ids).
     keepWorkSoFar(patern->con, [this] {
         if (pendingIds_)
@@ -224,6 +233,8 @@ void ExchangeSession::normal()
     const exchange::StoreIds store = [this](const QString& u_id, const QString& tax_id) {
         pendingIds_.emplace(u_id, tax_id);
         sentUid_ = u_id;
+        if (onIds_)
+            onIds_();
         return exchange::Status::success();
     };
     exchange::Result<exchange::NormalOutput> out =
@@ -410,8 +421,66 @@ void ExchangeSession::sendInvoice()
     before->rowTaken();
     SendClaim claim(invoice);
     sentUid_.clear();
+
+    // The outcome held from the send before, the ids, the claim, the row as the list shows it
+    // with the packet, and the commit: one round trip and one flush, on disk before the packet
+    // leaves. They go out as soon as the normalisation has made the ids, and their answers are
+    // read just before the packet goes, so that the signing and the encryption overlap the
+    // server's work and its flush.
+    size_t ids = 0;
+    bool claimSent = false, claimRead = false;
+    std::vector<QSqlQuery> claimed;
+    const auto sendClaim = [&] {
+        std::vector<dataset_sql::Statement> statements;
+        if (held_)
+            statements.push_back(acceptedStatement(*held_));
+        ids = statements.size();
+        statements.push_back(
+            {sql_call::proc(u"sp_send_ids"_s, 3), {invoice, pendingIds_->first, pendingIds_->second}});
+        statements.push_back({u"select sp_claim_send(?, ?)"_s, {invoice, sentUid_}});
+        statements.push_back(h.refreshStatement());
+        before->sendCommit(std::move(statements));
+        claimSent = true;
+    };
+    // A send that ends before its packet leaves reads the claim's answers on its way out: a
+    // claim stored is taken back with its record (nothing went out), and what else the commit
+    // stored stays (the held outcome, the serial and ids). A commit that failed stored nothing.
+    const auto takeBack = [&] {
+        if (!claimSent || claimRead)
+            return;
+        claimRead = true;
+        size_t failedAt = 0;
+        try {
+            claimed = before->finishCommit(&failedAt, false);
+        } catch (const RuntimeError&) {
+            return; // the held outcome is stored on its own by senderClick
+        }
+        held_.reset();
+        const qint64 send = claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0;
+        patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
+    };
+    struct ClaimInFlight {
+        ExchangeSession& session;
+        const std::function<void()>& takeBack;
+        ~ClaimInFlight()
+        {
+            session.onIds_ = nullptr;
+            session.takeBackClaim_ = nullptr;
+            try {
+                takeBack();
+            } catch (...) {
+                // The failure that ended the send is the one to report.
+            }
+        }
+    };
+    const std::function<void()> takeBackOnce = takeBack;
+    const ClaimInFlight inFlight{*this, takeBackOnce};
+    onIds_ = sendClaim;
+    takeBackClaim_ = takeBackOnce;
+
     takeDocument();
     normal();
+    onIds_ = nullptr;
     encrypt_xor_aes();
 
     const QString token = tokenRowValue(u"token"_s);
@@ -437,20 +506,13 @@ void ExchangeSession::sendInvoice()
     for (const auto& [placeholder, value] : values)
         body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
 
-    // The outcome held from the send before, the ids, the claim, the row as the list shows it
-    // with the packet, and the commit: one round trip and one flush, on disk before the packet
-    // leaves.
-    std::vector<dataset_sql::Statement> statements;
-    if (held_)
-        statements.push_back(acceptedStatement(*held_));
-    const size_t ids = statements.size();
-    statements.push_back({sql_call::proc(u"sp_send_ids"_s, 3), {invoice, pendingIds_->first, pendingIds_->second}});
-    statements.push_back({u"select sp_claim_send(?, ?)"_s, {invoice, u_id}});
-    statements.push_back(h.refreshStatement());
-    std::vector<QSqlQuery> claimed;
+    if (!claimSent)
+        sendClaim(); // the normalisation always makes the ids first; should it not, here
+    claimRead = true;
+    takeBackClaim_ = nullptr;
     size_t failedAt = 0;
     try {
-        claimed = before->commitWith(std::move(statements), &failedAt);
+        claimed = before->finishCommit(&failedAt, true);
     } catch (const RuntimeError& e) {
         if (failedAt == ids + 1) {
             storeHeldOutcome();

@@ -33,10 +33,13 @@ begin
   insert into dbo.tbl_sherkat_inno (sherkat_id, last_inno) values (v_row.sherkat_id, 0)
     on conflict (sherkat_id) do nothing;
   select c.last_inno into v_last from dbo.tbl_sherkat_inno c where c.sherkat_id = v_row.sherkat_id for update;
-  select coalesce(max(btrim(h.inno)::bigint), 0) into v_typed
+  -- Read backwards down the serial index: one entry, whatever the table's statistics say.
+  select btrim(h.inno)::bigint into v_typed
     from dbo.tbl_page_header h
-   where h.sherkat_id = v_row.sherkat_id and btrim(h.inno) ~ '^[0-9]{1,18}$';
-  v_next := greatest(v_last, v_typed) + 1;
+   where h.sherkat_id = v_row.sherkat_id and btrim(h.inno) ~ '^[0-9]{1,18}$'
+   order by btrim(h.inno)::bigint desc
+   limit 1;
+  v_next := greatest(v_last, coalesce(v_typed, 0)) + 1;
   update dbo.tbl_sherkat_inno c set last_inno = v_next where c.sherkat_id = v_row.sherkat_id;
   update dbo.tbl_page_header h set inno = v_next::text where h.id = a_id;
   return v_next::text;
@@ -171,13 +174,16 @@ $$;
 -- blocks the invoice; and with a send record of the unique id it is about to use, marked
 -- 'unknown' until the outcome is known.
 
--- True while some live session holds the send claim of the invoice.
+-- True while some live session holds the send claim of the invoice. In PL/pgSQL, whose plans
+-- a session keeps (an SQL function with its own settings is planned again at every call).
 create or replace function dbo.f_send_live(a_id integer) returns boolean
-  language sql stable set search_path = dbo, public as $$
-  select exists (select 1 from pg_catalog.pg_locks l
+  language plpgsql stable set search_path = dbo, public as $$
+begin
+  return exists (select 1 from pg_catalog.pg_locks l
                   where l.locktype = 'advisory' and l.granted
                     and l.database = (select d.oid from pg_catalog.pg_database d where d.datname = current_database())
-                    and l.classid = 1936027236::oid and l.objid = a_id::oid and l.objsubid = 2)
+                    and l.classid = 1936027236::oid and l.objid = a_id::oid and l.objsubid = 2);
+end
 $$;
 
 -- Refuses a send of the invoice with a clear message: accepted (1) or enqueued (5) invoices

@@ -3,10 +3,12 @@
 -- answer says about a send record.
 
 -- The errors and warnings of an answer's entry as messages of send a_ersal_id, in the order
--- written; with a_status also a row naming the status the answer gave.
+-- written; with a_status also a row naming the status the answer gave. PL/pgSQL keeps its
+-- plan for the session.
 create or replace function dbo.f_store_messages(a_item json, a_ersal_id integer, a_header_id integer,
                                                 a_status text default null) returns void
-  language sql set search_path = dbo, public as $$
+  language plpgsql set search_path = dbo, public as $$
+begin
   insert into dbo.tbl_ersal_payams (ersal_id, param, val, header_id)
   select a_ersal_id, m.param, m.val, a_header_id
     from (select 0 as part, 0::bigint as ord, 'وضعیت' as param, a_status as val
@@ -23,7 +25,8 @@ create or replace function dbo.f_store_messages(a_item json, a_ersal_id integer,
             from json_array_elements(case when json_typeof(a_item -> 'data' -> 'warning') = 'array'
                                           then a_item -> 'data' -> 'warning' end)
                  with ordinality as w (value, ord)) as m
-   order by m.part, m.ord
+   order by m.part, m.ord;
+end
 $$;
 
 -- Stores an inquiry answer on send record a_ersal_id: its errors and warnings become the
@@ -124,8 +127,10 @@ $$;
 -- Inquiry by unique id: the answer has the same shape and is stored the same way.
 create or replace function dbo.sp_res_uid(a_answer text, a_ersal_id integer default 0)
   returns table (id integer, sath integer, side_param text, side_val text, masir text)
-  language sql set search_path = dbo, public as $$
-  select * from dbo.sp_res_refnumber(a_answer, a_ersal_id)
+  language plpgsql set search_path = dbo, public as $$
+begin
+  return query select * from dbo.sp_res_refnumber(a_answer, a_ersal_id);
+end
 $$;
 
 -- National-id inquiry: with an invoice id (not 0) the taxpayer's name in the answer (member

@@ -3,6 +3,10 @@
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset_sql.h"
 #include "foundation/dataset_sql_result.h"
+#include "foundation/connection.h"
+#include "foundation/dataset.h"
+#include "foundation/sql_counter.h"
+#include "foundation/sql_transaction.h"
 #include "foundation/sh_date_edit.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_env.h"
@@ -268,15 +272,183 @@ private slots:
             QCOMPARE(q.value(0), value);
     }
 
-    // A statement with values goes in one message: nothing is prepared on the server (the
-    // driver's own prepare costs a PREPARE, an EXECUTE and a DEALLOCATE).
-    void statementWithValuesPreparesNothing()
+    // How many statements the link has prepared with this text (its marks numbered).
+    int preparedOnServer(const QString& sql)
     {
-        QCOMPARE(p->datasetretunadad(u"select count(*) as adad from pg_prepared_statements where ? = 1"_s, {1}), 0);
-        Dataset q(u"q"_s);
-        q.setConnection(&p->con);
-        p->activedataset(&q, u"select count(*) as n from pg_prepared_statements where ? = ?"_s, false, {1, 1});
-        QCOMPARE(q.field(u"n"_s).asInteger(), 0);
+        QSqlQuery q(p->con.db());
+        q.prepare(u"select count(*) from pg_prepared_statements where statement = ?"_s);
+        q.addBindValue(dataset_sql::numberedMarks(sql));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // A statement with values goes in one round trip every time; from its second run it runs
+    // as the link's prepared statement, prepared once, whether its rows come whole or one at
+    // a time (a dataset's).
+    void repeatedStatementPreparedOnce_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("whole") << false;
+        QTest::newRow("row by row") << true;
+    }
+    void repeatedStatementPreparedOnce()
+    {
+        QFETCH(bool, streamed);
+        const QString sql = streamed ? u"select body, ? as n from dbo.t_note where id > ? order by id"_s
+                                     : u"select count(*) + ? as n from dbo.t_note where id > ?"_s;
+        p->execsql(u"insert into dbo.t_note (body) values ('one'), ('two')"_s);
+        for (int run = 1; run <= 4; ++run) {
+            const long long trips = sql_counter::roundTrips;
+            int rows = 0;
+            if (streamed) {
+                Dataset q(u"q"_s);
+                q.setConnection(&p->con);
+                p->activedataset(&q, sql, false, {run, 0});
+                rows = q.recordCount();
+                QCOMPARE(q.field(u"n"_s).asInteger(), run);
+            } else {
+                QSqlQuery q = dataset_sql::runQuery(&p->con, sql, {run, 0}, u"test"_s);
+                QVERIFY(q.next());
+                rows = 1;
+                QVERIFY(q.value(0).toInt() >= run + 2);
+            }
+            QCOMPARE(sql_counter::roundTrips - trips, 1LL);
+            QVERIFY(rows >= 1);
+            QCOMPARE(preparedOnServer(sql), run == 1 ? 0 : 1);
+        }
+    }
+
+    // A prepared statement whose table changed, or that a DISCARD took from the link, runs
+    // again unnamed and is prepared afresh; inside a transaction its failure is the server's,
+    // once, and the next run works.
+    void stalePreparedStatementRunsAgain_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("column added, whole") << false << u"alter table dbo.t_stale add column c%1 text"_s;
+        QTest::newRow("column added, row by row") << true << u"alter table dbo.t_stale add column c%1 text"_s;
+        QTest::newRow("discarded, whole") << false << u"discard all"_s;
+        QTest::newRow("discarded, row by row") << true << u"discard all"_s;
+    }
+    void stalePreparedStatementRunsAgain()
+    {
+        QFETCH(bool, streamed);
+        QFETCH(QString, change);
+        static int round = 0;
+        ++round;
+        db.exec(u"drop table if exists dbo.t_stale"_s);
+        db.exec(u"create table dbo.t_stale (id integer primary key, a text)"_s);
+        db.exec(u"insert into dbo.t_stale values (1, 'x')"_s);
+        // A text of its own per row: the server keeps the statements that went stale meanwhile.
+        const QString sql = u"select * from dbo.t_stale where id = ? -- "_s + QString::number(round);
+        const auto columns = [&] {
+            if (streamed) {
+                Dataset q(u"q"_s);
+                q.setConnection(&p->con);
+                p->activedataset(&q, sql, false, {1});
+                return q.recordCount() == 1 ? q.fieldCount() : -1;
+            }
+            QSqlQuery q = dataset_sql::runQuery(&p->con, sql, {1}, u"test"_s);
+            return q.next() ? q.record().count() : -1;
+        };
+        QCOMPARE(columns(), 2);
+        QCOMPARE(columns(), 2);
+        QCOMPARE(preparedOnServer(sql), 1);
+        p->execsql(change.arg(round));
+        const int now = change.startsWith(u"alter"_s) ? 3 : 2;
+        QCOMPARE(columns(), now);
+        QCOMPARE(columns(), now);
+        QVERIFY(db.ui->notices.isEmpty());
+
+        // Inside a transaction block the stale statement's failure spoils it, so it cannot run
+        // again there: the failure is reported, and the next run is prepared afresh.
+        QCOMPARE(columns(), now);
+        QCOMPARE(preparedOnServer(sql) >= 1, true);
+        if (!change.startsWith(u"alter"_s))
+            return;
+        p->execsql(change.arg(round + 100));
+        p->execsql(u"begin"_s);
+        QVERIFY_THROWS_EXCEPTION(std::exception, columns());
+        p->execsql(u"rollback"_s);
+        db.ui->clear();
+        QCOMPARE(columns(), 4);
+    }
+
+    // A text that does not parse fails with the server's own message whether it runs for the
+    // first time (unnamed) or is to be prepared (its second run), also inside a transaction.
+    void failingTextFailsTheSameWhenPrepared()
+    {
+        const QString sql = u"select nosuch_column from dbo.t_note where id = ?"_s;
+        QStringList messages;
+        for (int run = 0; run < 3; ++run) {
+            try {
+                dataset_sql::runQuery(&p->con, sql, {1}, u"test"_s);
+            } catch (const RuntimeError& e) {
+                messages << e.message();
+            }
+        }
+        p->execsql(u"begin"_s);
+        try {
+            Dataset q(u"q"_s);
+            q.setConnection(&p->con);
+            q.setSql(sql, {1});
+            q.open();
+        } catch (const RuntimeError& e) {
+            messages << e.message();
+        }
+        p->execsql(u"rollback"_s);
+        QCOMPARE(messages.size(), 4);
+        QVERIFY2(messages.first().contains(u"nosuch_column"_s), qPrintable(messages.first()));
+        for (const QString& m : messages)
+            QCOMPARE(m, messages.first());
+        QCOMPARE(preparedOnServer(sql), 0);
+        QCOMPARE(p->datasetretunstr(u"select 'usable' as str where ? = 1"_s, {1}), u"usable"_s);
+    }
+
+    // Statements sent together and read later: the link is free again after the answers,
+    // whether they were read or dropped unread, and the commit among them took effect.
+    void pendingStatementsReadLaterOrDropped_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("read") << true;
+        QTest::newRow("dropped unread") << false;
+    }
+    void pendingStatementsReadLaterOrDropped()
+    {
+        QFETCH(bool, read);
+        const QString body = read ? u"read later"_s : u"dropped"_s;
+        {
+            SqlTransaction tx(p->con, SqlTransaction::BeginWithFirst::Yes);
+            tx.sendCommitWith({{u"insert into dbo.t_note (body) values (?) returning id"_s, {body}},
+                               {u"select count(*) from dbo.t_note where body = ?"_s, {body}}},
+                              u"test"_s);
+            if (read) {
+                size_t failedAt = 0;
+                std::vector<QSqlQuery> results = tx.finishCommit(&failedAt);
+                QCOMPARE(failedAt, size_t(2));
+                QCOMPARE(results.size(), size_t(2));
+                QVERIFY(results[1].next());
+                QCOMPARE(results[1].value(0).toInt(), 1);
+            }
+        }
+        QCOMPARE(p->con.transaction(), Connection::Transaction::None);
+        QCOMPARE(p->datasetretunstr(u"select count(*)::text as str from dbo.t_note where body = ?"_s, {body}),
+                 u"1"_s);
+    }
+
+    // A failing statement among those sent together rolls them all back, and says where it was.
+    void pendingCommitFailureRollsBack()
+    {
+        SqlTransaction tx(p->con, SqlTransaction::BeginWithFirst::Yes);
+        tx.sendCommitWith({{u"insert into dbo.t_note (body) values (?)"_s, {u"rolled back"_s}},
+                           {u"select 1 / (? - 1)"_s, {1}}},
+                          u"test"_s);
+        size_t failedAt = 0;
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, tx.finishCommit(&failedAt));
+        QCOMPARE(failedAt, size_t(1));
+        QCOMPARE(p->con.transaction(), Connection::Transaction::None);
+        QCOMPARE(p->datasetretunstr(u"select count(*)::text as str from dbo.t_note where body = ?"_s,
+                                    {u"rolled back"_s}),
+                 u"0"_s);
     }
 
     void marksNumbered_data()

@@ -368,7 +368,9 @@ private slots:
         QVERIFY(!endpointsSince(b.journal).contains(u"normal-enqueue"_s));
         QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
         QCOMPARE(f.header(id, u"u_id"_s) != u"OLD"_s, newUid);
+        // The claim, which goes out as soon as the ids are made, is taken back with its record.
         QCOMPARE(f.sends(id), 0);
+        QCOMPARE(f.value(u"select dbo.f_send_live(?)::text as str"_s, {id}), u"false"_s);
         QVERIFY(!f.d->alow);
         QVERIFY(!f.d->tbl_page_header->editing());
     }

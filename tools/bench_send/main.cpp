@@ -12,6 +12,7 @@
 //   bench_send [--invoices N] [--lines L] [--cpu N] [--each-outcome-alone]
 #include "foundation/dataset.h"
 #include "foundation/sql_counter.h"
+#include "tax_exchange/request_transport.h"
 #include "tests/tax_exchange/send_fixture.h"
 
 #include "tools/bench_common/bench_util.h"
@@ -81,10 +82,13 @@ int main(int argc, char** argv)
         w.prepare_signed_request(); // the authority's key and the token, fetched once per company
 
         const long memoryBefore = peakKib();
+        // A profiler attached from outside starts here: what comes before is the set-up.
+        std::fprintf(stderr, "sending %d invoices\n", invoices);
         long long statements = 0, focusStatements = 0, trips = 0, focusTrips = 0;
         qint64 sendNs = 0;
         int failed = 0;
         const qint64 cpu0 = processCpuNs();
+        const long long dbWait0 = sql_counter::waitNs, postWait0 = requestWaitNs;
         QElapsedTimer whole;
         whole.start();
         for (const int id : ids) {
@@ -125,6 +129,10 @@ int main(int argc, char** argv)
                     "processor time; the rest of the wall time it waited for the database, the substitute or "
                     "its processor)\n",
                     1000.0 * cpuSeconds / invoices, invoices / cpuSeconds);
+        std::printf("  waits per invoice       %9.2f ms for the database (the list's focus included), %.2f ms "
+                    "for the substitute's answers\n",
+                    double(sql_counter::waitNs - dbWait0) / 1e6 / invoices,
+                    double(requestWaitNs - postWait0) / 1e6 / invoices);
         std::printf("  SQL statements/invoice  %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
                     double(statements) / invoices, double(focusStatements) / invoices);
         std::printf("  SQL round trips/invoice %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
