@@ -96,7 +96,7 @@ void Dataset::deferReset()
 
 void Dataset::announceReset()
 {
-    if (controlsDisabled())
+    if (viewsQuiet())
         deferReset();
     else
         emit aboutToReset();
@@ -104,7 +104,7 @@ void Dataset::announceReset()
 
 void Dataset::announceInsert(int row)
 {
-    if (controlsDisabled())
+    if (viewsQuiet())
         deferReset();
     else
         emit rowAboutToBeInserted(row);
@@ -112,7 +112,7 @@ void Dataset::announceInsert(int row)
 
 void Dataset::announceRemove(int row)
 {
-    if (controlsDisabled())
+    if (viewsQuiet())
         deferReset();
     else
         emit rowAboutToBeRemoved(row);
@@ -121,7 +121,7 @@ void Dataset::announceRemove(int row)
 void Dataset::notifyReset()
 {
     invalidateLookupCache();
-    if (controlsDisabled()) {
+    if (viewsQuiet()) {
         deferReset();
         return;
     }
@@ -159,7 +159,7 @@ void Dataset::setStoredValue(int i, const QVariant& v)
     // Calculated fields follow the row while it is edited, as they follow it once saved.
     calcRow(buf_);
     invalidateLookupCache();
-    if (controlsDisabled())
+    if (viewsQuiet())
         deferReset();
     else
         emit rowChanged(cur_);
@@ -503,7 +503,7 @@ void Dataset::scrollTo(int row)
     const int before = cur_;
     if (!isEmpty())
         cur_ = qBound(0, row, recordCount() - 1);
-    if (cur_ != before && !controlsDisabled())
+    if (cur_ != before && !viewsQuiet())
         emit currentChanged(cur_);
     else if (cur_ != before)
         deferReset();
@@ -597,7 +597,7 @@ void Dataset::clearCursor()
     if (cur_ < 0)
         return;
     cur_ = -1;
-    if (controlsDisabled())
+    if (viewsQuiet())
         deferReset();
     else
         emit currentChanged(cur_);
@@ -610,7 +610,26 @@ void Dataset::disableControls()
 
 void Dataset::enableControls()
 {
-    if (disabled_ > 0 && --disabled_ == 0 && resetPending_) {
+    if (disabled_ > 0)
+        --disabled_;
+    flushHeldReset();
+}
+
+void Dataset::holdViews()
+{
+    ++viewsHeld_;
+}
+
+void Dataset::releaseViews()
+{
+    if (viewsHeld_ > 0)
+        --viewsHeld_;
+    flushHeldReset();
+}
+
+void Dataset::flushHeldReset()
+{
+    if (!viewsQuiet() && resetPending_) {
         resetPending_ = false;
         emit reset();
         emit currentChanged(cur_);

@@ -164,6 +164,10 @@ public:
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return disabled_ > 0; }
+    // Views hear of what happens in between as one change, as with the controls disabled, but
+    // the dataset's own handlers run as ever (a reopen: a close and an open, one reset).
+    void holdViews();
+    void releaseViews();
 
     // The value shown for a row and field (the edit buffer for the row being edited).
     QVariant valueAt(int row, int fieldIndex) const;
@@ -256,7 +260,12 @@ private:
     bool readOnly_ = false;
     bool requiredFields_ = true;
     int disabled_ = 0;
+    int viewsHeld_ = 0;
     bool resetPending_ = false;
+    // Views hear nothing now: the controls are disabled or the views held.
+    bool viewsQuiet() const { return disabled_ > 0 || viewsHeld_ > 0; }
+    // The one reset held back, once the views may hear again.
+    void flushHeldReset();
 
     QVector<FieldDef> fields_;
     int persistentCount_ = 0;      // fields defined before open; result-only columns follow

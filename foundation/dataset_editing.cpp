@@ -75,7 +75,7 @@ void Dataset::startInsert(int at)
     state_ = State::Insert;
     bof_ = eof_ = false;
     invalidateLookupCache();
-    if (!controlsDisabled()) {
+    if (!viewsQuiet()) {
         emit rowInserted(at);
         emit currentChanged(at);
     }
@@ -185,7 +185,7 @@ void Dataset::post()
     state_ = State::Browse;
     modified_ = false;
     invalidateLookupCache();
-    if (controlsDisabled())
+    if (viewsQuiet())
         deferReset();
     else
         emit rowChanged(cur_);
@@ -211,11 +211,11 @@ void Dataset::cancel()
         removeShownRow(row);
         cur_ = isEmpty() ? -1 : qMin(row, recordCount() - 1);
         eof_ = isEmpty();
-        if (!controlsDisabled()) {
+        if (!viewsQuiet()) {
             emit rowRemoved(row);
             emit currentChanged(cur_);
         }
-    } else if (controlsDisabled()) {
+    } else if (viewsQuiet()) {
         deferReset();
     } else {
         emit rowChanged(cur_);
@@ -266,7 +266,7 @@ void Dataset::remove()
     eof_ = isEmpty();
     bof_ = cur_ <= 0;
     invalidateLookupCache();
-    if (!controlsDisabled()) {
+    if (!viewsQuiet()) {
         emit rowRemoved(row);
         emit currentChanged(cur_);
     }
@@ -329,7 +329,7 @@ void Dataset::takeFreshRow(int row, const QSqlQuery& q)
     rows_.setRow(at(row), fresh);
     keyWritten(row, key);
     invalidateLookupCache();
-    if (controlsDisabled())
+    if (viewsQuiet())
         deferReset();
     else
         emit rowChanged(row);

@@ -51,7 +51,9 @@ void GridFilterBand::rebuild()
             connect(e, &QLineEdit::textEdited, grid_, [this, field](const QString& t) { edited(field, t); });
             connect(e, &QLineEdit::editingFinished, this, &GridFilterBand::applyPending);
         }
-        e->setText(grid_->filterCondition(c.field));
+        // Setting a text lays it out again, even the one it holds.
+        if (const QString condition = grid_->filterCondition(c.field); e->text() != condition)
+            e->setText(condition);
         kept.insert(key, e);
     }
     qDeleteAll(editors_);

@@ -90,9 +90,32 @@ void GridHeader::mousePressEvent(QMouseEvent* event)
 
 QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
 {
+    const QAbstractItemModel* m = model();
+    if (!m)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const auto role = [&](int r) { return m->headerData(logicalIndex, orientation(), r); };
+    const bool button = grid_->columnFilterButtonShown(logicalIndex);
+    const int sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex ? int(sortIndicatorOrder()) : -1;
+    const QString key = role(Qt::DisplayRole).toString() + u'\x1f' + role(Qt::FontRole).toString() + u'\x1f' +
+                        QString::number(role(Qt::TextAlignmentRole).toInt()) + u'\x1f' +
+                        QString::number(role(Qt::DecorationRole).isValid()) + QString::number(sorted) +
+                        QString::number(button);
+    if (const auto it = measured_.constFind(key); it != measured_.constEnd())
+        return it.value();
     // Room for the whole caption beside the drop-down button and the sort arrow.
     QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
-    if (grid_->columnFilterButtonShown(logicalIndex))
+    if (button)
         s.rwidth() += kButtonWidth;
+    if (measured_.size() >= 1000)
+        measured_.clear();
+    measured_.insert(key, s);
     return s;
+}
+
+void GridHeader::changeEvent(QEvent* event)
+{
+    // A caption measures otherwise in another font or style.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        measured_.clear();
+    QHeaderView::changeEvent(event);
 }

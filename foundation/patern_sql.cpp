@@ -8,6 +8,8 @@
 #include "foundation/patern_texts.h"
 #include "foundation/sh_date_edit.h"
 
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
 
@@ -24,6 +26,9 @@ void Tpatern::activedataset(Dataset* dataset, const QString& cmt, bool if_active
         return;
     if (Connection* c = dataset->connection(); c && !dataset->inMemory())
         c->ensureOpen(); // a failure here is the run time's message
+    // The views hear of the close and the open as one change: a grid lays itself out once.
+    dataset->holdViews();
+    const auto viewsBack = qScopeGuard([dataset] { dataset->releaseViews(); });
     dataset->close();
     if (!cmt.isEmpty()) {
         dataset->setSql(cmt, params);

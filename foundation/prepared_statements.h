@@ -14,8 +14,8 @@ namespace dataset_sql {
 inline constexpr int kMaxPrepared = 200;
 
 struct PreparedUse {
-    QByteArray name;            // empty: run the text unnamed
-    bool prepareFirst = false;  // not prepared yet: prepare it under `name`, then run it
+    QByteArray name;           // empty: run the text unnamed
+    bool prepareFirst = false; // not prepared yet: prepare it under `name`, then run it
 };
 
 // How `text` (with $n marks) runs on `conn` this time.

@@ -105,8 +105,9 @@ private slots:
         QCOMPARE(w.bar.maximum(), 3);
         QCOMPARE(w.bar.value(), 1);
         QCOMPARE(w.bar.format(), u"{ 1 } ===> { 3 } ==> 33% ارسال"_s);
+        // A step soon after the one before is drawn a moment later, together with any after it.
         p->prog_pos(1, 3, true, u"ارسال"_s);
-        QCOMPARE(w.bar.format(), u"{ 2 } ===> { 3 } ==> 66% ارسال"_s);
+        QTRY_COMPARE(w.bar.format(), u"{ 2 } ===> { 3 } ==> 66% ارسال"_s);
         QVERIFY(w.running());
         p->prog_pos(2, 3, true, u"ارسال"_s);
         QCOMPARE(w.bar.format(), u"{ 3 } ===> { 3 } ==> 100% ارسال"_s);
@@ -128,8 +129,8 @@ private slots:
         BarWindow w;
         p->prog_pos(0, 10, true, u"a"_s);
         p->prog_pos(0, 4, true, u"b"_s);
+        QTRY_COMPARE(w.bar.format(), u"{ 1 } ===> { 4 } ==> 25% b"_s);
         QCOMPARE(w.bar.maximum(), 10);
-        QCOMPARE(w.bar.format(), u"{ 1 } ===> { 4 } ==> 25% b"_s);
         p->prog_pos(3, 4, true, u"b"_s);
         QVERIFY(w.idle());
     }

@@ -10,6 +10,7 @@
 //   bench_engine [--invoices N] [--companies C] [--with-pauses]
 #include "foundation/guard.h"
 #include "foundation/sql_counter.h"
+#include "tax_exchange/request_transport.h"
 #include "tax_exchange/core/rsa_keys.h"
 #include "tests/database/pg_session.h"
 #include "tests/support/fake_authority_process.h"
@@ -121,6 +122,9 @@ int main(int argc, char** argv)
 
         const long memoryBefore = peakKib();
         const long long statements0 = sql_counter::statements;
+        const long long dbWait0 = sql_counter::waitNs, postWait0 = requestWaitNs;
+        // A profiler attached from outside starts here: what comes before is the set-up.
+        std::fprintf(stderr, "engine pass starts\n");
         QElapsedTimer t;
         t.start();
         guard([&] { prog.w->b_ato_sendClick(); });
@@ -146,6 +150,9 @@ int main(int argc, char** argv)
                     "invoice; %s)\n",
                     pausedSeconds, pauses, withPauses ? "slept, and taken out of the work" : "counted, not slept");
         std::printf("  SQL statements/invoice  %9.1f  (%lld in all)\n", double(statements) / invoices, statements);
+        std::printf("  waits per invoice       %9.2f ms for the database, %.2f ms for the substitute's answers\n",
+                    double(sql_counter::waitNs - dbWait0) / 1e6 / invoices,
+                    double(requestWaitNs - postWait0) / 1e6 / invoices);
         std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the pass)\n", peakKib() / 1024.0,
                     memoryBefore / 1024.0);
         // The figures are stated for 10,000 invoices: a shorter pass is scaled to that size.
