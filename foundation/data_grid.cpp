@@ -210,6 +210,14 @@ void GridTableView::retranslate()
     findClear_->setText(tr("Clear"));
 }
 
+void GridTableView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (scrollPending_ && cells_->currentIndex().isValid())
+        cells_->scrollTo(cells_->currentIndex());
+    scrollPending_ = false;
+}
+
 void GridTableView::changeEvent(QEvent* event)
 {
     // The Persian texts arrive at login, after the views were made.
@@ -743,7 +751,9 @@ void GridTableView::syncViewToDataset(int row)
         return;
     syncing_ = true;
     cells_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-    cells_->scrollTo(idx);
+    scrollPending_ = !cells_->isVisible();
+    if (!scrollPending_)
+        cells_->scrollTo(idx);
     syncing_ = false;
 }
 

@@ -212,6 +212,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void retranslate();
@@ -268,4 +269,7 @@ private:
     bool insertable_ = false;
     bool applying_ = false;
     bool syncing_ = false;
+    // The current row to scroll into view once the grid is shown: a hidden grid lays itself
+    // out for nothing (a batch's hidden windows move through every invoice).
+    bool scrollPending_ = false;
 };

@@ -18,7 +18,7 @@ constexpr int kRunningHeight = 30;
 const char* const kScaleProperty = "tavrix_progress_scale";
 // Steps closer together than this are drawn together: a batch of fast steps spends its time on
 // its work, not on drawing the bar faster than anyone can read it.
-constexpr int kShowEveryMs = 50;
+constexpr int kShowEveryMs = 100;
 
 void show(QProgressBar* bar, qint64 ap, qint64 amax, const QString& texer)
 {
