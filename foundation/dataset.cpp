@@ -58,8 +58,10 @@ void Dataset::addFields(std::initializer_list<FieldDef> defs)
 
 int Dataset::fieldIndex(const QString& name) const
 {
+    // Letter case folds code unit by code unit, so names of other lengths never match: most
+    // fields are passed over without comparing a letter.
     for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (fields_[i].name.size() == name.size() && fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
