@@ -210,6 +210,25 @@ private slots:
         QCOMPARE(ds->field(u"id"_s).asInteger(), 3);
     }
 
+    // A hidden grid follows its dataset's row without laying itself out; shown, it has that
+    // row in view.
+    void hiddenGridShowsItsRowWhenShown()
+    {
+        QWidget other;
+        auto* many = new Dataset(u"many"_s, &other);
+        many->setConnection(&p->con);
+        auto* view = new GridTableView(&other);
+        view->setDataset(many);
+        other.resize(400, 200);
+        p->activedataset(many, u"select g as id, 'row ' || g as name from generate_series(1, ?) g"_s, false, {400});
+        many->moveTo(many->rowOfKey(350));
+        QCOMPARE(view->proxy()->mapToSource(view->cells()->currentIndex()).row(), many->rowOfKey(350));
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QRect shown = view->cells()->visualRect(view->cells()->currentIndex());
+        QVERIFY2(view->cells()->viewport()->rect().intersects(shown), "the current row is out of view");
+    }
+
     void requestList()
     {
         select({1, 3, 4});
