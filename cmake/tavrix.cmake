@@ -89,6 +89,13 @@ function(tavrix_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
+# A test program's sources include their own moc output, so its mocs_compilation.cpp is empty:
+# loading the test header (some 300 MB) for it would cost seconds per program for nothing.
+function(tavrix_skip_pch_for_moc target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # tavrix_tests(LIBS...): one QtTest program per test_*.cpp of the folder, each a CTest test
 # that runs against the run's throwaway database cluster. The programs of a folder share one
 # precompiled header.
@@ -103,6 +110,7 @@ function(tavrix_tests)
     add_executable(${_area}_test_pch ${CMAKE_CURRENT_BINARY_DIR}/${_area}_test_pch.cpp)
     target_link_libraries(${_area}_test_pch PRIVATE test_support test_fixtures ${ARG_LIBS} Qt6::Test)
     target_precompile_headers(${_area}_test_pch PRIVATE ${TAVRIX_PCH_TESTS})
+    tavrix_skip_pch_for_moc(${_area}_test_pch)
   endif()
   foreach(_t ${_tests})
     get_filename_component(_name ${_t} NAME_WE)
@@ -111,6 +119,7 @@ function(tavrix_tests)
     target_link_libraries(${_exe} PRIVATE test_support test_fixtures ${ARG_LIBS} Qt6::Test)
     if(TAVRIX_PCH)
       target_precompile_headers(${_exe} REUSE_FROM ${_area}_test_pch)
+      tavrix_skip_pch_for_moc(${_exe})
     endif()
     add_test(NAME ${_area}.${_name} COMMAND ${_exe})
     set_tests_properties(${_area}.${_name} PROPERTIES
