@@ -445,7 +445,7 @@ void ExchangeSession::sendInvoice()
     // A send that ends before its packet leaves reads the claim's answers on its way out: a
     // claim stored is taken back with its record (nothing went out), and what else the commit
     // stored stays (the held outcome, the serial and ids). A commit that failed stored nothing.
-    const auto takeBack = [&] {
+    const std::function<void()> takeBack = [&] {
         if (!claimSent || claimRead)
             return;
         claimRead = true;
@@ -473,10 +473,9 @@ void ExchangeSession::sendInvoice()
             }
         }
     };
-    const std::function<void()> takeBackOnce = takeBack;
-    const ClaimInFlight inFlight{*this, takeBackOnce};
+    const ClaimInFlight inFlight{*this, takeBack};
     onIds_ = sendClaim;
-    takeBackClaim_ = takeBackOnce;
+    takeBackClaim_ = takeBack;
 
     takeDocument();
     normal();
