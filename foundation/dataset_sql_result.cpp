@@ -333,8 +333,7 @@ bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByR
         const bool sent = sendStreamed(text, values, use);
         // A statement prepared before its table changed (or dropped by a DISCARD on the link)
         // runs again unnamed, where no transaction block was spoilt by its failure.
-        if (sent && !use.name.isEmpty() && !streaming_ && res_ && PQresultStatus(res_) == PGRES_FATAL_ERROR &&
-            isStalePrepared(PQresultErrorField(res_, PG_DIAG_SQLSTATE))) {
+        if (sent && !use.name.isEmpty() && !streaming_ && failedStale(res_)) {
             forgetPrepared(conn_, text);
             if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
                 clearResult();
@@ -488,8 +487,7 @@ std::vector<pg_result*> readPipeline(pg_conn* conn, const PipelineSent& sent)
         results[k] = next();
         if (!results[k])
             break; // the link is gone
-        if (!s.use.name.isEmpty() && PQresultStatus(results[k]) == PGRES_FATAL_ERROR &&
-            isStalePrepared(PQresultErrorField(results[k], PG_DIAG_SQLSTATE)))
+        if (!s.use.name.isEmpty() && failedStale(results[k]))
             forgetPrepared(conn, s.text);
     }
     // The sync's own answer, then out of pipeline mode; a broken link leaves it as it is.
@@ -517,8 +515,7 @@ pg_result* runStatement(pg_conn* conn, const QString& sql, const QVariantList& v
     pg_result* r = runPipeline(conn, one).front();
     // A statement prepared before the table changed (or dropped by a DISCARD on the link) runs
     // again unnamed, where no transaction block was spoilt by its failure.
-    if (r && PQresultStatus(r) == PGRES_FATAL_ERROR && isStalePrepared(PQresultErrorField(r, PG_DIAG_SQLSTATE)) &&
-        PQtransactionStatus(conn) == PQTRANS_IDLE) {
+    if (failedStale(r) && PQtransactionStatus(conn) == PQTRANS_IDLE) {
         PQclear(r);
         r = runPipeline(conn, one).front();
     }

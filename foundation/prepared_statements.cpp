@@ -72,11 +72,14 @@ void forgetPrepared(pg_conn* conn, const QByteArray& text)
     linkFor(conn).prepared.remove(text);
 }
 
-bool isStalePrepared(const char* sqlState)
+bool failedStale(const pg_result* result)
 {
+    if (!result || PQresultStatus(result) != PGRES_FATAL_ERROR)
+        return false;
     // 26000: no such prepared statement (a DISCARD or DEALLOCATE on the link); 0A000: the
     // cached plan must not change its result type.
-    return sqlState && (std::strcmp(sqlState, "26000") == 0 || std::strcmp(sqlState, "0A000") == 0);
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state && (std::strcmp(state, "26000") == 0 || std::strcmp(state, "0A000") == 0);
 }
 
 } // namespace dataset_sql

@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 struct pg_conn;
+struct pg_result;
 
 namespace dataset_sql {
 
@@ -24,8 +25,8 @@ PreparedUse preparedFor(pg_conn* conn, const QByteArray& text);
 void markPrepared(pg_conn* conn, const QByteArray& text, const QByteArray& name);
 // The server no longer has `text` as it was prepared: it is prepared afresh when used again.
 void forgetPrepared(pg_conn* conn, const QByteArray& text);
-// Whether a failure (its SQLSTATE) says that a prepared statement is gone or its plan no
-// longer fits the tables (a column added or dropped): run again unnamed, it would work.
-bool isStalePrepared(const char* sqlState);
+// Whether a statement's result is a failure that says a prepared statement is gone or its
+// plan no longer fits the tables (a column added or dropped): run again unnamed, it would work.
+bool failedStale(const pg_result* result);
 
 } // namespace dataset_sql
