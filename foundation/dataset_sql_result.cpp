@@ -300,6 +300,16 @@ struct BoundValues {
     std::vector<int> lengths, formats;
 };
 
+// In pipeline mode: a command's result, then the null that ends it; null when the link is gone.
+PGresult* commandResult(PGconn* conn)
+{
+    PGresult* r = PQgetResult(conn);
+    if (r)
+        while (PGresult* extra = PQgetResult(conn))
+            PQclear(extra);
+    return r;
+}
+
 } // namespace
 
 bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByRow)
@@ -362,10 +372,7 @@ bool PgResult::sendStreamed(const QByteArray& text, const QVariantList& values, 
         }
         pipelined_ = true;
         sent = true;
-        PGresult* prepared = PQgetResult(conn_);
-        if (prepared)
-            while (PGresult* extra = PQgetResult(conn_))
-                PQclear(extra);
+        PGresult* prepared = commandResult(conn_);
         if (!prepared || PQresultStatus(prepared) != PGRES_COMMAND_OK) {
             // The statement's own failure (its text does not parse, say); its run was skipped.
             res_ = prepared;
@@ -461,13 +468,7 @@ std::vector<pg_result*> readPipeline(pg_conn* conn, const PipelineSent& sent)
         return results;
     const WaitClock clock;
     // A command's result, then the null that ends it.
-    const auto next = [conn] {
-        PGresult* r = PQgetResult(conn);
-        if (r)
-            while (PGresult* extra = PQgetResult(conn))
-                PQclear(extra);
-        return r;
-    };
+    const auto next = [conn] { return commandResult(conn); };
     for (size_t k = 0; sent.synced && k < sent.items.size(); ++k) {
         const PipelineSent::Item& s = sent.items[k];
         if (s.use.prepareFirst) {

@@ -358,13 +358,13 @@ private slots:
         QCOMPARE(columns(), now);
         QCOMPARE(columns(), now);
         QVERIFY(db.ui->notices.isEmpty());
-
-        // Inside a transaction block the stale statement's failure spoils it, so it cannot run
-        // again there: the failure is reported, and the next run is prepared afresh.
         QCOMPARE(columns(), now);
         QCOMPARE(preparedOnServer(sql) >= 1, true);
         if (!change.startsWith(u"alter"_s))
             return;
+
+        // Inside a transaction block the stale statement's failure spoils it, so it cannot run
+        // again there: the failure is reported, and the next run is prepared afresh.
         p->execsql(change.arg(round + 100));
         p->execsql(u"begin"_s);
         QVERIFY_THROWS_EXCEPTION(std::exception, columns());
