@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,11 +34,16 @@ QWidget* refWindow()
     return nullptr;
 }
 
+// Deleting one window deletes the windows it owns, which the list of top-level windows still
+// names: hold them by guarded pointers and delete those still alive.
 void closeRefWindows()
 {
+    QList<QPointer<QWidget>> refs;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == u"Tfm_ref"_s)
-            delete w;
+            refs << w;
+    for (const QPointer<QWidget>& w : refs)
+        delete w.data();
 }
 
 QList<Tfm_debugger*> findingsWindows()
