@@ -64,7 +64,8 @@ const QString& ExchangeSession::log(Log which) const
 
 void ExchangeSession::setLog(Log which, const QString& text)
 {
-    logs_[int(which)] = text;
+    if (logsKept_)
+        logs_[int(which)] = text;
     emit logChanged(which, true, text);
 }
 
@@ -73,10 +74,12 @@ void ExchangeSession::addLines(Log which, const QString& text)
     QString lines = text;
     lines.replace(u"\r\n"_s, u"\n"_s);
     lines.replace(u'\r', u'\n');
-    QString& log = logs_[int(which)];
-    if (!log.isEmpty())
-        log += u'\n';
-    log += lines;
+    if (logsKept_) {
+        QString& log = logs_[int(which)];
+        if (!log.isEmpty())
+            log += u'\n';
+        log += lines;
+    }
     emit logChanged(which, false, lines);
 }
 

@@ -64,6 +64,9 @@ public:
                      Memosend };
     const QString& log(Log which) const;
     void setLog(Log which, const QString& text);
+    // A session no window will show (a batch's) keeps no logs: over thousands of invoices they
+    // would only grow. logChanged still tells of every change.
+    void setLogsKept(bool on) { logsKept_ = on; }
 
     // Whether the result rows of jas_nat are what the window's lower pages should show.
     bool resultShown() const { return resultShown_; }
@@ -226,6 +229,7 @@ private:
     QString shenase_yekta_;
     Addresses api_;
     QString logs_[3];
+    bool logsKept_ = true;
     bool resultShown_ = false;
 
     QString documentFailure_; // why the document step gave no document

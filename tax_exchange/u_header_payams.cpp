@@ -189,8 +189,11 @@ void Tfm_header_payams::inquireEach(By by)
     Dataset* sends = dm->tbl_header_sendes;
     if (sends->isEmpty())
         return;
-    if (!session_)
+    if (!session_) {
+        // This window shows no exchange logs.
         session_ = std::make_unique<ExchangeSession>();
+        session_->setLogsKept(false);
+    }
     ExchangeSession& sys = *session_;
     sends->first();
     const int n = sends->recordCount();

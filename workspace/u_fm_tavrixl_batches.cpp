@@ -81,6 +81,7 @@ void Tfm_main::sendBatch(bool interactive)
         // each accepted send is stored with the next one's claim.
         ExchangeSession sys;
         sys.setHoldOutcomes(true);
+        sys.setLogsKept(false);
         for (qint64 i = 0; i < n; ++i) {
             if (!ui->table->focusKey(keys[i]))
                 continue;

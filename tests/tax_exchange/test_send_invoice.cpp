@@ -619,6 +619,27 @@ private slots:
         QCOMPARE(w->findChild<QPlainTextEdit*>(u"mem_emza"_s)->toPlainText(), s.dataSignature);
     }
 
+    // A batch's session, which no window shows, keeps no logs however many invoices it sends,
+    // and still tells of every line.
+    void sessionOfNoWindowKeepsNoLogs()
+    {
+        ExchangeSession s;
+        s.set_params_api(false);
+        s.setLogsKept(false);
+        QSignalSpy lines(&s, &ExchangeSession::logChanged);
+        for (int i = 0; i < 2; ++i) {
+            const int id = invoiceInStatus(0);
+            f.focus(id);
+            s.header_id = QString::number(id);
+            QCOMPARE(runCommand([&] { s.senderClick(); }), QString());
+            QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
+        }
+        QVERIFY(lines.count() >= 4);
+        for (const auto which :
+             {ExchangeSession::Log::Mem_Respons, ExchangeSession::Log::Memo_error, ExchangeSession::Log::Memosend})
+            QVERIFY(s.log(which).isEmpty());
+    }
+
     // The program's database session is killed while the packet is on its way: the accepted
     // send cannot be stored, and the next send settles it by inquiry.
     void sessionKilledDuringEnqueue()
