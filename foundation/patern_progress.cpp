@@ -71,16 +71,18 @@ public:
         qint64 ap = 0, amax = 0;
         QString texer;
     };
-    void step(const Step& s, bool atOnce)
+    // Whether the step was drawn now rather than held back.
+    bool step(const Step& s, bool atOnce)
     {
         const qint64 since = shown_.isValid() ? shown_.elapsed() : kShowEveryMs;
         if (atOnce || since >= kShowEveryMs) {
             showNow(s);
-            return;
+            return true;
         }
         held_ = s;
         if (!later_.isActive())
             later_.start(int(kShowEveryMs - since));
+        return false;
     }
 
 private:
@@ -100,13 +102,18 @@ private:
 
 void Tpatern::prog_pos(qint64 ap, qint64 amax, bool app_pros, const QString& texer)
 {
+    bool drawn = true;
     if (QProgressBar* bar = main_window_link ? main_window_link->progressBar() : nullptr) {
         QObject* found = bar->findChild<QObject*>(QString::fromLatin1(Pace::kName), Qt::FindDirectChildrenOnly);
         Pace* pace = found ? static_cast<Pace*>(found) : new Pace(bar);
         // A run's first and last steps are shown at once, and so is every step without a total.
         const bool running = bar->maximumHeight() == kRunningHeight;
         const bool atOnce = !running || amax <= 0 || ap + 1 >= amax;
-        pace->step({ap, amax, texer}, atOnce);
+        drawn = pace->step({ap, amax, texer}, atOnce);
     }
-    sys_waiter(app_pros);
+    // The window's events are processed at the bar's pace: each processing paints what the
+    // steps since changed (the list's current row, its counters), which would otherwise take
+    // most of a fast batch's time. A wait for the next event is never skipped.
+    if (drawn || !app_pros)
+        sys_waiter(app_pros);
 }

@@ -114,6 +114,30 @@ private slots:
         QVERIFY(w.idle());
     }
 
+    // Steps in quick succession process the window's events at the bar's pace, not at every
+    // step (each processing paints what changed); the first and the last process them at once.
+    void fastStepsProcessEventsAtThePace()
+    {
+        BarWindow w;
+        int processed = 0;
+        QTimer everyProcessing; // a zero timer fires once per processing of events
+        everyProcessing.setInterval(0);
+        connect(&everyProcessing, &QTimer::timeout, this, [&] { ++processed; });
+        everyProcessing.start();
+        constexpr int n = 200;
+        QElapsedTimer took;
+        took.start();
+        for (int i = 0; i < n; ++i) {
+            p->prog_pos(i, n, true, QString());
+            if (i == 0)
+                QCOMPARE(processed, 1);
+        }
+        const qint64 ms = took.elapsed();
+        QVERIFY(w.idle());
+        QVERIFY2(processed >= 2 && processed <= 2 + ms / 100,
+                 qPrintable(u"%1 processings in %2 ms"_s.arg(processed).arg(ms)));
+    }
+
     void oneStepRunStaysIdle()
     {
         BarWindow w;
