@@ -11,12 +11,12 @@ GridRowIndicator::GridRowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, 
     setHighlightSections(false);
 }
 
-QSize GridRowIndicator::sectionSizeFromContents(int logicalIndex) const
+// Every row shows the same box and no text: the size is the box's, without measuring the row's
+// caption, which the view asks for of a hundred rows at each change of the rows.
+QSize GridRowIndicator::sectionSizeFromContents(int) const
 {
-    QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
     const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 8;
-    s.setWidth(box);
-    return s;
+    return {box, defaultSectionSize()};
 }
 
 void GridRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
