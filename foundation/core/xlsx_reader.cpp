@@ -104,7 +104,8 @@ QString partPath(const QString& target)
 bool readSheet(const QByteArray& xml, const QStringList& shared, const NumberFormats& formats, Sheet* sheet,
                QString* detail)
 {
-    QXmlStreamReader x(xml);
+    zip_parts::XmlPart part(xml);
+    QXmlStreamReader& x = part.reader;
     int row = -1, col = -1;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
@@ -284,7 +285,8 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
         const PartError e = zip.read(sharedPart, &xml);
         if (e != PartError::None && e != PartError::Missing)
             return fail(e, sharedPart);
-        QXmlStreamReader x(xml);
+        zip_parts::XmlPart part(xml);
+        QXmlStreamReader& x = part.reader;
         while (!xml.isEmpty() && !x.atEnd()) {
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si"_s)
                 shared.append(readStringItem(x));

@@ -23,7 +23,8 @@ QString openError(int code)
 
 bool declaresDocumentType(const QByteArray& xml)
 {
-    QXmlStreamReader x(xml);
+    XmlPart part(xml);
+    QXmlStreamReader& x = part.reader;
     while (!x.atEnd()) {
         const auto tok = x.readNext();
         if (tok == QXmlStreamReader::DTD)
