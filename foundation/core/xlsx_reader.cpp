@@ -101,14 +101,24 @@ QString partPath(const QString& target)
     return QDir::cleanPath(target.startsWith(u'/') ? target.mid(1) : u"xl/"_s + target);
 }
 
-bool readSheet(const QByteArray& xml, const QStringList& shared, const NumberFormats& formats, Sheet* sheet,
+// A part read as it expands declares no document type: it comes before the first element.
+bool refusedDocumentType(QXmlStreamReader::TokenType tok, QString* detail)
+{
+    if (tok != QXmlStreamReader::DTD)
+        return false;
+    *detail = u"document type"_s;
+    return true;
+}
+
+bool readSheet(QXmlStreamReader& x, const QStringList& shared, const NumberFormats& formats, Sheet* sheet,
                QString* detail)
 {
-    zip_parts::XmlPart part(xml);
-    QXmlStreamReader& x = part.reader;
     int row = -1, col = -1;
     while (!x.atEnd()) {
-        if (x.readNext() != QXmlStreamReader::StartElement)
+        const auto token = x.readNext();
+        if (refusedDocumentType(token, detail))
+            return false;
+        if (token != QXmlStreamReader::StartElement)
             continue;
         if (x.name() == u"row"_s) {
             bool ok = false;
@@ -279,20 +289,29 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
             return fail(PartError::Broken, u"xl/workbook.xml"_s);
     }
 
+    // The shared strings and the sheets, the largest parts, are parsed as they expand.
     QStringList shared;
     {
-        QByteArray xml;
-        const PartError e = zip.read(sharedPart, &xml);
+        std::unique_ptr<zip_parts::PartStream> in;
+        const PartError e = zip.open(sharedPart, &in);
         if (e != PartError::None && e != PartError::Missing)
             return fail(e, sharedPart);
-        zip_parts::XmlPart part(xml);
-        QXmlStreamReader& x = part.reader;
-        while (!xml.isEmpty() && !x.atEnd()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si"_s)
-                shared.append(readStringItem(x));
+        if (in) {
+            QXmlStreamReader x(in.get());
+            QString detail;
+            bool refused = false;
+            while (!x.atEnd() && !refused) {
+                const auto token = x.readNext();
+                refused = refusedDocumentType(token, &detail);
+                if (token == QXmlStreamReader::StartElement && x.name() == u"si"_s)
+                    shared.append(readStringItem(x));
+            }
+            if (in->failure() != PartError::None)
+                return fail(in->failure(), sharedPart);
+            // An empty part holds no strings.
+            if (refused || (x.hasError() && in->bytesRead() > 0))
+                return fail(PartError::Broken, sharedPart);
         }
-        if (x.hasError())
-            return fail(PartError::Broken, sharedPart);
     }
 
     {
@@ -305,13 +324,17 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
     }
 
     for (const auto& [name, part] : order) {
-        QByteArray xml;
-        if (const PartError e = zip.read(part, &xml); e != PartError::None)
+        std::unique_ptr<zip_parts::PartStream> in;
+        if (const PartError e = zip.open(part, &in); e != PartError::None)
             return fail(e == PartError::Missing ? PartError::Broken : e, part);
+        QXmlStreamReader x(in.get());
         Sheet sheet;
         sheet.name = name;
         QString detail;
-        if (!readSheet(xml, shared, formats, &sheet, &detail))
+        const bool read = readSheet(x, shared, formats, &sheet, &detail);
+        if (in->failure() != PartError::None)
+            return fail(in->failure(), part);
+        if (!read)
             return fail(PartError::Broken, part + u' ' + detail);
         sheets_.append(std::move(sheet));
     }

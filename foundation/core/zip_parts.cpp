@@ -6,12 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace zip_parts {
 
-namespace {
-struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-} // namespace
-
 QString openError(int code)
 {
     zip_error_t e;
@@ -35,7 +29,35 @@ bool declaresDocumentType(const QByteArray& xml)
     return false;
 }
 
-PartError PartReader::read(const QString& name, QByteArray* out, bool xml)
+PartStream::PartStream(zip_file_t* f, PartReader& reader) : file_(f), reader_(reader)
+{
+    open(QIODevice::ReadOnly);
+}
+
+qint64 PartStream::readData(char* data, qint64 maxSize)
+{
+    if (ended_)
+        return -1;
+    if (maxSize <= 0)
+        return 0;
+    const zip_int64_t got = zip_fread(file_.get(), data, zip_uint64_t(maxSize));
+    if (got <= 0) {
+        ended_ = true;
+        if (got < 0)
+            failure_ = PartError::Broken;
+        return -1;
+    }
+    read_ += got;
+    reader_.used_ += got;
+    if (read_ > reader_.maxPart_ || reader_.used_ > reader_.maxTotal_) {
+        ended_ = true;
+        failure_ = PartError::TooLarge;
+        return -1;
+    }
+    return got;
+}
+
+PartError PartReader::open(const QString& name, std::unique_ptr<PartStream>* out)
 {
     if (name.isEmpty() || name == u".."_s || name.startsWith(u"../"_s) || name.startsWith(u'/'))
         return PartError::Outside;
@@ -49,22 +71,28 @@ PartError PartReader::read(const QString& name, QByteArray* out, bool xml)
         return PartError::Broken;
     if ((st.valid & ZIP_STAT_SIZE) && (st.size > zip_uint64_t(maxPart_) || qint64(st.size) > maxTotal_ - used_))
         return PartError::TooLarge;
-    std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(zip_.get(), zip_uint64_t(index), 0));
+    zip_file_t* f = zip_fopen_index(zip_.get(), zip_uint64_t(index), 0);
     if (!f)
         return PartError::Broken;
+    out->reset(new PartStream(f, *this));
+    return PartError::None;
+}
+
+PartError PartReader::read(const QString& name, QByteArray* out, bool xml)
+{
+    std::unique_ptr<PartStream> in;
+    if (const PartError e = open(name, &in); e != PartError::None)
+        return e;
     out->clear();
     char buf[65536];
     for (;;) {
-        const zip_int64_t got = zip_fread(f.get(), buf, sizeof buf);
-        if (got < 0)
-            return PartError::Broken;
-        if (got == 0)
+        const qint64 got = in->read(buf, sizeof buf);
+        if (got <= 0)
             break;
-        used_ += got;
-        if (out->size() + got > maxPart_ || used_ > maxTotal_)
-            return PartError::TooLarge;
         out->append(buf, qsizetype(got));
     }
+    if (in->failure() != PartError::None)
+        return in->failure();
     return xml && declaresDocumentType(*out) ? PartError::Broken : PartError::None;
 }
 

@@ -155,6 +155,7 @@ private slots:
         QTest::newRow("truncated archive") << u"truncated"_s << u"xlsx"_s;
         QTest::newRow("external entity") << u"entity"_s << u"آسیب"_s;
         QTest::newRow("entity expansion") << u"expansion"_s << u"آسیب"_s;
+        QTest::newRow("entity in the shared strings") << u"shared entity"_s << u"آسیب"_s;
         QTest::newRow("part outside the archive") << u"outside"_s << u"بیرون"_s;
     }
     void refusesBadFiles()
@@ -199,6 +200,16 @@ private slots:
             file = writeZip(kind + u".xlsx"_s, {{u"xl/workbook.xml"_s, book},
                                                 {u"xl/_rels/workbook.xml.rels"_s, rels},
                                                 {u"xl/worksheets/sheet1.xml"_s, sheet}});
+        } else if (kind == u"shared entity"_s) {
+            const QByteArray strings = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaa\">]>"
+                                       "<sst><si><t>&a;</t></si></sst>";
+            file = writeZip(u"shared.xlsx"_s,
+                            {{u"xl/workbook.xml"_s, book},
+                             {u"xl/_rels/workbook.xml.rels"_s, rels},
+                             {u"xl/sharedStrings.xml"_s, strings},
+                             {u"xl/worksheets/sheet1.xml"_s,
+                              "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                              "</sheetData></worksheet>"}});
         } else if (kind == u"outside"_s) {
             QByteArray out = rels;
             out.replace("worksheets/sheet1.xml", "../../secret.xml");
@@ -221,6 +232,24 @@ private slots:
         QVERIFY2(err.contains(expected), qPrintable(err));
         QVERIFY(err.contains(file));
         QVERIFY(wb.sheets().isEmpty());
+    }
+
+    // An empty shared strings part holds no strings; the sheet's inline strings still read.
+    void emptySharedStrings()
+    {
+        const QString file = writeZip(
+            u"empty-strings.xlsx"_s,
+            {{u"xl/workbook.xml"_s, "<workbook xmlns:r=\"r\"><sheets><sheet name=\"s\" sheetId=\"1\" "
+                                    "r:id=\"rId1\"/></sheets></workbook>"},
+             {u"xl/_rels/workbook.xml.rels"_s, "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                                               "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+             {u"xl/sharedStrings.xml"_s, QByteArray()},
+             {u"xl/worksheets/sheet1.xml"_s, "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\">"
+                                             "<is><t>متن</t></is></c></row></sheetData></worksheet>"}});
+        xlsx::Workbook wb;
+        QString err;
+        QVERIFY2(wb.load(file, &err), qPrintable(err));
+        QCOMPARE(wb.sheets().first().text(0, 1), u"متن"_s);
     }
 
     // Numbers show as their format shows them: decimals, groups, percent, exponent, literal
