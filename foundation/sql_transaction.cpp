@@ -24,6 +24,12 @@ void rollbackIfOpen(Connection& con)
     }
 }
 
+// The caller's place of a failed statement, `at` counting the BEGIN sent in front of them.
+size_t givenPlace(bool begins, size_t at)
+{
+    return begins && at > 0 ? at - 1 : at;
+}
+
 } // namespace
 
 SqlTransaction::SqlTransaction(Connection& con) : con_(con)
@@ -105,7 +111,7 @@ std::vector<QSqlQuery> SqlTransaction::runTogether(std::vector<dataset_sql::Stat
         return results;
     } catch (...) {
         if (failedAt)
-            *failedAt = begins && at > 0 ? at - 1 : at;
+            *failedAt = givenPlace(begins, at);
         throw;
     }
 }
@@ -164,7 +170,7 @@ std::vector<QSqlQuery> SqlTransaction::finishCommit(size_t* failedAt)
         results = sent.pending->finish(&at);
     } catch (...) {
         if (failedAt)
-            *failedAt = sent.begins && at > 0 ? at - 1 : at;
+            *failedAt = givenPlace(sent.begins, at);
         own_ = false;
         rollbackIfOpen(con_);
         throw;

@@ -1,5 +1,6 @@
 #include "foundation/core/zip_parts.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -17,8 +18,12 @@ QString openError(int code)
 
 bool declaresDocumentType(const QByteArray& xml)
 {
-    XmlPart part(xml);
-    QXmlStreamReader& x = part.reader;
+    // From a device the reader decodes the bytes a piece at a time; given the bytes themselves,
+    // it decodes them whole before its first token, a copy twice the part's size.
+    QBuffer in;
+    in.setData(xml);
+    in.open(QIODevice::ReadOnly);
+    QXmlStreamReader x(&in);
     while (!x.atEnd()) {
         const auto tok = x.readNext();
         if (tok == QXmlStreamReader::DTD)

@@ -2,10 +2,9 @@
 // Reading the parts of an Office Open XML package (a workbook, a Word document) from its zip
 // archive within bounds: the bound holds for what really comes out, not what the directory
 // claims, and an XML part that declares a document type (entities) is refused.
-#include <QBuffer>
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
-#include <QXmlStreamReader>
 
 #include <zip.h>
 
@@ -30,26 +29,6 @@ enum class PartError { None,
 
 // True when the XML's prolog declares a document type. Package parts never do.
 bool declaresDocumentType(const QByteArray& xml);
-
-// A reader of an XML part that decodes its bytes a piece at a time. A reader given the bytes
-// themselves decodes them whole before its first token: a copy twice the part's size.
-class XmlPart {
-public:
-    explicit XmlPart(const QByteArray& xml)
-    {
-        buffer_.setData(xml);
-        buffer_.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer_);
-    }
-    XmlPart(const XmlPart&) = delete;
-    XmlPart& operator=(const XmlPart&) = delete;
-
-private:
-    QBuffer buffer_; // before the reader, which reads from it to its end
-
-public:
-    QXmlStreamReader reader;
-};
 
 struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
