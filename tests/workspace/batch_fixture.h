@@ -85,6 +85,16 @@ struct World {
     }
     int status(int id) { return header(id, u"status_id"_s).toInt(); }
     int sends(int id) { return s->count(u"select count(*) from tbl_header_sendes where header_id = ?"_s, {id}); }
+    // Ends the program's other sessions of this database, as a lost server would. Only the
+    // test login's own client sessions: an autovacuum worker or another test's superuser
+    // session on the same database may not be ended by this login.
+    int endOtherSessions()
+    {
+        return s->value(u"select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                        u"where datname = current_database() and pid <> pg_backend_pid() "
+                        u"and usename = current_user and backend_type = 'client backend'"_s)
+            .toInt();
+    }
 
     // The accepted enqueues of the journal: the fiscal id the substitute verified, by invoice.
     QHash<int, QString> acceptedFiscalIds()

@@ -522,9 +522,7 @@ private slots:
             if (w.s->count(u"select count(*) from tbl_header_sendes where header_id = ?"_s, {first}) == 0)
                 return;
             poll.stop();
-            ended = w.s->value(u"select count(pg_terminate_backend(pid)) from pg_stat_activity "
-                               u"where datname = current_database() and pid <> pg_backend_pid()"_s)
-                        .toInt();
+            ended = w.endOtherSessions();
         });
         poll.start();
         run.prog.trigger(u"b_ersal"_s);
@@ -597,9 +595,7 @@ private slots:
                 if (w.authority.endpoints().mid(w.journalMark).count(u"GET_SERVER_INFORMATION"_s) < 2)
                     return;
                 poll.stop();
-                ended = w.s->value(u"select count(pg_terminate_backend(pid)) from pg_stat_activity "
-                                   u"where datname = current_database() and pid <> pg_backend_pid()"_s)
-                            .toInt();
+                ended = w.endOtherSessions();
             });
         poll.start();
         run.prog.trigger(u"b_ersal"_s);
