@@ -100,6 +100,12 @@ QString dump(const client_tool::Login& login, const QString& database, const QSt
     return {};
 }
 
+QString endSessionsStatement()
+{
+    return u"select pg_terminate_backend(pid) from pg_stat_activity "
+           u"where datname = ?::text::name and pid <> pg_backend_pid() and backend_type = 'client backend'"_s;
+}
+
 void tidy(Connection& c, const QString& sql)
 {
     try {

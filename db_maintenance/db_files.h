@@ -51,6 +51,11 @@ QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QStr
 QString dump(const client_tool::Login& login, const QString& database, const QString& target, bool verbose,
              const QString& reportFile, int timeoutMs);
 
+// The statement that ends the other client sessions of the database its one parameter names.
+// The server's own workers (autovacuum among them) are left alone: a login that is no
+// superuser may not end them, and the server stops them itself for a rename or a drop.
+QString endSessionsStatement();
+
 // A statement that tidies up after a failure that is already the command's message: its own
 // failure is not reported.
 void tidy(Connection& c, const QString& sql);

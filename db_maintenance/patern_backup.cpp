@@ -56,10 +56,7 @@ void Tpatern::db_restore(Connection& cone, const client_tool::Login& login, cons
     // its name, and only then is the old one dropped.
     const QString old = uniqueName(u"tavrix_replaced_"_s);
     try {
-        dataset_sql::runQuery(&cone,
-                              u"select pg_terminate_backend(pid) from pg_stat_activity "
-                              u"where datname = ?::text::name and pid <> pg_backend_pid()"_s,
-                              {dbname}, u"db_restore"_s);
+        dataset_sql::runQuery(&cone, db_files::endSessionsStatement(), {dbname}, u"db_restore"_s);
         dataset_sql::runQuery(&cone, u"alter database "_s + sql_names::quoted(dbname) + u" rename to "_s + sql_names::quoted(old),
                               {}, u"db_restore"_s);
     } catch (const RuntimeError& e) {

@@ -73,10 +73,7 @@ void Tpatern::db_singleuser(Connection& cone, const QString& dbname)
     // A session that comes in after this point can only read: nothing it writes can be lost
     // when the database goes.
     execsqlcon(cone, u"alter database "_s + sql_names::quoted(dbname) + u" set default_transaction_read_only = on"_s);
-    execsqlcon(cone,
-               u"select pg_terminate_backend(pid) from pg_stat_activity "
-               u"where datname = ?::text::name and pid <> pg_backend_pid()"_s,
-               {dbname});
+    execsqlcon(cone, db_files::endSessionsStatement(), {dbname});
 }
 
 void Tpatern::db_deaatach(Connection& cone, const client_tool::Login& login, const QString& dbname)
