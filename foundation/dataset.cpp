@@ -381,13 +381,22 @@ void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
             into.setRow(row, calc);
         } else {
             for (int i = 0; i < n; ++i) {
-                QByteArrayView text;
                 if (map[i] < 0)
                     continue;
-                if (raw && raw->textAt(map[i], &text))
-                    into.setUtf8(row, i, text);
-                else
+                const PgResult::Cell cell = raw ? raw->cellAt(map[i]) : PgResult::Cell{};
+                switch (cell.kind) {
+                case PgResult::Cell::Null: // the row came empty
+                    break;
+                case PgResult::Cell::Text:
+                    into.setUtf8(row, i, cell.text);
+                    break;
+                case PgResult::Cell::Whole:
+                    into.setWhole(row, i, cell.whole, cell.typeId);
+                    break;
+                case PgResult::Cell::Other:
                     into.set(row, i, q.value(map[i]));
+                    break;
+                }
             }
         }
     }

@@ -16,6 +16,23 @@ constexpr quint32 kNoText = 0xFFFF'FFFFU;
 // Room left under kNoText so a text's start always fits.
 constexpr qsizetype kMaxChars = qsizetype(0xFFFF'0000U);
 
+// The value of a whole-number column's cell: a date is held as its Julian day.
+QVariant wholeVariant(qint64 n, int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+        return int(n);
+    case QMetaType::UInt:
+        return uint(n);
+    case QMetaType::Bool:
+        return n != 0;
+    case QMetaType::QDate:
+        return QDate::fromJulianDay(n);
+    default:
+        return qlonglong(n);
+    }
+}
+
 bool isNullValue(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
@@ -231,6 +248,18 @@ void DatasetRows::setUtf8(int row, int column, QByteArrayView utf8)
         compact(c);
 }
 
+void DatasetRows::setWhole(int row, int column, qint64 n, int typeId)
+{
+    Column& c = cols_[column];
+    if (c.kind == Kind::Null && kindOf(typeId) == Kind::Int && typeId != QMetaType::QDate)
+        become(c, Kind::Int, typeId);
+    if (c.kind != Kind::Int || c.typeId != typeId || n == kNullInt) {
+        set(row, column, wholeVariant(n, typeId));
+        return;
+    }
+    c.ints[row] = n;
+}
+
 QVariant DatasetRows::read(const Column& c, int row)
 {
     switch (c.kind) {
@@ -238,20 +267,7 @@ QVariant DatasetRows::read(const Column& c, int row)
         return {};
     case Kind::Int: {
         const qint64 n = c.ints[row];
-        if (n == kNullInt)
-            return {};
-        switch (c.typeId) {
-        case QMetaType::Int:
-            return int(n);
-        case QMetaType::UInt:
-            return uint(n);
-        case QMetaType::Bool:
-            return n != 0;
-        case QMetaType::QDate:
-            return QDate::fromJulianDay(n);
-        default:
-            return qlonglong(n);
-        }
+        return n == kNullInt ? QVariant() : wholeVariant(n, c.typeId);
     }
     case Kind::Real: {
         const double d = c.reals[row];

@@ -26,6 +26,9 @@ public:
     void set(int row, int column, const QVariant& v);
     // set() with the text these UTF-8 bytes hold, without a QString on the way.
     void setUtf8(int row, int column, QByteArrayView utf8);
+    // set() with the whole number or Boolean `n` of the variant type `typeId`, without a
+    // variant on the way.
+    void setWhole(int row, int column, qint64 n, int typeId);
     Row row(int r) const;
     void setRow(int r, const Row& values);
 

@@ -13,6 +13,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <charconv>
 #include <limits>
 #include <vector>
 
@@ -54,35 +55,40 @@ enum : Oid {
     kNumeric = 1700,
 };
 
-QMetaType typeOfOid(Oid oid)
+QMetaType::Type typeIdOfOid(Oid oid)
 {
     switch (oid) {
     case kBool:
-        return QMetaType(QMetaType::Bool);
+        return QMetaType::Bool;
     case kBytea:
-        return QMetaType(QMetaType::QByteArray);
+        return QMetaType::QByteArray;
     case kInt8:
-        return QMetaType(QMetaType::LongLong);
+        return QMetaType::LongLong;
     case kInt2:
     case kInt4:
-        return QMetaType(QMetaType::Int);
+        return QMetaType::Int;
     case kOid:
-        return QMetaType(QMetaType::UInt);
+        return QMetaType::UInt;
     case kFloat4:
     case kFloat8:
     case kNumeric:
-        return QMetaType(QMetaType::Double);
+        return QMetaType::Double;
     case kDate:
-        return QMetaType(QMetaType::QDate);
+        return QMetaType::QDate;
     case kTime:
     case kTimeTz:
-        return QMetaType(QMetaType::QTime);
+        return QMetaType::QTime;
     case kTimestamp:
     case kTimestampTz:
-        return QMetaType(QMetaType::QDateTime);
+        return QMetaType::QDateTime;
     default:
-        return QMetaType(QMetaType::QString);
+        return QMetaType::QString;
     }
+}
+
+QMetaType typeOfOid(Oid oid)
+{
+    return QMetaType(typeIdOfOid(oid));
 }
 
 double toDouble(const char* v)
@@ -588,14 +594,31 @@ QVariant PgResult::data(int field)
     }
 }
 
-bool PgResult::textAt(int field, QByteArrayView* out) const
+PgResult::Cell PgResult::cellAt(int field) const
 {
     const int row = heldRow();
-    if (!res_ || row < 0 || row >= PQntuples(res_) || field < 0 || field >= PQnfields(res_) ||
-        PQgetisnull(res_, row, field) || typeOfOid(PQftype(res_, field)).id() != QMetaType::QString)
-        return false;
-    *out = QByteArrayView(PQgetvalue(res_, row, field), PQgetlength(res_, row, field));
-    return true;
+    if (!res_ || row < 0 || row >= PQntuples(res_) || field < 0 || field >= PQnfields(res_))
+        return {};
+    if (PQgetisnull(res_, row, field))
+        return {Cell::Null, {}, 0, 0};
+    const char* v = PQgetvalue(res_, row, field);
+    const int length = PQgetlength(res_, row, field);
+    switch (const Oid oid = PQftype(res_, field)) {
+    case kBool:
+        return {Cell::Whole, {}, v[0] == 't' ? 1 : 0, QMetaType::Bool};
+    case kInt2:
+    case kInt4: {
+        int n = 0;
+        const auto [end, failed] = std::from_chars(v, v + length, n);
+        if (failed != std::errc() || end != v + length)
+            return {};
+        return {Cell::Whole, {}, n, QMetaType::Int};
+    }
+    default:
+        if (typeIdOfOid(oid) != QMetaType::QString)
+            return {};
+        return {Cell::Text, QByteArrayView(v, length), 0, QMetaType::QString};
+    }
 }
 
 bool PgResult::isNull(int field)

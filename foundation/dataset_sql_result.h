@@ -32,9 +32,20 @@ public:
     // The link serves no other statement until the last row has been read or this result is
     // gone (which cancels what is left; inside a transaction block, reads it to the end).
     bool stream(const QString& sql, const QVariantList& values);
-    // A field of the current row as its UTF-8 text, when it reads as a text and is not NULL;
-    // for a reader that stores texts without making a QString of each.
-    bool textAt(int field, QByteArrayView* out) const;
+    // A field of the current row as a reader that stores cells without making a variant of
+    // each takes it: NULL; a text as its UTF-8 bytes; a whole number of at most 32 bits or a
+    // Boolean as its value, with the variant type data() gives it; else Other, read by data().
+    struct Cell {
+        enum Kind { Null,
+                    Text,
+                    Whole,
+                    Other };
+        Kind kind = Other;
+        QByteArrayView text;
+        qint64 whole = 0;
+        int typeId = 0;
+    };
+    Cell cellAt(int field) const;
     // Takes `result`, a statement's result read elsewhere (one of runPipeline's), as its own;
     // false with lastError() set when the statement failed or never ran.
     bool take(pg_result* result, const QString& sql);

@@ -339,7 +339,8 @@ private slots:
     void manyRowsOfEveryKindReadAsTheDriverReadsThem()
     {
         const QString sql = u"select g as id, g % 2 = 0 as b, (g % 300)::int2 as small, g * 1000000::int8 as big, "
-                            u"-g::int8 as neg, (g / 3.0)::numeric(19,4) as cur, g / 7.0::float8 as f, "
+                            u"-g::int8 as neg, (case when g % 2 = 0 then -2147483648 else 2147483647 - g end)::int4 as edge, "
+                            u"(g / 3.0)::numeric(19,4) as cur, g / 7.0::float8 as f, "
                             u"date '2024-01-01' + g as d, time '10:00' + g * interval '1 second' as t, "
                             u"timestamp '2024-01-01 10:00' + g * interval '1 minute' as ts, 'متن ي ك ' || g as txt, "
                             u"decode(lpad(to_hex(g), 8, '0'), 'hex') as bin, "
