@@ -5,6 +5,31 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Money arrives as the server's decimal text ("1500.0000"); expressions get it as a number, a
+// whole one when it has no fraction, so that sums and comparisons are those of numbers.
+QVariant money(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    QString t = v.toString().trimmed();
+    if (t.contains(u'.')) {
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(u'.'))
+            t.chop(1);
+    }
+    bool ok = false;
+    if (const qlonglong whole = t.toLongLong(&ok); ok)
+        return whole;
+    if (const double d = t.toDouble(&ok); ok)
+        return d;
+    return v;
+}
+
+} // namespace
+
 ReportDataset::ReportDataset(const QString& name, QObject* parent) : QObject(parent), userName(name)
 {
     setObjectName(name);
@@ -65,9 +90,11 @@ QVariant ReportDbDataset::value(int row, const QString& field) const
     if (fi < 0)
         throw RuntimeError(u"Field %1.%2 not found"_s.arg(userName, field));
     // A secret (a private key) never reaches a report.
-    if (source_->fieldDef(fi).secret)
+    const FieldDef& def = source_->fieldDef(fi);
+    if (def.secret)
         return {};
-    return source_->valueAt(row, fi);
+    const QVariant v = source_->valueAt(row, fi);
+    return def.type == FieldType::Currency ? money(v) : v;
 }
 
 QVariant ReportUserDataset::value(int row, const QString& field) const

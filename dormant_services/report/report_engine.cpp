@@ -152,8 +152,11 @@ private:
         for (const ReportObject& o : b.objects) {
             ReportObject p = o;
             p.rect.translate(0, y_);
-            if (p.kind == ObjectKind::Memo)
-                p.text = report_expr::expandText(o.text, *this);
+            if (p.kind == ObjectKind::Memo) {
+                report_expr::Shown shown = report_expr::expandMemo(o.text, *this, o.displayFormat);
+                p.text = std::move(shown.text);
+                p.number = std::move(shown.number);
+            }
             page.objects.push_back(std::move(p));
         }
         y_ += b.height;

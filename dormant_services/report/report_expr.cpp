@@ -1,5 +1,6 @@
 #include "dormant_services/report/report_expr.h"
 
+#include "foundation/core/display_format.h"
 #include "foundation/core/errors.h"
 
 #include <QDate>
@@ -339,17 +340,28 @@ QVariant evaluate(const QString& expr, Context& c)
 
 QString expandText(const QString& text, Context& c)
 {
-    QString out;
-    int from = 0;
+    return expandMemo(text, c, {}).text;
+}
+
+Shown expandMemo(const QString& text, Context& c, const QString& numberFormat)
+{
+    Shown out;
+    int from = 0, parts = 0;
+    QVariant last;
     for (int open = text.indexOf(u'['); open >= 0; open = text.indexOf(u'[', from)) {
         const int close = closing(text, open);
         if (close < 0)
             break;
-        out += QStringView(text).mid(from, open - from);
-        out += toText(evaluate(text.mid(open + 1, close - open - 1), c));
+        out.text += QStringView(text).mid(from, open - from);
+        last = evaluate(text.mid(open + 1, close - open - 1), c);
+        out.text += !numberFormat.isEmpty() && isNumber(last) ? display_format::formatNumber(numberFormat, last.toDouble()) : toText(last);
+        ++parts;
         from = close + 1;
     }
-    out += QStringView(text).mid(from);
+    out.text += QStringView(text).mid(from);
+    const QString alone = text.trimmed();
+    if (parts == 1 && isNumber(last) && alone.startsWith(u'[') && closing(alone, 0) == alone.size() - 1)
+        out.number = last;
     return out;
 }
 

@@ -25,6 +25,14 @@ public:
 QVariant evaluate(const QString& expr, Context& c);
 // The text with each "[expression]" replaced by its value's text; a "[" never closed stays.
 QString expandText(const QString& text, Context& c);
+
+// What a memo shows: its text expanded with numbers in `numberFormat` (see display_format;
+// empty: as toText writes them), and the number it shows when the text is one expression alone.
+struct Shown {
+    QString text;
+    QVariant number;
+};
+Shown expandMemo(const QString& text, Context& c, const QString& numberFormat);
 // True when the text has an expression part.
 bool hasExpressions(const QString& text);
 // A value as a memo shows it.

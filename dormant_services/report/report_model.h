@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <vector>
 
@@ -47,6 +48,11 @@ struct ReportObject {
     QString name;
     QRectF rect;  // within its band (within the page once prepared)
     QString text; // a memo's text with [expression] parts
+    // A memo's display format of the numbers its expressions give (see display_format); empty:
+    // as the value is.
+    QString displayFormat;
+    // Once prepared: the number a memo shows when its text is that one expression alone.
+    QVariant number;
     ReportFont font;
     HAlign halign = HAlign::Left;
     VAlign valign = VAlign::Top;
@@ -71,6 +77,7 @@ struct PageSetup {
     double widthMm = 210, heightMm = 297;
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool landscape = false;
+    bool rightToLeft = false; // the report reads from the right: its sheets run right to left
     double paperWidthPx() const { return mmToPx(landscape ? heightMm : widthMm); }
     double paperHeightPx() const { return mmToPx(landscape ? widthMm : heightMm); }
     // The printable area's size.

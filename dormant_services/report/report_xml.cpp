@@ -80,6 +80,7 @@ ReportObject readObject(QXmlStreamReader& r)
     o.wordWrap = flag(r, u"wrap"_s, true);
     o.rotation = int(number(r, u"rotation"_s, 0));
     o.frame = flag(r, u"frame"_s, false);
+    o.displayFormat = r.attributes().value(u"format"_s).toString();
     const QStringView color = r.attributes().value(u"color"_s);
     if (!color.isNull()) {
         o.color = QColor(color.toString());
@@ -114,6 +115,7 @@ PageSetup readPage(const QXmlStreamReader& r)
     p.rightMm = number(r, u"right"_s, p.rightMm);
     p.bottomMm = number(r, u"bottom"_s, p.bottomMm);
     p.landscape = r.attributes().value(u"orientation"_s) == u"landscape"_s;
+    p.rightToLeft = choice(r, u"dir"_s, kDirs, TextDir::LeftToRight) == TextDir::RightToLeft;
     if (p.widthMm <= 0 || p.heightMm <= 0 || p.contentWidthPx() <= 0 || p.contentHeightPx() <= 0)
         fail(r, u"the page leaves no room inside its margins"_s);
     return p;
@@ -146,6 +148,8 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
     w.writeAttribute(u"wrap"_s, o.wordWrap ? u"true"_s : u"false"_s);
     w.writeAttribute(u"rotation"_s, QString::number(o.rotation));
     w.writeAttribute(u"frame"_s, o.frame ? u"true"_s : u"false"_s);
+    if (!o.displayFormat.isEmpty())
+        w.writeAttribute(u"format"_s, o.displayFormat);
     w.writeAttribute(u"color"_s, o.color.name());
     w.writeStartElement(u"font"_s);
     w.writeAttribute(u"family"_s, o.font.family);
@@ -169,6 +173,8 @@ void pageAttributes(QXmlStreamWriter& w, const PageSetup& p)
     w.writeAttribute(u"right"_s, QString::number(p.rightMm));
     w.writeAttribute(u"bottom"_s, QString::number(p.bottomMm));
     w.writeAttribute(u"orientation"_s, p.landscape ? u"landscape"_s : u"portrait"_s);
+    if (p.rightToLeft)
+        w.writeAttribute(u"dir"_s, u"rtl"_s);
 }
 
 } // namespace
