@@ -1,11 +1,13 @@
 #include "dormant_services/report/report_export.h"
 
 #include "dormant_services/report/report_render.h"
+#include "foundation/core/display_format.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/xlsx_writer.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
@@ -118,21 +120,33 @@ void xlsx(const PreparedPages& pages, const QString& file)
 {
     XlsxWriter out(file, QFileInfo(file).absolutePath());
     lxw_worksheet* ws = out.addSheet();
-    int rows = 0, rtlRows = 0;
+    QHash<QString, lxw_format*> formats;
+    const auto formatFor = [&](const QString& shown) -> lxw_format* {
+        const QString f = display_format::sheetFormat(shown);
+        if (f.isEmpty())
+            return nullptr;
+        lxw_format*& made = formats[f];
+        if (!made) {
+            made = workbook_add_format(out.book());
+            format_set_num_format(made, f.toUtf8().constData());
+        }
+        return made;
+    };
+    int rows = 0;
     for (const PreparedPage& pg : pages)
-        for (const QStringList& row : report_export::textRows(pg)) {
-            for (qsizetype c = 0; c < row.size(); ++c) {
-                bool number = false;
-                const double v = row[c].toDouble(&number);
-                if (number && std::isfinite(v))
-                    XlsxWriter::writeNumber(ws, rows, int(c), v);
+        for (const auto& row : report_export::sheetRows(pg)) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const ReportObject& o = *row[c];
+                // A memo's text stays text ("0012", a telephone number); a number is written as
+                // one only where the memo shows one.
+                if (o.number.isValid() && std::isfinite(o.number.toDouble()))
+                    XlsxWriter::writeNumber(ws, rows, int(c), o.number.toDouble(), formatFor(o.displayFormat));
                 else
-                    XlsxWriter::writeText(ws, rows, int(c), row[c]);
-                rtlRows += c == 0 && row[c].isRightToLeft();
+                    XlsxWriter::writeText(ws, rows, int(c), o.text);
             }
             ++rows;
         }
-    if (rtlRows * 2 > rows)
+    if (!pages.empty() && pages.front().page.rightToLeft)
         worksheet_right_to_left(ws);
     out.commit();
 }
@@ -219,7 +233,7 @@ void writeFile(const QString& file, const QByteArray& data)
         throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(file, out.errorString()));
 }
 
-std::vector<QStringList> textRows(const PreparedPage& page)
+std::vector<SheetRow> layoutRows(const PreparedPage& page)
 {
     std::vector<const ReportObject*> memos;
     for (const ReportObject& o : page.objects)
@@ -228,15 +242,34 @@ std::vector<QStringList> textRows(const PreparedPage& page)
     std::stable_sort(memos.begin(), memos.end(), [](const ReportObject* a, const ReportObject* b) {
         return a->rect.top() < b->rect.top();
     });
-    std::vector<QStringList> rows;
+    std::vector<SheetRow> rows;
     for (std::size_t i = 0; i < memos.size();) {
         std::size_t j = i;
         while (j < memos.size() && memos[j]->rect.top() - memos[i]->rect.top() <= kRowSlack)
             ++j;
-        std::vector<const ReportObject*> row(memos.begin() + qsizetype(i), memos.begin() + qsizetype(j));
+        SheetRow row(memos.begin() + qsizetype(i), memos.begin() + qsizetype(j));
         std::stable_sort(row.begin(), row.end(), [](const ReportObject* a, const ReportObject* b) {
             return a->rect.left() < b->rect.left();
         });
+        rows.push_back(std::move(row));
+        i = j;
+    }
+    return rows;
+}
+
+std::vector<SheetRow> sheetRows(const PreparedPage& page)
+{
+    std::vector<SheetRow> rows = layoutRows(page);
+    if (page.page.rightToLeft)
+        for (SheetRow& row : rows)
+            std::reverse(row.begin(), row.end());
+    return rows;
+}
+
+std::vector<QStringList> textRows(const PreparedPage& page)
+{
+    std::vector<QStringList> rows;
+    for (SheetRow& row : layoutRows(page)) {
         // Cells of digits alone lean neither way.
         const auto rtl = std::count_if(row.begin(), row.end(), [](const ReportObject* o) { return isRightToLeft(*o); });
         const auto ltr = std::count_if(row.begin(), row.end(), [](const ReportObject* o) {
@@ -248,7 +281,6 @@ std::vector<QStringList> textRows(const PreparedPage& page)
         for (const ReportObject* o : row)
             cells << o->text;
         rows.push_back(cells);
-        i = j;
     }
     return rows;
 }

@@ -51,8 +51,13 @@ public:
 
 namespace report_export {
 
-// The rows of a page's texts: memos that share a top line, in reading order (from the right
-// when more of the row's cells run right to left than left to right).
+// The memos of a page's rows: memos that share a top line, from the left.
+using SheetRow = std::vector<const report::ReportObject*>;
+std::vector<SheetRow> layoutRows(const report::PreparedPage& page);
+// The rows as the cells of a sheet: from the right when the report reads from the right.
+std::vector<SheetRow> sheetRows(const report::PreparedPage& page);
+// The rows of a page's texts in reading order (from the right when more of the row's cells
+// run right to left than left to right).
 std::vector<QStringList> textRows(const report::PreparedPage& page);
 
 // Writes a file whole or not at all: an older file of the name stays until the new one is

@@ -26,14 +26,9 @@ QString grouped(const QString& digits)
     return out;
 }
 
-} // namespace
-
-QString formatNumber(const QString& format, double value)
+// The last run of placeholder characters that has a digit place: [*start, *end).
+bool numberRun(const QString& format, qsizetype* start, qsizetype* end)
 {
-    if (format.isEmpty())
-        return QString::number(value, 'g', 15);
-    // Find the last run of placeholder characters that has a digit place.
-    qsizetype start = -1, end = -1;
     for (qsizetype i = format.size() - 1; i >= 0; --i) {
         if (!isPlace(format.at(i)))
             continue;
@@ -42,13 +37,23 @@ QString formatNumber(const QString& format, double value)
             --b;
         const QString run = format.mid(b, i - b + 1);
         if (run.contains(u'0') || run.contains(u'#')) {
-            start = b;
-            end = i + 1;
-            break;
+            *start = b;
+            *end = i + 1;
+            return true;
         }
         i = b;
     }
-    if (start < 0)
+    return false;
+}
+
+} // namespace
+
+QString formatNumber(const QString& format, double value)
+{
+    if (format.isEmpty())
+        return QString::number(value, 'g', 15);
+    qsizetype start = -1, end = -1;
+    if (!numberRun(format, &start, &end))
         return format;
     const QString run = format.mid(start, end - start);
     const qsizetype dot = run.indexOf(u'.');
@@ -75,6 +80,20 @@ QString formatNumber(const QString& format, double value)
     if (value < 0 && shown.contains(QRegularExpression(u"[1-9]"_s)))
         shown.prepend(u'-');
     return format.left(start) + shown + format.mid(end);
+}
+
+QString sheetFormat(const QString& format)
+{
+    qsizetype start = -1, end = -1;
+    if (!numberRun(format, &start, &end))
+        return {};
+    const QString run = format.mid(start, end - start);
+    const qsizetype dot = run.indexOf(u'.');
+    QString number = run.left(dot < 0 ? run.size() : dot).contains(u',') ? u"#,##0"_s : u"0"_s;
+    if (dot >= 0 && dot + 1 < run.size())
+        number += u'.' + QString(run.mid(dot + 1)).remove(u',');
+    const auto quoted = [](const QString& t) { return t.isEmpty() ? t : u'"' + QString(t).remove(u'"') + u'"'; };
+    return quoted(format.left(start)) + number + quoted(format.mid(end));
 }
 
 } // namespace display_format

@@ -7,4 +7,7 @@
 
 namespace display_format {
 QString formatNumber(const QString& format, double value);
-}
+// The format as a workbook's number format ("#,##0.00", literals quoted); empty when it
+// shows no number.
+QString sheetFormat(const QString& format);
+} // namespace display_format

@@ -25,7 +25,7 @@ namespace {
 // A title, a page header with the page count, one data band of a dataset and a page footer.
 const QByteArray kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report>
-  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10" dir="rtl"/>
   <script><function name="twice" params="a">a * 2</function></script>
   <band kind="ReportTitle" name="title" height="60">
     <object kind="Memo" name="t1" left="0" top="0" width="718" height="40" halign="center">
