@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-noto-core fonts-dejavu-core poppler-utils python3 python3-cryptography python3-openpyxl
   libtiff-dev libsane-dev sane-utils cups-client alsa-utils
   libcurl4-openssl-dev libx11-dev libxtst-dev xvfb python3-pyftpdlib postgresql-contrib
-  libreoffice-writer-nogui libreoffice-calc-nogui
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
 )
 
 as_root() {

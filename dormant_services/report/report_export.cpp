@@ -305,6 +305,12 @@ bool write(const PreparedPages& pages, const ReportExportFilter& f, const QStrin
     case ReportExportKind::Xlsx:
         xlsx(pages, file);
         return true;
+    case ReportExportKind::Xml:
+        report_export::writeFile(file, spreadsheetMl(pages));
+        return true;
+    case ReportExportKind::Dbf:
+        report_export::writeFile(file, dbaseTable(pages));
+        return true;
     case ReportExportKind::Bmp:
     case ReportExportKind::Jpeg:
         image(pages, f, file);

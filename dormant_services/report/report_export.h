@@ -1,6 +1,6 @@
 #pragma once
 // Export filters of prepared reports. The kinds the core writes itself: PDF, HTML, CSV,
-// plain text, XLSX and the bitmap images Qt writes; the others (TIFF, the office formats
+// plain text, XLSX, Excel 2003 XML, dBase and the bitmap images Qt writes; the others (TIFF, the office formats
 // through LibreOffice) are written above the core (report_office.h).
 #include "dormant_services/report/report_model.h"
 
@@ -59,6 +59,12 @@ std::vector<SheetRow> sheetRows(const report::PreparedPage& page);
 // The rows of a page's texts in reading order (from the right when more of the row's cells
 // run right to left than left to right).
 std::vector<QStringList> textRows(const report::PreparedPage& page);
+
+// Excel 2003 XML (SpreadsheetML): one sheet of the pages' sheet rows.
+QByteArray spreadsheetMl(const report::PreparedPages& pages);
+// A dBase III table of the sheet rows: a record a row, the fields F1, F2, ... numeric where
+// every cell of the column shows a number, else of the shown texts (UTF-8).
+QByteArray dbaseTable(const report::PreparedPages& pages);
 
 // Writes a file whole or not at all: an older file of the name stays until the new one is
 // complete. Throws RuntimeError.

@@ -67,8 +67,6 @@ std::optional<Conversion> conversionFor(ReportExportKind k)
     case ReportExportKind::Xls:
     case ReportExportKind::Biff: return Conversion{ReportExportKind::Xlsx, u"report.xlsx"_s, {}, u"xls:MS Excel 97"_s};
     case ReportExportKind::Ods: return Conversion{ReportExportKind::Xlsx, u"report.xlsx"_s, {}, u"ods:calc8"_s};
-    case ReportExportKind::Xml: return Conversion{ReportExportKind::Xlsx, u"report.xlsx"_s, {}, u"xml:MS Excel 2003 XML"_s};
-    case ReportExportKind::Dbf: return Conversion{ReportExportKind::Xlsx, u"report.xlsx"_s, {}, u"dbf:dBase"_s};
     case ReportExportKind::Pptx:
         return Conversion{ReportExportKind::Pdf, u"report.pdf"_s, u"impress_pdf_import"_s, u"pptx:Impress MS PowerPoint 2007 XML"_s};
     default: return std::nullopt;

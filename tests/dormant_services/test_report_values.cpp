@@ -1,6 +1,7 @@
 // What reports compute and export from a real table: money fields as numbers in expressions
-// and in the memos' display formats, and the exported sheets keeping the text a memo shows,
-// read back by real readers (openpyxl, Python's zip and XML readers).
+// and in the memos' display formats, and the exported sheets and tables keeping the text a
+// memo shows, read back by real readers (openpyxl, Python's XML and zip readers, a dBase
+// reader after the format's own layout, LibreOffice and poppler).
 #include "dormant_services/report/report_services.h"
 #include "dormant_services/report/report_xml.h"
 #include "foundation/core/errors.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +56,63 @@ QJsonValue readWith(const QString& script, const QString& file)
     if (!py.waitForFinished(60000) || py.exitCode() != 0)
         throw RuntimeError(u"python: "_s + QString::fromUtf8(py.readAllStandardError()));
     return QJsonDocument::fromJson(u"{\"v\":%1}"_s.arg(QString::fromUtf8(py.readAllStandardOutput())).toUtf8())[u"v"_s];
+}
+
+QString runOffice(const QStringList& args)
+{
+    QProcess lo;
+    lo.start(u"soffice"_s, args);
+    if (!lo.waitForFinished(180000) || lo.exitCode() != 0)
+        return u"soffice failed: "_s + QString::fromLocal8Bit(lo.readAll());
+    return {};
+}
+
+// A dBase III table as its layout defines it: a 32-byte header (version, date, record count,
+// header and record sizes), 32-byte field descriptors up to 0x0D, then fixed-width records
+// behind a deletion flag, the file closed by 0x1A.
+struct DbfTable {
+    struct Field {
+        QString name;
+        char type = 'C';
+        int length = 0, decimals = 0;
+    };
+    QList<Field> fields;
+    QList<QStringList> records;
+};
+
+DbfTable readDbf(const QByteArray& b)
+{
+    DbfTable t;
+    if (b.size() < 33 || b[0] != 0x03)
+        throw RuntimeError(u"no dBase III file"_s);
+    const auto u16 = [&](int at) { return int(quint8(b[at])) | int(quint8(b[at + 1])) << 8; };
+    const int count = u16(4) | u16(6) << 16, headerSize = u16(8), recordSize = u16(10);
+    int at = 32;
+    for (; b[at] != 0x0D; at += 32) {
+        DbfTable::Field f;
+        f.name = QString::fromLatin1(b.mid(at, 11).constData());
+        f.type = b[at + 11];
+        f.length = quint8(b[at + 16]);
+        f.decimals = quint8(b[at + 17]);
+        t.fields << f;
+    }
+    int width = 1;
+    for (const DbfTable::Field& f : t.fields)
+        width += f.length;
+    if (at + 1 != headerSize || width != recordSize || b.size() != headerSize + count * recordSize + 1 || b.back() != 0x1A)
+        throw RuntimeError(u"the sizes of the dBase file disagree"_s);
+    for (int r = 0; r < count; ++r) {
+        int pos = headerSize + r * recordSize;
+        if (b[pos++] != ' ')
+            throw RuntimeError(u"a deleted record"_s);
+        QStringList cells;
+        for (const DbfTable::Field& f : t.fields) {
+            cells << QString::fromUtf8(b.mid(pos, f.length)).trimmed();
+            pos += f.length;
+        }
+        t.records << cells;
+    }
+    return t;
 }
 
 } // namespace
@@ -201,6 +260,75 @@ private slots:
         QCOMPARE(cells[2].toArray(), (QJsonArray{u"string"_s, u"0012"_s}));
         QCOMPARE(cells[3].toArray(), (QJsonArray{u"string"_s, u"1234567890123456789"_s}));
         QCOMPARE(cells[4].toArray(), (QJsonArray{u"float"_s, u"1,500"_s}));
+    }
+
+    // Excel 2003 XML and dBase are written by the program; each is read back by a reader of
+    // its own format, the XML by LibreOffice as well.
+    void tablesWrittenDirectly()
+    {
+        const auto r = salesReport(salesTemplate(u"dir=\"rtl\""_s));
+        const QString xml = file(u"s.xml"_s), dbf = file(u"s.dbf"_s);
+        QCOMPARE(runCommand([&] { p->reports().exportPages(*r, *p->reports().xmler, xml); }), QString());
+        const QString script = u"import json,sys,xml.etree.ElementTree as E\n"
+                               "S='{urn:schemas-microsoft-com:office:spreadsheet}'\n"
+                               "x=E.parse(sys.argv[1]).getroot();ws=x.find(S+'Worksheet')\n"
+                               "fm={s.get(S+'ID'):s.find(S+'NumberFormat').get(S+'Format') for s in x.find(S+'Styles')}\n"
+                               "print(json.dumps({'rtl':ws.get(S+'RightToLeft'),'rows':[[[c.find(S+'Data').get(S+'Type'),"
+                               "c.find(S+'Data').text,fm.get(c.get(S+'StyleID'),'')] for c in row] for row in ws.find(S+'Table')]}))"_s;
+        QJsonObject sheet;
+        QCOMPARE(runCommand([&] { sheet = readWith(script, xml).toObject(); }), QString());
+        QCOMPARE(sheet[u"rtl"_s].toString(), u"1"_s);
+        const QJsonArray rows = sheet[u"rows"_s].toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].toArray()[0].toArray(), (QJsonArray{u"String"_s, u"فروشگاه مهر"_s, u""_s}));
+        QCOMPARE(rows[0].toArray()[2].toArray(), (QJsonArray{u"String"_s, u"0012"_s, u""_s}));
+        QCOMPARE(rows[0].toArray()[4].toArray(), (QJsonArray{u"Number"_s, u"1500"_s, u"#,##0"_s}));
+        QCOMPARE(rows[1].toArray()[3].toArray(), (QJsonArray{u"String"_s, u"0000000000000000042"_s, u""_s}));
+
+        QCOMPARE(runCommand([&] { p->reports().exportPages(*r, *p->reports().dbfer, dbf); }), QString());
+        QFile f(dbf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        DbfTable t;
+        QCOMPARE(runCommand([&] { t = readDbf(f.readAll()); }), QString());
+        QCOMPARE(t.fields.size(), 5);
+        QCOMPARE(t.fields[0].name, u"F1"_s);
+        QCOMPARE(t.fields[1].type, 'C');
+        QCOMPARE(t.fields[4].type, 'N');
+        QCOMPARE(t.fields[4].decimals, 0);
+        QCOMPARE(t.records.size(), 2);
+        QCOMPARE(t.records[0], (QStringList{u"فروشگاه مهر"_s, u"09120000001"_s, u"0012"_s, u"1234567890123456789"_s, u"1500"_s}));
+        QCOMPARE(t.records[1], (QStringList{u"Kala Co"_s, u"02188776655"_s, u"0100"_s, u"0000000000000000042"_s, u"45300000"_s}));
+
+        if (QStandardPaths::findExecutable(u"soffice"_s).isEmpty())
+            QSKIP("LibreOffice is not installed");
+        QCOMPARE(runOffice({u"-env:UserInstallation="_s + QUrl::fromLocalFile(file(u"lo"_s)).toString(), u"--headless"_s,
+                            u"--infilter=MS Excel 2003 XML"_s, u"--convert-to"_s,
+                            u"csv:Text - txt - csv (StarCalc):44,34,76"_s, u"--outdir"_s, file(u"csv"_s), xml}),
+                 QString());
+        QFile csv(file(u"csv/s.csv"_s));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString lines = QString::fromUtf8(csv.readAll());
+        QCOMPARE(lines.section(u'\n', 0, 0), u"فروشگاه مهر,09120000001,0012,1234567890123456789,\"1,500\""_s);
+    }
+
+    // PowerPoint through LibreOffice's Impress: a slide a page, the texts on it (Impress takes
+    // the page apart into runs of letters, so the digits are what is compared).
+    void powerPointSlides()
+    {
+        if (QStandardPaths::findExecutable(u"soffice"_s).isEmpty())
+            QSKIP("LibreOffice is not installed");
+        const auto r = salesReport(salesTemplate(u"dir=\"rtl\""_s));
+        const QString pptx = file(u"s.pptx"_s);
+        QCOMPARE(runCommand([&] { p->reports().exportPages(*r, *p->reports().ppter, pptx); }), QString());
+        const QString script = u"import json,sys,zipfile,re\n"
+                               "z=zipfile.ZipFile(sys.argv[1]);s=[n for n in z.namelist() if re.match(r'ppt/slides/slide\\d+\\.xml$',n)]\n"
+                               "print(json.dumps({'slides':len(s),'text':' '.join(t for n in s for t in re.findall(r'<a:t>([^<]*)</a:t>',z.read(n).decode()))}))"_s;
+        QJsonObject deck;
+        QCOMPARE(runCommand([&] { deck = readWith(script, pptx).toObject(); }), QString());
+        QCOMPARE(deck[u"slides"_s].toInt(), 1);
+        const QString text = deck[u"text"_s].toString();
+        for (const QString& shown : {u"09120000001"_s, u"0012"_s, u"1234567890123456789"_s, u"45,300,000"_s})
+            QVERIFY2(text.contains(shown), qPrintable(text));
     }
 };
 
