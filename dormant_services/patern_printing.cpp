@@ -1,8 +1,10 @@
 // Tpatern: the fax through HylaFAX's sendfax and the fax printer, printing through CUPS (lp,
-// lpstat, lpoptions) and the default printer.
+// lpstat, lpoptions) and the default printer. Office documents, which neither CUPS nor
+// sendfax reads, go as PDFs that LibreOffice makes of them.
 #include "dormant_services/device_programs.h"
 #include "dormant_services/device_settings.h"
 #include "dormant_services/device_texts.h"
+#include "dormant_services/office_convert.h"
 #include "foundation/core/errors.h"
 #include "foundation/patern_texts.h"
 #include "foundation/upatern.h"
@@ -11,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace device_texts;
@@ -46,9 +51,41 @@ QString findPrinterOrFail(Tpatern& p, const QString& name)
     return printer;
 }
 
+bool isOfficeDocument(const QString& file)
+{
+    static const QStringList kinds{u"doc"_s, u"docx"_s, u"docm"_s, u"dotx"_s, u"rtf"_s, u"odt"_s, u"xls"_s, u"xlsx"_s,
+                                   u"xlsm"_s, u"ods"_s, u"ppt"_s, u"pptx"_s, u"ppsx"_s, u"odp"_s};
+    return kinds.contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
+}
+
+// The file as the print and fax programs take it: an Office document as a PDF in a working
+// folder that lives as long as this does, any other file as it is.
+class Printable {
+public:
+    Printable(Tpatern& p, const QString& file) : path_(file)
+    {
+        if (!isOfficeDocument(file))
+            return;
+        if (!office_convert::available())
+            p.raiser(kProgramMissing + office_convert::kProgram);
+        work_ = std::make_unique<QTemporaryDir>(Tpatern::tempdir() + u"print-XXXXXX"_s);
+        if (!work_->isValid())
+            p.raiser(work_->errorString());
+        path_ = work_->filePath(u"document.pdf"_s);
+        if (const QString e = office_convert::convert(file, u"pdf"_s, path_, p.officeTimeoutMs); !e.isEmpty())
+            p.raiser(e);
+    }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    std::unique_ptr<QTemporaryDir> work_;
+};
+
 void printOn(Tpatern& p, const QString& printer, const QString& file)
 {
-    runOrFail(p, u"lp"_s, {u"-d"_s, printer, u"--"_s, file});
+    const Printable doc(p, file);
+    runOrFail(p, u"lp"_s, {u"-d"_s, printer, u"--"_s, doc.path()});
 }
 
 // Waits in pauses of `tenths` tenths of a second, window alive, until one of the files exists;
@@ -86,7 +123,8 @@ QString Tpatern::send_fax_to_windows(const QString& ano, const QString& afile, c
         args << u"-f"_s << senderName;
     if (!senderNumber.isEmpty())
         args << u"-S"_s << senderNumber;
-    args << u"-d"_s << (name.isEmpty() ? ano : name + u'@' + ano) << u"--"_s << afile;
+    const Printable doc(*this, afile);
+    args << u"-d"_s << (name.isEmpty() ? ano : name + u'@' + ano) << u"--"_s << doc.path();
     const ProgramRun r = device_programs::run(u"sendfax"_s, args);
     if (!r.error.isEmpty()) {
         traybaloon(kFaxFailed + u'\r' + r.error, patern_texts::kAttention);
@@ -122,7 +160,7 @@ void Tpatern::print_file(const QString& afile, const QString& printer_name)
     } else if (mode == 1) {
         // Straight to the fax printer: the user's default printer is never changed, not even
         // for the moment of the print, so nothing else printed then goes to the fax.
-        printOn(*this, kFaxPrinter, afile);
+        printOn(*this, findPrinterOrFail(*this, kFaxPrinter), afile);
         sys_sleep(5, true);
     }
 }

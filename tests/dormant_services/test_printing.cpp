@@ -1,5 +1,6 @@
 // The fax through sendfax and the fax printer, printing through lp, the default printer,
-// against stand-in CUPS and HylaFAX programs.
+// against stand-in CUPS and HylaFAX programs; Office documents through LibreOffice's PDF.
+#include "dormant_services/office_convert.h"
 #include "foundation/core/errors.h"
 #include "foundation/upatern.h"
 #include "standins.h"
@@ -8,6 +9,7 @@
 #include "tests/support/test_env.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,19 @@ class TestPrinting : public QObject {
 
     void setMode(const QString& mode) { db.exec(u"update tbl_pub_options set send_printer = "_s + mode); }
     QString temp(const QString& name) const { return Tpatern::tempdir() + name; }
+    void setPrinters(const QByteArray& lines)
+    {
+        QFile f(s->dir.path() + u"/printers"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines);
+    }
+    // The text of the file lp printed last, read by poppler.
+    QString printedText()
+    {
+        QProcess pdf;
+        pdf.start(u"pdftotext"_s, {s->dir.path() + u"/printed"_s, u"-"_s});
+        return pdf.waitForFinished(60000) ? QString::fromUtf8(pdf.readAllStandardOutput()) : QString();
+    }
 
 private slots:
     void initTestCase()
@@ -43,10 +58,6 @@ private slots:
                                 state.toUtf8() + "/default')\"; else echo 'no system default destination'; fi ;;\n"
                                                  "esac");
         s->add(u"lpoptions"_s, "[ \"$1\" = -d ] && printf '%s' \"$2\" > '" + state.toUtf8() + "/default'");
-        QFile f(state + u"/printers"_s);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Office_Laser\nkolvar_fax\nPDF\n");
-        f.close();
         doc = state + u"/doc's file.txt"_s;
         QFile d(doc);
         QVERIFY(d.open(QIODevice::WriteOnly));
@@ -66,6 +77,7 @@ private slots:
         qunsetenv("FINISH_PDF");
         setMode(u"null"_s);
         setDeviceSetting(u"printer_wait_seconds"_s, 120);
+        setPrinters("Office_Laser\nkolvar_fax\nPDF\n");
         addLp();
     }
 
@@ -156,6 +168,52 @@ private slots:
         QCOMPARE(db.ui->notices[1].msg, u"فاکس به صف ارسال شد"_s);
     }
 
+    // No fax printer: every road to it says so in the program's words, not in lp's.
+    void missingFaxPrinter()
+    {
+        setPrinters("Office_Laser\nPDF\n");
+        for (const QString& mode : {u"0"_s, u"1"_s}) {
+            setMode(mode);
+            db.ui->clear();
+            QCOMPARE(runCommand([&] { p->sendfax(u"021555"_s, doc); }), u"abort"_s);
+            QCOMPARE(db.ui->lastNotice(), u" پرينتر پيدا نشد \rkolvar_fax"_s);
+        }
+        QCOMPARE(runCommand([&] { p->print_file(doc, u"Office_Laser"_s); }), u"abort"_s);
+        QCOMPARE(db.ui->lastNotice(), u" پرينتر پيدا نشد \rkolvar_fax"_s);
+        QVERIFY(s->calls(u"lp"_s).isEmpty());
+    }
+
+    // A Word document, which CUPS refuses, is printed and faxed as the PDF LibreOffice makes.
+    void officeDocumentsGoAsPdf()
+    {
+        if (!office_convert::available())
+            QSKIP("LibreOffice is not installed");
+        const QString text = s->dir.path() + u"/letter.txt"_s, docx = s->dir.path() + u"/نامه.docx"_s;
+        QFile t(text);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("Invoice 4711 is attached\n");
+        t.close();
+        QCOMPARE(office_convert::convert(text, u"docx:MS Word 2007 XML"_s, docx, p->officeTimeoutMs), QString());
+
+        QCOMPARE(runCommand([&] { p->print_file(docx, u"office_laser"_s); }), QString());
+        QCOMPARE(s->calls(u"lp"_s).size(), 1);
+        QVERIFY(s->calls(u"lp"_s)[0].startsWith(u"-d|Office_Laser|--|"_s + Tpatern::tempdir()));
+        QVERIFY(printedText().contains(u"Invoice 4711 is attached"_s));
+        // The working copy is gone once the job is handed over.
+        QVERIFY(!QFile::exists(s->calls(u"lp"_s)[0].section(u'|', 3)));
+
+        qputenv("FINISH_FAX", temp(u"finisher.txt"_s).toUtf8());
+        QCOMPARE(runCommand([&] { p->sendfax(u"021555"_s, docx); }), QString());
+        QVERIFY(s->calls(u"lp"_s)[1].startsWith(u"-d|kolvar_fax|--|"_s));
+        QVERIFY(printedText().contains(u"Invoice 4711"_s));
+
+        s->add(u"sendfax"_s, "for f; do :; done; head -c 4 \"$f\" | grep -q '%PDF' || exit 1\n"
+                             "echo 'request id is 16 (group id 16) for host localhost (1 file)'");
+        QString job;
+        QCOMPARE(runCommand([&] { job = p->send_fax_to_windows(u"021555"_s, docx, u"Ali"_s, u"x"_s); }), QString());
+        QCOMPARE(job, u"16"_s);
+    }
+
     void faxWithoutNumberOrFile()
     {
         QCOMPARE(runCommand([&] { p->sendfax(QString(), doc); }), QString());
@@ -212,13 +270,20 @@ private slots:
     }
 
 private:
-    // lp: the fax and PDF printers' software write their files where the test says.
+    // lp as CUPS: an unknown printer and a document it cannot read are refused; the fax and
+    // PDF printers' software write their files where the test says; a copy of the file
+    // printed last is kept.
     void addLp()
     {
-        s->add(u"lp"_s, "case \"$2\" in\n"
-                        "kolvar_fax) [ -n \"$FINISH_FAX\" ] && touch \"$FINISH_FAX\" ;;\n"
-                        "[Pp][Dd][Ff]) [ -n \"$FINISH_PDF\" ] && touch \"$FINISH_PDF\" ;;\n"
-                        "esac\necho \"request id is $2-1 (1 file(s))\"");
+        const QByteArray state = s->dir.path().toUtf8();
+        s->add(u"lp"_s, "grep -qx \"$2\" '" + state + "/printers' || { echo 'lp: The printer or class does not exist.' >&2; exit 1; }\n"
+                                                      "head -c 2 \"$4\" | grep -q PK && { echo 'lp: Unsupported document-format \"application/zip\".' >&2; exit 1; }\n"
+                                                      "cp \"$4\" '" +
+                            state + "/printed'\n"
+                                    "case \"$2\" in\n"
+                                    "kolvar_fax) [ -n \"$FINISH_FAX\" ] && touch \"$FINISH_FAX\" ;;\n"
+                                    "[Pp][Dd][Ff]) [ -n \"$FINISH_PDF\" ] && touch \"$FINISH_PDF\" ;;\n"
+                                    "esac\necho \"request id is $2-1 (1 file(s))\"");
     }
 };
 
