@@ -250,8 +250,14 @@ void apply(QWidget* w, const StyleSettings& s, QObject* filter)
         label->adjustSize();
     if (auto* box = qobject_cast<QComboBox*>(w); box && s.value(u"DropDownListStyle"_s) == u"lsFixedList"_s)
         box->setEditable(false);
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w); spin && s.value(u"UseThousandSeparator"_s).toBool())
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w); spin && s.value(u"UseThousandSeparator"_s).toBool()) {
+        // "-1,250,000" whatever the user's locale: Latin digits, "," between the thousands
+        // (the C locale alone would leave the separators out).
+        QLocale amounts = QLocale::c();
+        amounts.setNumberOptions(QLocale::DefaultNumberOptions);
+        spin->setLocale(amounts);
         spin->setGroupSeparatorShown(true);
+    }
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(w); spin && s.contains(u"DecimalPlaces"_s))
         spin->setDecimals(s.value(u"DecimalPlaces"_s).toInt());
     if (auto* time = qobject_cast<QTimeEdit*>(w); time && s.value(u"Use24HourFormat"_s).toBool())

@@ -376,15 +376,22 @@ void GridTableView::setLookupKey(const QModelIndex& cell, const QString& keyFiel
     });
 }
 
+QString GridTableView::displayFormatAt(const QModelIndex& cell) const
+{
+    if (const GridColumn* c = declarationAt(cell); c && !c->format.isEmpty())
+        return c->format;
+    const int f = fieldIndexAt(cell);
+    return f >= 0 && ds_->fieldDef(f).type == FieldType::Currency ? u",0.####"_s : QString();
+}
+
 QString GridTableView::cellText(const QModelIndex& cell) const
 {
-    const GridColumn* c = declarationAt(cell);
-    if (c && !c->format.isEmpty()) {
+    if (const QString format = displayFormatAt(cell); !format.isEmpty()) {
         const QVariant v = cell.data(Qt::EditRole);
         bool ok = false;
         const double d = v.isNull() ? 0 : v.toString().trimmed().toDouble(&ok);
         if (ok)
-            return display_format::formatNumber(c->format, d);
+            return display_format::formatNumber(format, d);
     }
     return GridFilterProxy::cellText(cell);
 }

@@ -102,6 +102,9 @@ public:
     // before the focused row. Both off by default.
     void setRowsAppendable(bool on) { appendable_ = on; }
     void setRowsInsertable(bool on) { insertable_ = on; }
+    // The display format of a cell's numbers: its column's, else for an amount (a money
+    // field) thousands separators with the decimals it has; empty: the cell's text as it is.
+    QString displayFormatAt(const QModelIndex& cell) const;
     // The text a cell shows: a number in its column's display format, otherwise the cell's text.
     QString cellText(const QModelIndex& cell) const;
     // The table's source column of a field, -1 when the dataset has no such field.

@@ -1,9 +1,11 @@
 #include "foundation/db_editors.h"
 
+#include "foundation/core/display_format.h"
 #include "foundation/core/errors.h"
 #include "foundation/field_value.h"
 
 #include <QAction>
+#include <QDynamicPropertyChangeEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -76,12 +78,49 @@ DbNumberEdit::DbNumberEdit(QWidget* parent) : DbEdit(parent)
 void DbNumberEdit::showValue()
 {
     const bool whole = link_->hasField() && wholeNumberType(link_->def().type);
-    static const QRegularExpression kWhole(u"[-+]?[0-9]*"_s), kDecimal(u"[-+]?[0-9]*\\.?[0-9]*"_s);
+    // Thousands separators may stand among the digits: typed, pasted or shown.
+    static const QRegularExpression kWhole(u"[-+]?[0-9,]*"_s), kDecimal(u"[-+]?[0-9,]*\\.?[0-9]*"_s);
     auto* v = qobject_cast<const QRegularExpressionValidator*>(validator());
     const QRegularExpression& wanted = whole ? kWhole : kDecimal;
     if (!v || v->regularExpression() != wanted)
         setValidator(new QRegularExpressionValidator(wanted, this));
-    DbEdit::showValue();
+    const QString format = property("DisplayFormat").toString();
+    QString shown = link_->text();
+    bool number = false;
+    if (const double d = shown.toDouble(&number); number && !format.isEmpty())
+        shown = display_format::formatNumber(format, d);
+    if (text() == shown)
+        return;
+    if (!hasFocus()) {
+        setText(shown);
+        return;
+    }
+    // The caret stays after the same digit while separators come and go around it.
+    const auto digits = [](QStringView t) { return t.size() - t.count(u','); };
+    const qsizetype before = digits(QStringView(text()).left(cursorPosition()));
+    setText(shown);
+    qsizetype at = 0;
+    while (at < shown.size() && digits(QStringView(shown).left(at)) < before)
+        ++at;
+    setCursorPosition(int(at));
+}
+
+void DbNumberEdit::writeText(const QString& t)
+{
+    const QString plain = QString(t).remove(u',');
+    // The field does not echo its writer: a value it took is shown in the format here. A text
+    // it refused (a sign alone) stays as typed.
+    if (link_->write([&](Field f) { f.setAsString(plain); }) && !property("DisplayFormat").toString().isEmpty())
+        showValue();
+}
+
+bool DbNumberEdit::event(QEvent* e)
+{
+    // A display format given after the value was shown shows it anew.
+    if (e->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "DisplayFormat")
+        showValue();
+    return DbEdit::event(e);
 }
 
 DbButtonEdit::DbButtonEdit(QWidget* parent) : DbEdit(parent)

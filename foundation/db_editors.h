@@ -39,11 +39,13 @@ public:
 
 protected:
     virtual void showValue();
-    void writeText(const QString& text);
+    virtual void writeText(const QString& text);
 };
 
 // A number: only a sign, digits and (unless the field holds whole numbers) one decimal point
-// can be typed; the text is written as the field takes it.
+// can be typed; the text is written as the field takes it. With a display format in the
+// dynamic property "DisplayFormat" (the form styling's) the value is shown in it, thousands
+// separators and all, while the field keeps the value itself.
 class DbNumberEdit final : public DbEdit {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ public:
 
 protected:
     void showValue() override;
+    void writeText(const QString& text) override;
+    bool event(QEvent* e) override;
 };
 
 // A line edit with an ellipsis button; what the button does is the window's.

@@ -204,7 +204,7 @@ void GridColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const GridColumn* c = grid_->declarationAt(index);
-    if (c && !c->format.isEmpty())
+    if (!grid_->displayFormatAt(index).isEmpty())
         option->text = grid_->cellText(index);
     if (c && c->alignment)
         option->displayAlignment = c->alignment | Qt::AlignVCenter;

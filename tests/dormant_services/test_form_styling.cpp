@@ -332,6 +332,67 @@ private slots:
         QCOMPARE(tv->declaration(u"name"_s)->alignment, right);
     }
 
+    // The amount editors and a grid's money column show thousands separators, "-1,250,000",
+    // whatever the locale; what the field stores is the value itself.
+    void amountsWithThousandSeparators()
+    {
+        QWidget form;
+        Dataset ds(u"amounts"_s);
+        ds.setInMemory(true);
+        ds.addFields({FieldDef::data(u"id"_s, FieldType::Integer), FieldDef::data(u"mablagh"_s, FieldType::Currency)});
+        ds.open();
+        ds.append();
+        ds.field(u"id"_s).setValue(1);
+        ds.field(u"mablagh"_s).setValue(u"-1250000"_s);
+        ds.post();
+        auto* currency = make<QDoubleSpinBox>(&form, u"cur"_s);
+        auto* calc = make<QDoubleSpinBox>(&form, u"clc"_s, "TcxCalcEdit");
+        for (QDoubleSpinBox* spin : {currency, calc}) {
+            spin->setRange(-1e12, 1e12);
+            spin->setDecimals(2);
+        }
+        auto* dbCalc = make<DbNumberEdit>(&form, u"dbclc"_s);
+        auto* dbCurrency = make<DbNumberEdit>(&form, u"dbcur"_s, "TcxDBCurrencyEdit");
+        dbCalc->bind(&ds, u"mablagh"_s);
+        dbCurrency->bind(&ds, u"mablagh"_s);
+        auto* grid = make<GridTableView>(&form, u"tv"_s);
+        grid->setDataset(&ds);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        p->componentpaint(&form);
+
+        currency->setValue(-1250000);
+        calc->setValue(-1250000.5);
+        QCOMPARE(currency->text(), u"-1,250,000"_s);
+        QCOMPARE(calc->text(), u"-1,250,000.50"_s);
+        QCOMPARE(dbCalc->text(), u"-1,250,000"_s);
+        QCOMPARE(dbCurrency->text(), u"-1,250,000"_s);
+        // The grid's money column, declared or not, with the decimals its values have.
+        const QModelIndex cell = grid->proxy()->index(0, grid->sourceColumn(u"mablagh"_s));
+        QCOMPARE(grid->cellText(cell), u"-1,250,000"_s);
+        ds.edit();
+        ds.field(u"mablagh"_s).setValue(u"1234.5"_s);
+        ds.post();
+        QCOMPARE(grid->cellText(cell), u"1,234.5"_s);
+
+        // Typed into the data-aware editor: the separators follow the digits, the field gets
+        // the plain value.
+        ds.edit();
+        dbCalc->setFocus();
+        QTRY_VERIFY(dbCalc->hasFocus());
+        dbCalc->selectAll();
+        QTest::keyClicks(dbCalc, u"2500000"_s);
+        QCOMPARE(dbCalc->text(), u"2,500,000"_s);
+        QCOMPARE(ds.field(u"mablagh"_s).asString(), u"2500000"_s);
+        dbCalc->setCursorPosition(3); // after "2,5"
+        QTest::keyClicks(dbCalc, u"1"_s);
+        QCOMPARE(dbCalc->text(), u"25,100,000"_s);
+        QCOMPARE(dbCalc->cursorPosition(), 4);
+        QCOMPARE(ds.field(u"mablagh"_s).asString(), u"25100000"_s);
+        ds.post();
+        QCOMPARE(dbCurrency->text(), u"25,100,000"_s);
+    }
+
     // One window with every kind of control, styled in one call.
     void windowOfEveryKind()
     {
