@@ -10,7 +10,7 @@ PACKAGES=(
   libssl-dev libpq-dev postgresql-15 postgresql-client-15
   libxlsxwriter-dev libzip-dev libcpp-httplib-dev nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core poppler-utils python3 python3-cryptography python3-openpyxl
-  libtiff-dev libsane-dev sane-utils cups-client alsa-utils
+  libtiff-dev libsane-dev sane-utils cups-client alsa-utils libzint-dev zbar-tools
   libcurl4-openssl-dev libx11-dev libxtst-dev xvfb python3-pyftpdlib postgresql-contrib
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
 )

@@ -87,6 +87,9 @@ void Tpatern::fr_locale(const QString& masir)
 
 void Tpatern::fr_add_func(Report& frrep)
 {
+    // The template's own queries run on the program's connection.
+    if (!frrep.connection)
+        frrep.connection = &con;
     const QStringList own = frrep.scriptItemNames(1000);
     for (const auto& f : report_texts::kFunctions) {
         const QString name = QString::fromUtf16(f.name);

@@ -1,6 +1,7 @@
 #include "dormant_services/report/report.h"
 
 #include "dormant_services/report/report_export.h"
+#include "dormant_services/report/report_query.h"
 #include "dormant_services/report/report_xml.h"
 #include "foundation/core/errors.h"
 
@@ -10,6 +11,20 @@
 using namespace Qt::StringLiterals;
 
 Report::Report(QObject* parent) : QObject(parent) {}
+
+Report::~Report() = default;
+
+void Report::openQueries()
+{
+    queries_.clear();
+    for (const report::TemplateQuery& q : tmpl.queries) {
+        if (!connection)
+            throw RuntimeError(u"The report's query %1 has no connection to run on"_s.arg(q.name));
+        auto ds = std::make_unique<ReportQueryDataset>(q.name);
+        ds->open(*connection, q.sql);
+        queries_.push_back(std::move(ds));
+    }
+}
 
 bool Report::loadFromFile(const QString& path)
 {
@@ -47,6 +62,9 @@ QList<ReportDataset*> Report::datasets() const
 
 ReportDataset* Report::findDataset(const QString& userName) const
 {
+    for (const auto& q : queries_)
+        if (q->userName.compare(userName, Qt::CaseInsensitive) == 0)
+            return q.get();
     for (const auto& d : datasets_)
         if (d && d->userName.compare(userName, Qt::CaseInsensitive) == 0)
             return d.data();

@@ -10,7 +10,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class Connection;
+class ReportQueryDataset;
 
 // A function registered for a report's expressions: answered by the report's user-function
 // handler, which gets the name in capitals.
@@ -30,6 +34,7 @@ class Report : public QObject {
     Q_OBJECT
 public:
     explicit Report(QObject* parent = nullptr);
+    ~Report() override;
 
     report::ReportTemplate tmpl;
     QString fileName;    // the template's file once loaded or saved
@@ -38,6 +43,8 @@ public:
     report::PreparedPages prepared;
     std::vector<ReportFunction> functions;
     std::vector<ReportPreviewButton> previewButtons;
+    // Where the template's own queries run; without one a template with queries cannot prepare.
+    Connection* connection = nullptr;
     // Answers a registered function; a null value leaves the answer empty.
     std::function<QVariant(const QString& methodName, const QVariantList& params)> onUserFunction;
 
@@ -72,5 +79,7 @@ signals:
     void previewButtonAdded();
 
 private:
+    void openQueries();
     QList<QPointer<ReportDataset>> datasets_;
+    std::vector<std::unique_ptr<ReportQueryDataset>> queries_; // the template's, found first
 };

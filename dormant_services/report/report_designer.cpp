@@ -1,11 +1,13 @@
 #include "dormant_services/report/report_designer.h"
 
+#include "dormant_services/report/report_design_kinds.h"
 #include "dormant_services/report/report_services.h"
 #include "foundation/core/errors.h"
 #include "foundation/guard.h"
 #include "foundation/upatern.h"
 
 #include <QHBoxLayout>
+
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableWidget>
@@ -14,12 +16,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace report;
 
 namespace {
 
-// What a tree item stands for: the page (band -1), a band (object -1) or an object.
+// What a tree item stands for: the page (band -1), a band (object -1), an object, or a query
+// (band kQuery, object its index).
+constexpr int kQuery = -2;
 struct Selection {
     int band = -1;
     int object = -1;
@@ -85,7 +91,7 @@ void setPageProp(PageSetup& p, const QString& k, const QString& v)
 
 Props bandProps(const ReportBand& b)
 {
-    return {{u"name"_s, b.name}, {u"kind"_s, bandKindName(b.kind)}, {u"height"_s, QString::number(b.height)}, {u"dataset"_s, b.dataset}, {u"rows"_s, QString::number(b.rowCount)}};
+    return {{u"name"_s, b.name}, {u"kind"_s, bandKindName(b.kind)}, {u"height"_s, QString::number(b.height)}, {u"dataset"_s, b.dataset}, {u"rows"_s, QString::number(b.rowCount)}, {u"condition"_s, b.condition}, {u"filter"_s, b.filter}};
 }
 
 void setBandProp(ReportBand& b, const QString& k, const QString& v)
@@ -104,11 +110,18 @@ void setBandProp(ReportBand& b, const QString& k, const QString& v)
         b.dataset = v;
     else if (k == u"rows"_s)
         b.rowCount = int(toNumber(k, v));
+    else if (k == u"condition"_s)
+        b.condition = v;
+    else if (k == u"filter"_s)
+        b.filter = v;
 }
 
 Props objectProps(const ReportObject& o)
 {
-    return {{u"name"_s, o.name}, {u"kind"_s, objectKindName(o.kind)}, {u"left"_s, QString::number(o.rect.left())}, {u"top"_s, QString::number(o.rect.top())}, {u"width"_s, QString::number(o.rect.width())}, {u"height"_s, QString::number(o.rect.height())}, {u"text"_s, o.text}, {u"font"_s, o.font.family}, {u"size"_s, QString::number(o.font.size)}, {u"bold"_s, flagText(o.font.bold)}, {u"halign"_s, kHAligns[int(o.halign)]}, {u"valign"_s, kVAligns[int(o.valign)]}, {u"dir"_s, kDirs[int(o.dir)]}, {u"rotation"_s, QString::number(o.rotation)}, {u"frame"_s, flagText(o.frame)}};
+    Props out{{u"name"_s, o.name}, {u"kind"_s, objectKindName(o.kind)}, {u"left"_s, QString::number(o.rect.left())}, {u"top"_s, QString::number(o.rect.top())}, {u"width"_s, QString::number(o.rect.width())}, {u"height"_s, QString::number(o.rect.height())}, {u"text"_s, o.text}, {u"font"_s, o.font.family}, {u"size"_s, QString::number(o.font.size)}, {u"bold"_s, flagText(o.font.bold)}, {u"halign"_s, kHAligns[int(o.halign)]}, {u"valign"_s, kVAligns[int(o.valign)]}, {u"dir"_s, kDirs[int(o.dir)]}, {u"rotation"_s, QString::number(o.rotation)}, {u"frame"_s, flagText(o.frame)}, {u"color"_s, o.color.name()}};
+    for (const QString& k : report_design::settingsOf(o.kind))
+        out.push_back({k, o.prop(k)});
+    return out;
 }
 
 void setObjectProp(ReportObject& o, const QString& k, const QString& v)
@@ -144,6 +157,18 @@ void setObjectProp(ReportObject& o, const QString& k, const QString& v)
         o.rotation = int(toNumber(k, v));
     else if (k == u"frame"_s)
         o.frame = toFlag(v);
+    else if (k == u"color"_s) {
+        const QColor c(v);
+        if (!c.isValid())
+            throw RuntimeError(u"color: \"%1\" is no colour"_s.arg(v));
+        o.color = c;
+    } else if (report_design::settingsOf(o.kind).contains(k)) {
+        report_design::checkSetting(o.kind, k, v);
+        if (v.isEmpty())
+            o.props.remove(k);
+        else
+            o.props.insert(k, v);
+    }
 }
 
 } // namespace
@@ -157,7 +182,7 @@ ReportDesigner::ReportDesigner(Tpatern& p, ReportServices& s, Report& r, QWidget
     resize(900, 600);
     auto* bar = new QToolBar(this);
     auto* bands = new QMenu(this);
-    for (int k = 0; k <= int(BandKind::PageFooter); ++k) {
+    for (int k = 0; k <= kLastBandKind; ++k) {
         QAction* a = bands->addAction(bandKindName(BandKind(k)));
         a->setObjectName(u"add_"_s + bandKindName(BandKind(k)));
         connect(a, &QAction::triggered, this, [this, k] { guard([&] { addBandClick(k); }); });
@@ -174,6 +199,19 @@ ReportDesigner::ReportDesigner(Tpatern& p, ReportServices& s, Report& r, QWidget
         onSignal(a, &QAction::triggered, this, h);
     };
     command(u"b_add_memo"_s, s.res(u"dsMemo"_s, u"متن"_s), &ReportDesigner::addMemoClick);
+    auto* objects = new QMenu(this);
+    for (int k = 0; k <= kLastObjectKind; ++k) {
+        QAction* a = objects->addAction(objectKindName(ObjectKind(k)));
+        a->setObjectName(u"add_"_s + objectKindName(ObjectKind(k)));
+        connect(a, &QAction::triggered, this, [this, k] { guard([&] { addObjectClick(k); }); });
+    }
+    auto* addObject = new QToolButton(this);
+    addObject->setObjectName(u"b_add_object"_s);
+    addObject->setText(s.res(u"dsObject"_s, u"شیء"_s));
+    addObject->setMenu(objects);
+    addObject->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(addObject);
+    command(u"b_add_query"_s, s.res(u"dsQuery"_s, u"پرس و جو"_s), &ReportDesigner::addQueryClick);
     command(u"b_delete"_s, s.res(u"dsDelete"_s, u"حذف"_s), &ReportDesigner::deleteClick);
     command(u"b_save"_s, s.res(u"dsSave"_s, u"ذخیره"_s), &ReportDesigner::saveClick);
     tree_->setObjectName(u"tree"_s);
@@ -199,6 +237,12 @@ void ReportDesigner::rebuild(const QString& selectName)
     auto* page = new QTreeWidgetItem(tree_, {s_.res(u"dsPage"_s, u"صفحه"_s)});
     page->setData(0, Qt::UserRole, -1);
     page->setData(0, Qt::UserRole + 1, -1);
+    for (std::size_t q = 0; q < r_.tmpl.queries.size(); ++q) {
+        auto* qi = new QTreeWidgetItem(page, {r_.tmpl.queries[q].name + u" (SQL)"_s});
+        qi->setData(0, Qt::UserRole, kQuery);
+        qi->setData(0, Qt::UserRole + 1, int(q));
+        qi->setData(0, Qt::UserRole + 2, r_.tmpl.queries[q].name);
+    }
     for (std::size_t b = 0; b < r_.tmpl.bands.size(); ++b) {
         const ReportBand& band = r_.tmpl.bands[b];
         auto* bi = new QTreeWidgetItem(page, {band.name + u" ("_s + bandKindName(band.kind) + u')'});
@@ -232,9 +276,10 @@ void ReportDesigner::select(const QString& name)
 void ReportDesigner::showProperties()
 {
     const Selection sel = selectionOf(tree_->currentItem());
-    const Props props = sel.band < 0     ? pageProps(r_.tmpl.page)
-                        : sel.object < 0 ? bandProps(r_.tmpl.bands[std::size_t(sel.band)])
-                                         : objectProps(r_.tmpl.bands[std::size_t(sel.band)].objects[std::size_t(sel.object)]);
+    const Props props = sel.band == kQuery ? Props{{u"name"_s, r_.tmpl.queries[std::size_t(sel.object)].name}, {u"sql"_s, r_.tmpl.queries[std::size_t(sel.object)].sql}}
+                        : sel.band < 0     ? pageProps(r_.tmpl.page)
+                        : sel.object < 0   ? bandProps(r_.tmpl.bands[std::size_t(sel.band)])
+                                           : objectProps(r_.tmpl.bands[std::size_t(sel.band)].objects[std::size_t(sel.object)]);
     filling_ = true;
     props_->setRowCount(int(props.size()));
     for (std::size_t i = 0; i < props.size(); ++i) {
@@ -250,7 +295,11 @@ void ReportDesigner::setProperty(const QString& key, const QString& value)
 {
     const Selection sel = selectionOf(tree_->currentItem());
     QString keep;
-    if (sel.band < 0) {
+    if (sel.band == kQuery) {
+        TemplateQuery& q = r_.tmpl.queries[std::size_t(sel.object)];
+        (key == u"name"_s ? q.name : q.sql) = value;
+        keep = q.name;
+    } else if (sel.band < 0) {
         setPageProp(r_.tmpl.page, key, value);
     } else if (sel.object < 0) {
         ReportBand& b = r_.tmpl.bands[std::size_t(sel.band)];
@@ -291,23 +340,47 @@ void ReportDesigner::addBandClick(int kind)
 
 void ReportDesigner::addMemoClick()
 {
+    addObjectClick(int(ObjectKind::Memo));
+}
+
+void ReportDesigner::addObjectClick(int kind)
+{
     const Selection sel = selectionOf(tree_->currentItem());
     if (sel.band < 0)
         throw RuntimeError(s_.res(u"dsChooseBand"_s, u"ابتدا یک نوار را انتخاب کنید"_s));
     ReportObject o;
+    o.kind = ObjectKind(kind);
     o.font = s_.tarahi.font;
-    o.rect = QRectF(0, 0, 150, 20);
+    o.rect = report_design::defaultRect(o.kind);
+    o.props = report_design::defaultSettings(o.kind);
     for (int n = 1; o.name.isEmpty() || r_.tmpl.object(o.name); ++n)
-        o.name = u"Memo"_s + QString::number(n);
+        o.name = objectKindName(o.kind) + QString::number(n);
     r_.tmpl.bands[std::size_t(sel.band)].objects.push_back(o);
     rebuild(o.name);
+}
+
+void ReportDesigner::addQueryClick()
+{
+    TemplateQuery q;
+    for (int n = 1; q.name.isEmpty() || std::any_of(r_.tmpl.queries.begin(), r_.tmpl.queries.end(), [&](const TemplateQuery& x) {
+                        return x.name.compare(q.name, Qt::CaseInsensitive) == 0;
+                    });
+         ++n)
+        q.name = u"Query"_s + QString::number(n);
+    q.sql = u"select 1 as a"_s;
+    r_.tmpl.queries.push_back(q);
+    rebuild(q.name);
 }
 
 void ReportDesigner::deleteClick()
 {
     const Selection sel = selectionOf(tree_->currentItem());
-    if (sel.band < 0)
+    if (sel.band == kQuery)
+        r_.tmpl.queries.erase(r_.tmpl.queries.begin() + sel.object);
+    if (sel.band < 0) {
+        rebuild(QString());
         return;
+    }
     auto& bands = r_.tmpl.bands;
     if (sel.object < 0)
         bands.erase(bands.begin() + sel.band);

@@ -1,7 +1,8 @@
 #pragma once
-// The report designer: the template's page, bands and objects as a tree, the selected item's
-// properties in a table, commands to add and remove bands and memos, and save, which writes the
-// template back to its file (or to one the user picks; a cancelled pick writes nothing).
+// The report designer: the template's page, its queries, bands and objects as a tree, the
+// selected item's properties in a table, commands to add and remove bands of every kind, objects
+// of every kind and queries, and save, which writes the template back to its file (or to one
+// the user picks; a cancelled pick writes nothing).
 #include <QDialog>
 
 class QTableWidget;
@@ -25,6 +26,8 @@ public:
 
     void addBandClick(int kind);
     void addMemoClick();
+    void addObjectClick(int kind);
+    void addQueryClick();
     void deleteClick();
     void saveClick();
 

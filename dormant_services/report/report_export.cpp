@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,22 @@ using namespace Qt::StringLiterals;
 using namespace report;
 
 namespace {
+
+// Objects drawn rather than written: exported as their pictures.
+bool isGraphic(const ReportObject& o)
+{
+    return o.kind == ObjectKind::CheckBox || o.kind == ObjectKind::Gradient || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::Chart;
+}
+
+// Rich text as Qt's own subset of HTML, so a template's markup brings nothing else along.
+QString htmlOf(const ReportObject& o)
+{
+    if (o.kind != ObjectKind::RichText)
+        return o.text.toHtmlEscaped();
+    const QString doc = QTextDocumentFragment::fromHtml(o.text).toHtml();
+    const qsizetype from = doc.indexOf(u"<!--StartFragment-->"_s), to = doc.indexOf(u"<!--EndFragment-->"_s);
+    return from >= 0 && to > from ? doc.mid(from + 20, to - from - 20) : doc;
+}
 
 // Memos whose tops lie within this many report pixels share a row.
 constexpr double kRowSlack = 2;
@@ -94,6 +111,10 @@ QByteArray html(const PreparedPages& pages, const ReportExportFilter& f, const Q
         const QPointF origin(mmToPx(pg.page.leftMm), mmToPx(pg.page.topMm));
         for (ReportObject o : pg.objects) {
             o.rect.translate(origin);
+            if (isGraphic(o)) {
+                o.picture = report_render::objectPng(o);
+                o.kind = ObjectKind::Picture;
+            }
             if (o.kind == ObjectKind::Picture) {
                 QString src;
                 if (f.embedPictures) {
@@ -108,7 +129,7 @@ QByteArray html(const PreparedPages& pages, const ReportExportFilter& f, const Q
                 continue;
             }
             const bool rtl = o.kind == ObjectKind::Memo && isRightToLeft(o);
-            out += u"<div dir=\"%1\" style=\"%2\">%3</div>\n"_s.arg(rtl ? u"rtl"_s : u"ltr"_s, css(o), o.text.toHtmlEscaped());
+            out += u"<div dir=\"%1\" style=\"%2\">%3</div>\n"_s.arg(rtl ? u"rtl"_s : u"ltr"_s, css(o), htmlOf(o));
         }
         out += u"</div>\n"_s;
     }
@@ -235,10 +256,19 @@ void writeFile(const QString& file, const QByteArray& data)
 
 std::vector<SheetRow> layoutRows(const PreparedPage& page)
 {
+    // Rich text is written as its plain text.
+    std::vector<ReportObject> plain;
+    for (const ReportObject& o : page.objects)
+        if (o.kind == ObjectKind::RichText && o.rotation == 0) {
+            plain.push_back(o);
+            plain.back().text = QTextDocumentFragment::fromHtml(o.text).toPlainText();
+        }
     std::vector<const ReportObject*> memos;
     for (const ReportObject& o : page.objects)
         if (o.kind == ObjectKind::Memo && o.rotation == 0)
             memos.push_back(&o);
+    for (const ReportObject& o : plain)
+        memos.push_back(&o);
     std::stable_sort(memos.begin(), memos.end(), [](const ReportObject* a, const ReportObject* b) {
         return a->rect.top() < b->rect.top();
     });

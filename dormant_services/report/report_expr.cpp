@@ -365,6 +365,11 @@ Shown expandMemo(const QString& text, Context& c, const QString& numberFormat)
     return out;
 }
 
+int expressionEnd(const QString& text, int open)
+{
+    return closing(text, open);
+}
+
 bool hasExpressions(const QString& text)
 {
     const int open = text.indexOf(u'[');

@@ -9,18 +9,27 @@ namespace report {
 
 namespace {
 
-const std::array<std::pair<BandKind, QString>, 5> kBandNames{{
+const std::array<std::pair<BandKind, QString>, 8> kBandNames{{
     {BandKind::ReportTitle, u"ReportTitle"_s},
     {BandKind::PageHeader, u"PageHeader"_s},
     {BandKind::MasterData, u"MasterData"_s},
     {BandKind::ReportSummary, u"ReportSummary"_s},
     {BandKind::PageFooter, u"PageFooter"_s},
+    {BandKind::GroupHeader, u"GroupHeader"_s},
+    {BandKind::GroupFooter, u"GroupFooter"_s},
+    {BandKind::DetailData, u"DetailData"_s},
 }};
-const std::array<std::pair<ObjectKind, QString>, 4> kObjectNames{{
+const std::array<std::pair<ObjectKind, QString>, 10> kObjectNames{{
     {ObjectKind::Memo, u"Memo"_s},
     {ObjectKind::Line, u"Line"_s},
     {ObjectKind::Rect, u"Rect"_s},
     {ObjectKind::Picture, u"Picture"_s},
+    {ObjectKind::CheckBox, u"CheckBox"_s},
+    {ObjectKind::Gradient, u"Gradient"_s},
+    {ObjectKind::RichText, u"RichText"_s},
+    {ObjectKind::Barcode, u"Barcode"_s},
+    {ObjectKind::Chart, u"Chart"_s},
+    {ObjectKind::CrossTab, u"CrossTab"_s},
 }};
 
 template <typename Kind, std::size_t N>

@@ -4,6 +4,7 @@
 // (96 to the inch), measured from the page's printable area as the designer shows them.
 #include <QByteArray>
 #include <QColor>
+#include <QMap>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -20,11 +21,22 @@ enum class BandKind { ReportTitle,
                       PageHeader,
                       MasterData,
                       ReportSummary,
-                      PageFooter };
+                      PageFooter,
+                      GroupHeader,
+                      GroupFooter,
+                      DetailData };
+constexpr int kLastBandKind = int(BandKind::DetailData);
 enum class ObjectKind { Memo,
                         Line,
                         Rect,
-                        Picture };
+                        Picture,
+                        CheckBox,
+                        Gradient,
+                        RichText,
+                        Barcode,
+                        Chart,
+                        CrossTab };
+constexpr int kLastObjectKind = int(ObjectKind::CrossTab);
 enum class HAlign { Left,
                     Center,
                     Right };
@@ -62,6 +74,10 @@ struct ReportObject {
     bool frame = false;
     QColor color = Qt::black;
     QByteArray picture; // PNG or JPEG data of a picture object
+    // The settings of the other kinds by name (a bar code's type, a chart's series, a
+    // gradient's end colour); a prepared chart keeps its points here too.
+    QMap<QString, QString> props;
+    QString prop(const QString& key, const QString& fallback = {}) const { return props.value(key, fallback); }
 };
 
 struct ReportBand {
@@ -71,6 +87,8 @@ struct ReportBand {
     QString dataset;  // a master data band's report dataset (user name)
     int rowCount = 1; // a master data band without dataset prints this many times
     std::vector<ReportObject> objects;
+    QString condition; // a group header: a new group starts where this expression's value changes
+    QString filter;    // a data band: only the rows where this expression holds (a detail's link to its master)
 };
 
 struct PageSetup {
@@ -92,11 +110,18 @@ struct ScriptFunction {
     QString body;
 };
 
+// A dataset the template brings itself: a query over the program's connection, read only.
+struct TemplateQuery {
+    QString name;
+    QString sql;
+};
+
 struct ReportTemplate {
     QString scriptLanguage = QStringLiteral("PascalScript");
     PageSetup page;
     std::vector<ReportBand> bands;
     std::vector<ScriptFunction> script;
+    std::vector<TemplateQuery> queries;
 
     ReportBand* band(const QString& name);
     ReportObject* object(const QString& name);

@@ -63,7 +63,7 @@ private:
 
 ReportPreview::ReportPreview(Tpatern& p, ReportServices& s, Report& r, QWidget* parent)
     : QDialog(parent), p_(p), s_(s), r_(r), bar_(new QToolBar(this)), extra_(new QWidget(this)),
-      view_(new ReportPageView(r)), outline_(new QListWidget(this)), find_(new QLineEdit(this)),
+      view_(new ReportPageView(r)), scroll_(new QScrollArea(this)), outline_(new QListWidget(this)), find_(new QLineEdit(this)),
       pageBox_(new QSpinBox(this)), status_(new QLabel(this))
 {
     setObjectName(u"report_preview"_s);
@@ -94,6 +94,7 @@ ReportPreview::ReportPreview(Tpatern& p, ReportServices& s, Report& r, QWidget* 
     button(u"b_find"_s, s.res(u"prvFind"_s, u"جستجو"_s), &ReportPreview::findClick);
     button(u"b_outline"_s, s.res(u"prvOutline"_s, u"فهرست"_s), &ReportPreview::outlineClick);
     button(u"b_page_setup"_s, s.res(u"prvPageSetup"_s, u"تنظیم صفحه"_s), &ReportPreview::pageSetupClick);
+    addToolsButton();
     button(u"b_edit"_s, s.res(u"prvEdit"_s, u"ویرایش"_s), &ReportPreview::editClick);
     button(u"b_first"_s, u"|<"_s, &ReportPreview::firstClick);
     button(u"b_prior"_s, u"<"_s, &ReportPreview::priorClick);
@@ -113,13 +114,13 @@ ReportPreview::ReportPreview(Tpatern& p, ReportServices& s, Report& r, QWidget* 
         if (row >= 0)
             setPage(row);
     });
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(view_);
-    scroll->setAlignment(Qt::AlignHCenter);
-    scroll->setBackgroundRole(QPalette::Dark);
+    scroll_->setWidget(view_);
+    view_->installEventFilter(this);
+    scroll_->setAlignment(Qt::AlignHCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
     auto* middle = new QHBoxLayout;
     middle->addWidget(outline_);
-    middle->addWidget(scroll, 1);
+    middle->addWidget(scroll_, 1);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(bar_);
     lay->addWidget(extra_);
@@ -199,7 +200,7 @@ void ReportPreview::loadClick()
     QFile in(f);
     if (!in.open(QIODevice::ReadOnly))
         throw RuntimeError(u"Cannot open file \"%1\". %2"_s.arg(f, in.errorString()));
-    r_.prepared = report_xml::readPrepared(in.readAll());
+    r_.prepared = report_xml::readPrepared(report_prepared_file::unpack(in.readAll(), s_.preparedFile.password));
     r_.pagesChanged();
 }
 
@@ -208,7 +209,7 @@ void ReportPreview::saveClick()
     const QString f = p_.sd_file(u"*.fp3"_s);
     if (f.isEmpty())
         return;
-    report_export::writeFile(f, report_xml::writePrepared(r_.prepared));
+    report_export::writeFile(f, report_prepared_file::pack(report_xml::writePrepared(r_.prepared), s_.preparedFile));
 }
 
 void ReportPreview::exportClick(ReportExportFilter* f)

@@ -1,7 +1,9 @@
 #include "dormant_services/report/report_render.h"
 
+#include "dormant_services/report/report_paint.h"
 #include "foundation/core/errors.h"
 
+#include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -111,6 +113,23 @@ void paintObject(QPainter& p, const ReportObject& o, const QPointF& origin, doub
             p.drawRect(local);
         break;
     }
+    case ObjectKind::CheckBox:
+        report_paint::checkBox(p, o, local, scale);
+        break;
+    case ObjectKind::Gradient:
+        report_paint::gradient(p, o, local);
+        break;
+    case ObjectKind::RichText:
+        report_paint::richText(p, o, local, scale);
+        break;
+    case ObjectKind::Barcode:
+        report_paint::barcode(p, o, local);
+        break;
+    case ObjectKind::Chart:
+        report_paint::chart(p, o, local, scale);
+        break;
+    case ObjectKind::CrossTab: // prepared into memos
+        break;
     }
     p.restore();
 }
@@ -131,6 +150,23 @@ void paintPage(QPainter& p, const PreparedPage& page, double scale)
     const QPointF origin(mmToPx(page.page.leftMm), mmToPx(page.page.topMm));
     for (const ReportObject& o : page.objects)
         paintObject(p, o, origin, scale);
+}
+
+QByteArray objectPng(const ReportObject& o, double dpi)
+{
+    const double scale = dpi / 96.0;
+    QImage img(QSize(qMax(1, qRound(o.rect.width() * scale)), qMax(1, qRound(o.rect.height() * scale))), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintObject(p, o, -o.rect.topLeft(), scale);
+    }
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return png;
 }
 
 QImage pageImage(const PreparedPage& page, double dpi)

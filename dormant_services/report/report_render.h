@@ -13,6 +13,8 @@ namespace report_render {
 // Paints the page with its paper's top-left corner at the painter's origin, `scale` device
 // pixels to a report pixel.
 void paintPage(QPainter& p, const report::PreparedPage& page, double scale);
+// One object alone as a PNG on a transparent ground at `dpi` (the HTML export's pictures).
+QByteArray objectPng(const report::ReportObject& o, double dpi = 192);
 // The page on white at `dpi`.
 QImage pageImage(const report::PreparedPage& page, double dpi = 96);
 // Every page in one PDF, written whole or not at all; throws RuntimeError.

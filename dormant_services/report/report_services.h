@@ -4,6 +4,7 @@
 // Printing and the office conversions go through hooks that tests replace.
 #include "dormant_services/report/report.h"
 #include "dormant_services/report/report_export.h"
+#include "dormant_services/report/report_prepared_file.h"
 
 #include <QHash>
 #include <QObject>
@@ -31,6 +32,8 @@ public:
     ReportExportFilter *pdfer, *htmler, *xlser, *exlser, *bifer, *xmler, *rtfer, *docxer, *odser, *odter, *ppter,
         *HTML5Diver, *HTML4Diver, *csv, *txter, *stexer, *dbfer, *bmper, *jpjer, *tiffer, *gifer, *marixer, *mailer;
     QList<ReportExportFilter*> filters() const;
+    // The compressor and encryption components: how the preview saves a prepared report.
+    ReportPreparedFileSettings preparedFile;
 
     // The designer's texts by resource name, loaded by fr_locale.
     QHash<QString, QString> resources;

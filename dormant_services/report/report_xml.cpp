@@ -98,6 +98,9 @@ ReportObject readObject(QXmlStreamReader& r)
             o.text = r.readElementText();
         } else if (r.name() == u"picture"_s) {
             o.picture = QByteArray::fromBase64(r.readElementText().toLatin1());
+        } else if (r.name() == u"prop"_s) {
+            const QString key = r.attributes().value(u"name"_s).toString();
+            o.props.insert(key, r.readElementText());
         } else {
             r.skipCurrentElement();
         }
@@ -157,8 +160,14 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
     w.writeAttribute(u"bold"_s, o.font.bold ? u"true"_s : u"false"_s);
     w.writeAttribute(u"italic"_s, o.font.italic ? u"true"_s : u"false"_s);
     w.writeEndElement();
-    if (o.kind == ObjectKind::Memo)
+    if (o.kind == ObjectKind::Memo || !o.text.isEmpty())
         w.writeTextElement(u"text"_s, o.text);
+    for (auto it = o.props.cbegin(); it != o.props.cend(); ++it) {
+        w.writeStartElement(u"prop"_s);
+        w.writeAttribute(u"name"_s, it.key());
+        w.writeCharacters(it.value());
+        w.writeEndElement();
+    }
     if (o.kind == ObjectKind::Picture)
         w.writeTextElement(u"picture"_s, QString::fromLatin1(o.picture.toBase64()));
     w.writeEndElement();
@@ -207,6 +216,12 @@ ReportTemplate read(const QByteArray& xml)
                     fail(r, u"a script function without a name"_s);
                 t.script.push_back(f);
             }
+        } else if (r.name() == u"query"_s) {
+            TemplateQuery q{r.attributes().value(u"name"_s).toString(), {}};
+            q.sql = r.readElementText();
+            if (q.name.isEmpty())
+                fail(r, u"a query without a name"_s);
+            t.queries.push_back(q);
         } else if (r.name() == u"band"_s) {
             ReportBand b;
             if (!bandKindFromName(r.attributes().value(u"kind"_s).toString(), &b.kind))
@@ -215,6 +230,8 @@ ReportTemplate read(const QByteArray& xml)
             b.height = number(r, u"height"_s, b.height);
             b.dataset = r.attributes().value(u"dataset"_s).toString();
             b.rowCount = int(number(r, u"rows"_s, 1));
+            b.condition = r.attributes().value(u"condition"_s).toString();
+            b.filter = r.attributes().value(u"filter"_s).toString();
             if (b.height <= 0 || b.height > t.page.contentHeightPx())
                 fail(r, u"band %1 is higher than the page or not high at all"_s.arg(b.name));
             while (r.readNextStartElement()) {
@@ -254,6 +271,12 @@ QByteArray write(const ReportTemplate& t)
         }
         w.writeEndElement();
     }
+    for (const TemplateQuery& q : t.queries) {
+        w.writeStartElement(u"query"_s);
+        w.writeAttribute(u"name"_s, q.name);
+        w.writeCharacters(q.sql);
+        w.writeEndElement();
+    }
     for (const ReportBand& b : t.bands) {
         w.writeStartElement(u"band"_s);
         w.writeAttribute(u"kind"_s, bandKindName(b.kind));
@@ -263,6 +286,10 @@ QByteArray write(const ReportTemplate& t)
             w.writeAttribute(u"dataset"_s, b.dataset);
         if (b.rowCount != 1)
             w.writeAttribute(u"rows"_s, QString::number(b.rowCount));
+        if (!b.condition.isEmpty())
+            w.writeAttribute(u"condition"_s, b.condition);
+        if (!b.filter.isEmpty())
+            w.writeAttribute(u"filter"_s, b.filter);
         for (const ReportObject& o : b.objects)
             writeObject(w, o);
         w.writeEndElement();

@@ -3,9 +3,11 @@
 //   <report script-language="PascalScript">
 //     <page width="210" height="297" left="10" top="10" right="10" bottom="10" orientation="portrait"/>
 //     <script><function name="F" params="a,b">a + b</function></script>
-//     <band kind="MasterData" name="Data1" height="20" dataset="ds">
+//     <query name="q">select ...</query>
+//     <band kind="MasterData" name="Data1" height="20" dataset="ds" filter="..." condition="...">
 //       <object kind="Memo" name="M1" left="0" top="0" width="100" height="20" halign="right">
 //         <font family="Arial" size="10" bold="true"/><text>[&lt;ds."name"&gt;]</text>
+//         <prop name="type">QR</prop>
 //       </object>
 //     </band>
 //   </report>

@@ -138,7 +138,7 @@ private slots:
         // Added again, nothing doubles.
         p->fr_add_func(r);
         QCOMPARE(r.functions.size(), std::size_t(9));
-        r.tmpl.bands.push_back({BandKind::MasterData, u"b"_s, 20, {}, 1, {}});
+        r.tmpl.bands.push_back({BandKind::MasterData, u"b"_s, 20, {}, 1, {}, {}, {}});
         ReportObject o;
         o.name = u"m"_s;
         o.text = u"[NUMSTR(5)]"_s;
