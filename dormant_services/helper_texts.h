@@ -22,6 +22,7 @@ inline const QString kZipSave = QStringLiteral(" ذخیره zip");
 inline const QString kZipEntryOutside = QStringLiteral("فایل فشرده مسیری بیرون از پوشه مقصد دارد: ");
 inline const QString kUploading = QStringLiteral("درحال آپلود ...");
 inline const QString kUploaded = QStringLiteral("بارگذاری انجام شد");
+inline const QString kNoHelpViewer = QStringLiteral("برنامه ای برای نمایش راهنما نصب نیست\r");
 inline const QString kFolderRefused = QStringLiteral("این پوشه حذف نمی شود: ");
 
 inline const QString kFieldReadOnlyBefore = QStringLiteral(" فيلد \r");

@@ -4,6 +4,7 @@
 #include "dormant_services/component_kind.h"
 #include "dormant_services/editor_styling.h"
 #include "dormant_services/form_styling.h"
+#include "dormant_services/lang_row.h"
 #include "dormant_services/selection_style.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
@@ -76,9 +77,7 @@ void Tpatern::componentpaint(QWidget* frm)
         if (!ok)
             throw RuntimeError(u"'%1' is not a valid boolean value"_s.arg(lookup));
     }
-    Dataset& lang = tbl_lang();
-    const bool dateshamsi = lang.active() && lang.recNo() >= 0 && lang.hasField(u"dateshamsi"_s) &&
-                            lang.field(u"dateshamsi"_s).asBoolean();
+    const bool dateshamsi = lang_row::dateshamsi(*this);
     const auto searchLookup = [this] { return regread(reg_addr, u"search_lookup"_s); };
     form_styling::StyleFilter* filter = form_styling::StyleFilter::of(this, frm);
 

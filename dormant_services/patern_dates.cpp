@@ -1,6 +1,7 @@
 // Tpatern: Solar Hijri date texts, the server's clock and the database's time and range checks.
 #include "foundation/upatern.h"
 
+#include "dormant_services/lang_row.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/solar_hijri.h"
 #include "foundation/core/sql_call.h"
@@ -83,11 +84,8 @@ QString Tpatern::datemiladi(const QString& sh) const
 
 QString Tpatern::lang_date(const QString& sh) const
 {
-    // Without a language row the program's dates are Solar Hijri.
-    auto* lang = findChild<Dataset*>(u"tbl_lang"_s, Qt::FindDirectChildrenOnly);
-    if (!lang || !lang->active() || lang->isEmpty() || lang->recNo() < 0 || !lang->hasField(u"dateshamsi"_s))
-        return sh;
-    return lang->field(u"dateshamsi"_s).asBoolean() ? sh : datemiladi(sh);
+    // The language row is read, never changed; its query is made on first use.
+    return lang_row::dateshamsi(const_cast<Tpatern&>(*this)) ? sh : datemiladi(sh);
 }
 
 QString Tpatern::dateader(const QString& tarikh, int ader)

@@ -2,6 +2,7 @@
 #include "foundation/upatern.h"
 
 #include "dormant_services/component_kind.h"
+#include "dormant_services/lang_row.h"
 #include "dormant_services/statement_parts.h"
 
 using namespace Qt::StringLiterals;
@@ -36,6 +37,13 @@ Dataset& Tpatern::tbl_lang()
         tbl_lang_->setSql(u"select * from tbl_lng_lang"_s);
     }
     return *tbl_lang_;
+}
+
+bool lang_row::dateshamsi(Tpatern& p)
+{
+    Dataset& lang = p.tbl_lang();
+    return lang.active() && !lang.isEmpty() && lang.recNo() >= 0 && lang.hasField(u"dateshamsi"_s) &&
+           lang.field(u"dateshamsi"_s).asBoolean();
 }
 
 void Tpatern::lang_trans(QWidget* aform, const QString& form_id)

@@ -6,6 +6,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/patern_texts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -85,11 +86,39 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* ud)
     return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
 }
 
-int uploadProgress(void* ud, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
+// The client reports every few kilobytes, and each step shown waits for the next window event:
+// steps reach the bar only when the percentage it shows changes, at most at its drawing pace,
+// so the transfer runs at the link's speed. The first and the last step are always shown.
+class UploadPace {
+public:
+    // The file's size is the total from the first step on; the client knows it only later.
+    UploadPace(Tpatern* p, qint64 total) : p_(p), total_(total) {}
+    void step(qint64 done)
+    {
+        const qint64 shown = total_ > 0 ? done * 100 / total_ : -1;
+        const bool last = total_ > 0 && done >= total_;
+        if (started_ && (shown == shown_ || (!last && drawn_.elapsed() < kEveryMs)))
+            return;
+        started_ = true;
+        shown_ = shown;
+        drawn_.start();
+        p_->ftp_erProgress(nullptr, done, total_);
+    }
+
+private:
+    static constexpr qint64 kEveryMs = 100;
+    Tpatern* p_;
+    qint64 total_;
+    bool started_ = false;
+    qint64 shown_ = -1;
+    QElapsedTimer drawn_;
+};
+
+int uploadProgress(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
 {
     // Nothing may leave through the client's C code: a failure stops the transfer.
     try {
-        static_cast<Tpatern*>(ud)->ftp_erProgress(nullptr, qint64(ulnow), qint64(ultotal));
+        static_cast<UploadPace*>(ud)->step(qint64(ulnow));
         return 0;
     } catch (...) {
         return 1;
@@ -125,7 +154,8 @@ void Tpatern::uploder(const QString& host, const QString& u, const QString& p, c
     curl_easy_setopt(s.handle(), CURLOPT_INFILESIZE_LARGE, curl_off_t(in.size()));
     curl_easy_setopt(s.handle(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(s.handle(), CURLOPT_XFERINFOFUNCTION, uploadProgress);
-    curl_easy_setopt(s.handle(), CURLOPT_XFERINFODATA, this);
+    UploadPace pace(this, in.size());
+    curl_easy_setopt(s.handle(), CURLOPT_XFERINFODATA, &pace);
     const CURLcode code = s.perform(QFileInfo(mabda_file).fileName());
     if (code != CURLE_OK)
         raiser(s.message(code));

@@ -1,6 +1,6 @@
 // Tpatern: processes by executable name over /proc, and the name of the user running the
-// program. Only the program's own processes are ever touched: those of its user that it
-// started (its descendants) or that run in its session.
+// program. Every process is seen, but only the program's own are ever ended: those of its
+// user that it started (its descendants) or that run in its session.
 #include "foundation/upatern.h"
 
 #include "foundation/core/errors.h"
@@ -124,7 +124,8 @@ int Tpatern::KillTask(const QString& exeFileName)
 
 bool Tpatern::processExists(const QString& exeFileName)
 {
-    for (const ProcessEntry& e : ownProcesses())
+    // A look that changes nothing: any user's process, started by anyone, counts.
+    for (const ProcessEntry& e : allProcesses())
         if (matches(e, exeFileName))
             return true;
     return false;

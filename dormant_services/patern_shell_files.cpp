@@ -4,11 +4,13 @@
 
 #include "dormant_services/helper_texts.h"
 #include "foundation/core/text_rules.h"
+#include "foundation/patern_texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -36,8 +38,14 @@ void Tpatern::showhelppart(const QString& chmfile, const QString& apart)
 {
     if (apart.isEmpty())
         return;
-    // The compiled help viewer of this platform, given the file and its page.
-    launcher().startDetached(u"xchm"_s, {chmfile + u"#xchm:/"_s + apart + u".htm"_s});
+    // The compiled help viewer the scripts install opens the page itself; without it the
+    // desktop's viewer of the file opens it at its first page.
+    const QString viewer = QStandardPaths::findExecutable(u"xchm"_s);
+    const bool shown = viewer.isEmpty()
+                           ? launcher().openUrl(QUrl::fromLocalFile(QFileInfo(chmfile).absoluteFilePath()))
+                           : launcher().startDetached(viewer, {chmfile + u"#xchm:/"_s + apart + u".htm"_s});
+    if (!shown)
+        traybaloon(kNoHelpViewer + chmfile, patern_texts::kAttention);
 }
 
 void Tpatern::showfile_ex(const QString& averb, const QString& afile, const QString& apar, int awin_state)

@@ -2,9 +2,9 @@
 // comma-separated fields and the keyboard's language.
 #include "foundation/upatern.h"
 
+#include "dormant_services/keyboard_layout.h"
+
 #include <QCheckBox>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -68,10 +68,14 @@ QString Tpatern::comalight(const QString& a, int coman)
 
 QString Tpatern::GetLayoutShortName()
 {
-    const QInputMethod* im = QGuiApplication::inputMethod();
-    const QLocale l = im ? im->locale() : QLocale::system();
-    if (l.language() == QLocale::C || l.language() == QLocale::AnyLanguage)
+    // The layout the keyboard types with, not the program's locale: a Persian layout is "FA"
+    // whatever language the program runs in.
+    const QString code = keyboard_layout::activeLanguage();
+    if (code.isEmpty())
         return u"?"_s;
-    const QString code = QLocale::languageToCode(l.language());
-    return code.isEmpty() ? u"?"_s : code.left(2).toUpper();
+    const QLocale::Language language = QLocale::codeToLanguage(code);
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return u"?"_s;
+    const QString twoLetters = QLocale::languageToCode(language, QLocale::ISO639Part1);
+    return (twoLetters.isEmpty() ? code : twoLetters).left(2).toUpper();
 }

@@ -1,6 +1,7 @@
 // Tpatern: text files in and out, Persian letters, Base64, file size and shortcut files.
 #include "foundation/upatern.h"
 
+#include "dormant_services/file_mask.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/text_decode.h"
 #include "foundation/core/text_rules.h"
@@ -99,9 +100,7 @@ QString Tpatern::decode_64(const QString& a_in)
 
 double Tpatern::FileSize(const QString& FileName)
 {
-    const QFileInfo fi(FileName);
-    const QFileInfoList found = QDir(fi.absolutePath())
-                                    .entryInfoList({fi.fileName()}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList found = file_mask::matchingFiles(FileName);
     if (found.isEmpty())
         return -1;
     return std::round(double(found.first().size()) / 1024.0 * 10000.0) / 10000.0;

@@ -1,6 +1,7 @@
 // Tpatern: zip archives of files (libzip), and their extraction into one folder only.
 #include "foundation/upatern.h"
 
+#include "dormant_services/file_mask.h"
 #include "dormant_services/helper_texts.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/zip_parts.h"
@@ -52,30 +53,37 @@ void Tpatern::zip_file(const QString& a_ref, const QString& afile)
 {
     // A new archive each time, never entries added to an old one.
     QFile::remove(afile);
-    int code = 0;
-    ZipHandle z(zip_open(QFile::encodeName(afile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-    if (!z)
-        throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(afile, openError(code)));
-    const QFileInfo mask(a_ref);
-    const QFileInfoList files = QDir(mask.absolutePath())
-                                    .entryInfoList({mask.fileName()}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     const QString archive = QFileInfo(afile).absoluteFilePath();
-    for (const QFileInfo& f : files) {
-        if (f.absoluteFilePath() == archive)
-            continue;
-        zip_source_t* src = zip_source_file(z.get(), QFile::encodeName(f.absoluteFilePath()).constData(), 0, -1);
-        if (!src)
-            throw RuntimeError(zipError(z.get()));
-        if (zip_file_add(z.get(), f.fileName().toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(src);
-            throw RuntimeError(zipError(z.get()));
+    QFileInfoList files;
+    for (const QFileInfo& f : file_mask::matchingFiles(a_ref))
+        if (f.absoluteFilePath() != archive)
+            files << f;
+    if (files.isEmpty()) {
+        // libzip writes no file for an archive without entries: the empty archive is its end
+        // record alone, which every zip reader opens as an archive of nothing.
+        QSaveFile out(afile);
+        const QByteArray endRecord = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        if (!out.open(QIODevice::WriteOnly) || out.write(endRecord) != endRecord.size() || !out.commit())
+            throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(afile, out.errorString()));
+    } else {
+        int code = 0;
+        ZipHandle z(zip_open(QFile::encodeName(afile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+        if (!z)
+            throw RuntimeError(u"Cannot create file \"%1\". %2"_s.arg(afile, openError(code)));
+        for (const QFileInfo& f : std::as_const(files)) {
+            zip_source_t* src = zip_source_file(z.get(), QFile::encodeName(f.absoluteFilePath()).constData(), 0, -1);
+            if (!src)
+                throw RuntimeError(zipError(z.get()));
+            if (zip_file_add(z.get(), f.fileName().toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+                zip_source_free(src);
+                throw RuntimeError(zipError(z.get()));
+            }
         }
+        zip_register_progress_callback_with_state(z.get(), 0.01, saveProgress, nullptr, this);
+        if (zip_close(z.get()) != 0)
+            throw RuntimeError(zipError(z.get()));
+        z.release();
     }
-    zip_register_progress_callback_with_state(z.get(), 0.01, saveProgress, nullptr, this);
-    if (zip_close(z.get()) != 0)
-        throw RuntimeError(zipError(z.get()));
-    z.release();
-    // An archive of no files is no file at all for libzip.
     const double mb = std::round(FileSize(afile) / 1024.0 * 10000.0) / 10000.0;
     traybaloon(kZipped + afile + patern_texts::kCR + QString::number(qMax(mb, 0.0), 'g', 15) + u" mb"_s,
                patern_texts::kAttention);

@@ -1,5 +1,6 @@
 #include "dormant_services/scheduler_date_helper.h"
 
+#include "dormant_services/lang_row.h"
 #include "foundation/core/solar_hijri.h"
 #include "foundation/upatern.h"
 
@@ -11,10 +12,7 @@ namespace {
 
 bool solarDates()
 {
-    if (!patern)
-        return false;
-    Dataset& lang = patern->tbl_lang();
-    return lang.active() && lang.recNo() >= 0 && lang.field(u"dateshamsi"_s).asBoolean();
+    return patern && lang_row::dateshamsi(*patern);
 }
 
 QString twoDigits(int n)

@@ -14,8 +14,9 @@ int ignoreXErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-// The property of a window as bytes (8-bit, or 32-bit items as longs), empty when absent.
-QByteArray property(Display* d, Window w, const char* name, Atom type, int* format = nullptr)
+} // namespace
+
+QByteArray x11Property(_XDisplay* d, unsigned long w, const char* name, unsigned long type, int* format)
 {
     const Atom a = XInternAtom(d, name, True);
     if (a == 0)
@@ -34,6 +35,7 @@ QByteArray property(Display* d, Window w, const char* name, Atom type, int* form
     return bytes;
 }
 
+namespace {
 // A Windows virtual key as an X key symbol; the extended flag picks the right-hand or keypad key.
 KeySym keySymOf(quint16 vk, bool extended)
 {
@@ -95,21 +97,62 @@ X11WindowSystem::~X11WindowSystem()
         XCloseDisplay(display_);
 }
 
+namespace {
+bool hasWmState(Display* d, Window w)
+{
+    return !x11Property(d, w, "WM_STATE", AnyPropertyType).isEmpty();
+}
+
+QList<Window> childrenOf(Display* d, Window w)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    QList<Window> list;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n))
+        return list;
+    // The server lists them from the bottom of the stack up.
+    for (unsigned int i = n; i-- > 0;)
+        list << children[i];
+    if (children)
+        XFree(children);
+    return list;
+}
+
+// The program's own window inside a window manager's frame: the first one below it, breadth
+// first, that carries WM_STATE (which a window manager sets on every window it manages).
+Window clientBelow(Display* d, Window frame)
+{
+    QList<Window> level = childrenOf(d, frame);
+    for (int depth = 0; depth < 8 && !level.isEmpty(); ++depth) {
+        QList<Window> next;
+        for (const Window w : std::as_const(level)) {
+            if (hasWmState(d, w))
+                return w;
+            next << childrenOf(d, w);
+        }
+        level = next;
+    }
+    return 0;
+}
+} // namespace
+
 QList<WindowSystem::Handle> X11WindowSystem::topLevelWindows()
 {
     QList<Handle> list;
     if (!display_)
         return list;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &n))
-        return list;
-    // The server lists them from the bottom of the stack up.
-    for (unsigned int i = n; i-- > 0;)
-        list << Handle(children[i]);
-    if (children)
-        XFree(children);
+    // A reparenting window manager puts each program window in an untitled frame of its own:
+    // the frame stands in the stacking order, the program's window (with its title) below it.
+    // Without a window manager nothing carries WM_STATE and the root's children are the windows.
+    for (const Window top : childrenOf(display_, DefaultRootWindow(display_))) {
+        if (hasWmState(display_, top)) {
+            list << Handle(top);
+            continue;
+        }
+        const Window client = clientBelow(display_, top);
+        list << Handle(client ? client : top);
+    }
     return list;
 }
 
@@ -118,7 +161,7 @@ QString X11WindowSystem::title(Handle w)
     if (!display_)
         return {};
     const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    QString t = QString::fromUtf8(property(display_, Window(w), "_NET_WM_NAME", utf8));
+    QString t = QString::fromUtf8(x11Property(display_, Window(w), "_NET_WM_NAME", utf8));
     if (t.isEmpty()) {
         char* name = nullptr;
         if (XFetchName(display_, Window(w), &name) && name) {
@@ -142,7 +185,7 @@ qint64 X11WindowSystem::processOf(Handle w)
     if (!display_)
         return 0;
     int format = 0;
-    const QByteArray pid = property(display_, Window(w), "_NET_WM_PID", XA_CARDINAL, &format);
+    const QByteArray pid = x11Property(display_, Window(w), "_NET_WM_PID", XA_CARDINAL, &format);
     if (format != 32 || pid.size() < int(sizeof(long)))
         return 0;
     return qint64(*reinterpret_cast<const long*>(pid.constData()));
@@ -183,7 +226,7 @@ WindowSystem::Handle X11WindowSystem::foreground()
         return 0;
     int format = 0;
     const QByteArray active =
-        property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW, &format);
+        x11Property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW, &format);
     if (format == 32 && active.size() >= int(sizeof(long)))
         if (const long w = *reinterpret_cast<const long*>(active.constData()))
             return Handle(w);

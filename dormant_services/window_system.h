@@ -56,3 +56,7 @@ public:
 private:
     struct _XDisplay* display_ = nullptr;
 };
+
+// A property of an X window as bytes (8-bit items, or 32-bit ones as longs), empty when absent.
+QByteArray x11Property(struct _XDisplay* d, unsigned long window, const char* name, unsigned long type,
+                       int* format = nullptr);

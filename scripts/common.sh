@@ -11,7 +11,7 @@ PACKAGES=(
   libxlsxwriter-dev libzip-dev libcpp-httplib-dev nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core poppler-utils python3 python3-cryptography python3-openpyxl
   libtiff-dev libsane-dev sane-utils cups-client alsa-utils libzint-dev zbar-tools
-  libcurl4-openssl-dev libx11-dev libxtst-dev xvfb python3-pyftpdlib postgresql-contrib
+  libcurl4-openssl-dev libx11-dev libxtst-dev xvfb x11-xkb-utils xkb-data openbox xchm python3-pyftpdlib postgresql-contrib
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
 )
 

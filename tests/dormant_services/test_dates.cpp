@@ -1,3 +1,4 @@
+#include "dormant_services/scheduler_date_helper.h"
 #include "foundation/core/errors.h"
 #include "foundation/sh_date_edit.h"
 #include "foundation/upatern.h"
@@ -107,22 +108,37 @@ private slots:
         QCOMPARE(failure == u"no failure"_s ? got : failure, expected);
     }
 
-    void languageAndSeparator()
+    // A date in the language's calendar, as the scheduler's day texts show it too: Solar Hijri
+    // only when the current language row says so; no query, no row or no value is Gregorian.
+    void languageRow_data()
     {
-        QCOMPARE(p->lang_date(u"1402/01/01"_s), u"1402/01/01"_s); // no language row
-        Dataset lang(u"tbl_lang"_s, p);
-        lang.setInMemory(true);
-        lang.addField(FieldDef::data(u"dateshamsi"_s, FieldType::Boolean));
-        lang.open();
-        lang.append();
-        lang.field(u"dateshamsi"_s).setValue(false);
-        lang.post();
-        QCOMPARE(p->lang_date(u"1402/01/01"_s), u"2023/03/21"_s);
-        lang.edit();
-        lang.field(u"dateshamsi"_s).setValue(true);
-        lang.post();
-        QCOMPARE(p->lang_date(u"1402/01/01"_s), u"1402/01/01"_s);
+        QTest::addColumn<QString>("rows"); // how the language query stands
+        QTest::addColumn<bool>("solar");
+        QTest::newRow("query not open") << u"closed"_s << false;
+        QTest::newRow("no row") << u"where false"_s << false;
+        QTest::newRow("solar row") << u"where id = 1"_s << true;
+        QTest::newRow("gregorian row") << u"where id = 2"_s << false;
+        QTest::newRow("row without a value") << u"where id = 3"_s << false;
+    }
+    void languageRow()
+    {
+        QFETCH(QString, rows);
+        QFETCH(bool, solar);
+        db.exec(u"truncate tbl_lng_lang"_s);
+        db.exec(u"insert into tbl_lng_lang (id, lang_name, dateshamsi) values (1, 'fa', true), (2, 'en', false), "
+                "(3, 'xx', null)"_s);
+        Dataset& lang = p->tbl_lang();
+        lang.close();
+        if (rows != u"closed"_s)
+            p->activedataset(&lang, u"select * from tbl_lng_lang "_s + rows);
+        QCOMPARE(p->lang_date(u"1403/01/01"_s), solar ? u"1403/01/01"_s : u"2024/03/20"_s);
+        const QString day = TMycxSchedulerDateTimeHelper::DateToLongDateStr(QDate(2024, 3, 20));
+        QCOMPARE(day.section(u'،', 1), solar ? u"03/01/01 "_s : u"24/03/20 "_s);
+        lang.close();
+    }
 
+    void dateSeparator()
+    {
         p->formats.set = true;
         p->formats.dateSeparator = u'-';
         QCOMPARE(p->datemiladi(u"1402/01/01"_s), u"2023-03-21"_s);

@@ -4,6 +4,7 @@
 #include "foundation/upatern.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_env.h"
+#include "tests/support/zip_entries.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,16 +27,17 @@ struct Started {
 struct RecordingLauncher final : Launcher {
     QList<Started>* started;
     QList<QUrl>* urls;
-    RecordingLauncher(QList<Started>* s, QList<QUrl>* u) : started(s), urls(u) {}
+    const bool* refuse; // the desktop has no program for what is opened
+    RecordingLauncher(QList<Started>* s, QList<QUrl>* u, const bool* r) : started(s), urls(u), refuse(r) {}
     bool openUrl(const QUrl& url) override
     {
         *urls << url;
-        return true;
+        return !*refuse;
     }
     bool startDetached(const QString& program, const QStringList& args) override
     {
         *started << Started{program, args};
-        return true;
+        return !*refuse;
     }
 };
 
@@ -73,6 +75,7 @@ class TestFileHelpers : public QObject {
     QTemporaryDir tmp;
     QList<Started> started;
     QList<QUrl> urls;
+    bool refuse = false;
 
     QString path(const QString& name) const { return tmp.filePath(name); }
 
@@ -82,13 +85,14 @@ private slots:
         p = std::make_unique<Tpatern>();
         p->loadSettings();
         ui = ScriptedUi::install(*p);
-        p->setLauncher(std::make_unique<RecordingLauncher>(&started, &urls));
+        p->setLauncher(std::make_unique<RecordingLauncher>(&started, &urls, &refuse));
     }
     void init()
     {
         ui->clear();
         started.clear();
         urls.clear();
+        refuse = false;
     }
 
     void persianLetters_data()
@@ -250,6 +254,52 @@ private slots:
         QCOMPARE(readAll(dest + u"/فاکتور.txt"_s), u"متن"_s.toUtf8());
     }
 
+    // Only * and ? are wildcards; brackets are letters of the name.
+    void masks_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QStringList>("matched");
+        QTest::addColumn<double>("size"); // of the first match, in KB
+        QTest::newRow("brackets are letters") << u"a[12].txt"_s << QStringList{u"a[12].txt"_s} << 3.0;
+        QTest::newRow("no wildcard, brackets") << u"inv[1].txt"_s << QStringList{u"inv[1].txt"_s} << 2.0;
+        QTest::newRow("star") << u"a*.txt"_s << QStringList{u"a1.txt"_s, u"a2.txt"_s, u"a[12].txt"_s} << 1.0;
+        QTest::newRow("question mark") << u"a?.txt"_s << QStringList{u"a1.txt"_s, u"a2.txt"_s} << 1.0;
+        QTest::newRow("a dot is no wildcard") << u"a1.tx."_s << QStringList{} << -1.0;
+        QTest::newRow("letter case ignored") << u"A2.TXT"_s << QStringList{u"a2.txt"_s} << 2.0;
+        QTest::newRow("a set matches none of its letters") << u"inv[0-9].txt"_s << QStringList{} << -1.0;
+    }
+    void masks()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QStringList, matched);
+        QFETCH(double, size);
+        const QString folder = path(u"masks"_s);
+        QVERIFY(QDir().mkpath(folder));
+        writeAll(folder + u"/a1.txt"_s, QByteArray(1024, '1'));
+        writeAll(folder + u"/a2.txt"_s, QByteArray(2048, '2'));
+        writeAll(folder + u"/a[12].txt"_s, QByteArray(3072, '3'));
+        writeAll(folder + u"/inv[1].txt"_s, QByteArray(2048, 'i'));
+        writeAll(folder + u"/inv1.txt"_s, QByteArray(10, 'x'));
+        QCOMPARE(Tpatern::FileSize(folder + u'/' + mask), size);
+        const QString archive = path(u"masked.zip"_s);
+        p->zip_file(folder + u'/' + mask, archive);
+        QCOMPARE(zip_entries::read(archive).keys(), matched);
+    }
+
+    // A mask that matches nothing leaves an empty archive, in place of any older one.
+    void zipOfNothing()
+    {
+        const QString archive = path(u"nothing.zip"_s);
+        writeZip(archive, {{"old.txt", "old"}});
+        p->zip_file(path(u"zsrc"_s) + u"/*.none"_s, archive);
+        int code = 0;
+        zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        QVERIFY2(z, qPrintable(u"archive unreadable, libzip error %1"_s.arg(code)));
+        QCOMPARE(zip_get_num_entries(z, 0), zip_int64_t(0));
+        zip_discard(z);
+        QCOMPARE(ui->lastNotice(), u" فایل فشرده شد \r"_s + archive + u"\r0 mb"_s);
+    }
+
     void zipEntryOutsideRefused_data()
     {
         QTest::addColumn<QByteArray>("entry");
@@ -271,14 +321,51 @@ private slots:
         QVERIFY(!QFileInfo::exists(path(u"evil_dest/evil.txt"_s)));
     }
 
+    // The help viewer on the path opens the page; without one the desktop's program for the
+    // file opens it; when nothing can, the user is told.
+    void helpViewer_data()
+    {
+        QTest::addColumn<bool>("viewer");
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::newRow("viewer installed") << true << true;
+        QTest::newRow("the desktop's program") << false << true;
+        QTest::newRow("nothing to show it") << false << false;
+    }
     void helpViewer()
     {
-        p->showhelppart(u"/opt/help/tavrix.chm"_s, QString());
-        QVERIFY(started.isEmpty());
-        p->showhelppart(u"/opt/help/tavrix.chm"_s, u"send"_s);
-        QCOMPARE(started.size(), 1);
-        QCOMPARE(started[0].program, u"xchm"_s);
-        QCOMPARE(started[0].args, QStringList{u"/opt/help/tavrix.chm#xchm:/send.htm"_s});
+        QFETCH(bool, viewer);
+        QFETCH(bool, desktopOpens);
+        const QString bin = path(viewer ? u"bin-viewer"_s : u"bin-none"_s);
+        QVERIFY(QDir().mkpath(bin));
+        const QString xchm = bin + u"/xchm"_s;
+        if (viewer) {
+            writeAll(xchm, "#!/bin/sh\n");
+            QFile(xchm).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray pathVar = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin));
+        refuse = !desktopOpens;
+        const QString chm = u"/opt/help/tavrix.chm"_s;
+        p->showhelppart(chm, QString());
+        const bool nothingForNoPage = started.isEmpty() && urls.isEmpty();
+        p->showhelppart(chm, u"send"_s);
+        qputenv("PATH", pathVar);
+        QVERIFY(nothingForNoPage);
+        if (viewer) {
+            QCOMPARE(started.size(), 1);
+            QCOMPARE(started[0].program, xchm);
+            QCOMPARE(started[0].args, QStringList{u"/opt/help/tavrix.chm#xchm:/send.htm"_s});
+            QVERIFY(urls.isEmpty());
+        } else {
+            QVERIFY(started.isEmpty());
+            QCOMPARE(urls, QList<QUrl>{QUrl::fromLocalFile(chm)});
+        }
+        if (desktopOpens) {
+            QVERIFY(ui->notices.isEmpty());
+        } else {
+            QCOMPARE(ui->lastNotice(), u"برنامه ای برای نمایش راهنما نصب نیست\r"_s + chm);
+            QCOMPARE(ui->notices.last().header, u"توجه"_s);
+        }
     }
 
     void startFiles()

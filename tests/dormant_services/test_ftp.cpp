@@ -2,14 +2,17 @@
 // file is there, and the failures (login, folder, server) ending the command without leaking
 // the password.
 #include "foundation/core/errors.h"
+#include "foundation/main_window_link.h"
 #include "foundation/upatern.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_env.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +35,16 @@ s.serve_forever()
 )";
 const QString kUser = u"uploader"_s;
 const QString kPassword = u"s3cret-pass-7Q"_s;
+
+// The main window's progress bar.
+struct BarWindow final : MainWindowLink {
+    QProgressBar bar;
+    BarWindow() { main_window_link = this; }
+    ~BarWindow() override { main_window_link = nullptr; }
+    QString developerKeyText() const override { return {}; }
+    void setCounterCaption(const QString&, const QString&) override {}
+    QProgressBar* progressBar() override { return &bar; }
+};
 } // namespace
 
 class TestFtp : public QObject {
@@ -90,6 +103,32 @@ private slots:
         QVERIFY(p->www_fileexist(host, kUser, kPassword, u"/in/deep"_s, u"invoices.zip"_s));
         QVERIFY(p->www_fileexist(host, kUser, kPassword, u"in/deep/"_s, u"invoices.zip"_s));
         QVERIFY(!p->www_fileexist(host, kUser, kPassword, u"in"_s, u"invoices.zip"_s));
+    }
+
+    // Each progress step shown waits for the next window event; a step for every few
+    // kilobytes the client reports made a 50 MB upload take minutes.
+    void largeUploadAtTheBarsPace()
+    {
+        const QString file = local.filePath(u"large.bin"_s);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const qint64 size = 50LL * 1024 * 1024;
+        const QByteArray block(1024 * 1024, 'L');
+        for (qint64 i = 0; i < size / block.size(); ++i)
+            f.write(block);
+        f.close();
+        BarWindow window;
+        int waits = 0;
+        const auto counter = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                     this, [&waits] { ++waits; });
+        p->uploder(host, kUser, kPassword, u"in"_s, file);
+        disconnect(counter);
+        QCOMPARE(QFileInfo(root.path() + u"/in/large.bin"_s).size(), size);
+        // At most one step for each percentage the bar shows, and the last one is shown.
+        QVERIFY2(waits <= 102, qPrintable(u"%1 waits for window events"_s.arg(waits)));
+        QVERIFY2(window.bar.format().contains(u"100%"_s), qPrintable(window.bar.format()));
+        QFile::remove(file);
+        QFile::remove(root.path() + u"/in/large.bin"_s);
     }
 
     void failuresEndTheCommand_data()

@@ -1,5 +1,5 @@
 // Processes by executable name: one the test started is found and ended whatever the letter
-// case of its name; one it did not start (its own session, not a child) is neither.
+// case of its name; one it did not start (its own session, not a child) is seen but left alone.
 #include "foundation/upatern.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_env.h"
@@ -70,14 +70,16 @@ private slots:
         QCOMPARE(p->KillTask(asked), 0); // nothing left to end
     }
 
-    void leavesOthersAlone()
+    void seesOthersButLeavesThemAlone()
     {
         // setsid -f: a process of its own session whose parent is gone, so not one of ours.
         const QString path = sleeper(u"tavrixstranger"_s);
         QVERIFY(QProcess::startDetached(u"setsid"_s, {u"-f"_s, path, u"120"_s}));
         QTRY_VERIFY_WITH_TIMEOUT(pidRunning(path) != 0, 10000);
         const qint64 pid = pidRunning(path);
-        QVERIFY(!p->processExists(u"tavrixstranger"_s));
+        QVERIFY(p->processExists(u"tavrixstranger"_s));
+        QVERIFY(p->processExists(u"TAVRIXSTRANGER"_s));
+        QVERIFY(p->processExists(path));
         QCOMPARE(p->KillTask(u"tavrixstranger"_s), 0);
         QCOMPARE(p->KillTask(path), 0);
         QVERIFY(QFile::exists(u"/proc/%1"_s.arg(pid)));

@@ -1,6 +1,7 @@
-// The window services under an X server of the test's own (Xvfb): windows of another process
-// found by title, closed or ended, key chords in their order, and a program's window embedded
-// in one of ours; without a server every window is "not found".
+// The window services under an X server of the test's own (Xvfb), bare or with a reparenting
+// window manager (openbox) on it: windows of another process found by title, closed or ended,
+// key chords in their order, and a program's window embedded in one of ours; without a server
+// every window is "not found".
 #include "dormant_services/window_system.h"
 #include "foundation/upatern.h"
 #include "tests/support/scripted_ui.h"
@@ -11,10 +12,12 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -28,6 +31,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+void endChild(pid_t& pid)
+{
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+}
+
 // An X server for this test program alone; it tells its display number through a pipe.
 struct Xvfb {
     pid_t pid = 0;
@@ -62,16 +74,52 @@ struct Xvfb {
         display = ":" + out.trimmed();
         return true;
     }
-    void stop()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = 0;
-        }
-    }
+    void stop() { endChild(pid); }
 };
 Xvfb xvfb;
+
+// A window manager on the test's server: it has taken over when the root names it.
+struct WindowManager {
+    pid_t pid = 0;
+
+    bool start(const char* program)
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execlp(program, program, "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        Display* d = XOpenDisplay(nullptr);
+        if (!d)
+            return false;
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        bool running = false;
+        for (QDeadlineTimer t(20000); !running && !t.hasExpired() && waitpid(pid, nullptr, WNOHANG) == 0;) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            running = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                         &after, &data) == Success &&
+                      n == 1;
+            if (data)
+                XFree(data);
+            if (!running)
+                usleep(50000);
+        }
+        XCloseDisplay(d);
+        if (!running)
+            stop();
+        return running;
+    }
+    void stop() { endChild(pid); }
+};
+WindowManager windowManager;
+// Set when the run asks for a window manager and none could be started.
+QByteArray windowManagerMissing;
 
 // The other program of the tests: one titled window that closes when asked ("polite") or
 // takes no close request ("stubborn").
@@ -196,6 +244,8 @@ private slots:
     }
     void init()
     {
+        if (!windowManagerMissing.isEmpty())
+            QSKIP(windowManagerMissing.constData());
         if (!own && QByteArray(QTest::currentTestFunction()) != "withoutServer")
             QSKIP("no X server (Xvfb) for the window services");
     }
@@ -217,6 +267,33 @@ private slots:
         f.close();
         QWidget host;
         QCOMPARE(alone.showfileinobject(file, &host, 500), Tpatern::WindowHandle(0));
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":59999");
+        const QString layout = Tpatern::GetLayoutShortName();
+        if (display.isEmpty())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", display);
+        QCOMPARE(layout, u"?"_s);
+    }
+
+    // The language of the layout the keyboard types with, whatever the program's locale.
+    void keyboardLayout()
+    {
+        if (QStandardPaths::findExecutable(u"setxkbmap"_s).isEmpty())
+            QSKIP("no setxkbmap to give the server two layouts");
+        const QLocale had;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(QProcess::execute(u"setxkbmap"_s, {u"-display"_s, QString::fromLatin1(xvfb.display), u"-layout"_s,
+                                                    u"us,ir"_s}),
+                 0);
+        const QList<std::pair<unsigned, QString>> groups{{1, u"FA"_s}, {0, u"EN"_s}};
+        for (const auto& [group, expected] : groups) {
+            XkbLockGroup(own, XkbUseCoreKbd, group);
+            XSync(own, False);
+            QTRY_COMPARE_WITH_TIMEOUT(Tpatern::GetLayoutShortName(), expected, 10000);
+        }
+        QLocale::setDefault(had);
     }
 
     void findByTitle_data()
@@ -333,11 +410,21 @@ int main(int argc, char** argv)
 {
     if (argc >= 4 && qstrcmp(argv[1], "--child-window") == 0)
         return childWindow(argv[2], qstrcmp(argv[3], "polite") == 0);
+    // "--window-manager NAME": the same tests with that window manager framing every window.
+    const char* wm = nullptr;
+    if (argc >= 3 && qstrcmp(argv[1], "--window-manager") == 0) {
+        wm = argv[2];
+        for (int i = 3; i <= argc; ++i)
+            argv[i - 2] = argv[i];
+        argc -= 2;
+    }
     test_env::prepare();
     // Widgets go to the test's own X server, so that our windows are real X windows too.
     if (xvfb.start()) {
         qputenv("DISPLAY", xvfb.display);
         qputenv("QT_QPA_PLATFORM", "xcb");
+        if (wm && !windowManager.start(wm))
+            windowManagerMissing = "the window manager " + QByteArray(wm) + " could not start";
     }
     int rc = 0;
     {
@@ -346,6 +433,7 @@ int main(int argc, char** argv)
         QTEST_SET_MAIN_SOURCE_PATH
         rc = QTest::qExec(&tc, argc, argv);
     }
+    windowManager.stop();
     xvfb.stop();
     return rc;
 }
