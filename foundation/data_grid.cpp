@@ -131,7 +131,14 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
         filterBand_->relayout();
         footerBand_->relayout();
     };
-    connect(h, &QHeaderView::sectionMoved, this, [this, relayoutBands] {
+    connect(h, &QHeaderView::sectionMoved, this, [this, h, relayoutBands](int logical, int from, int to) {
+        // A column that may not move goes back to its place.
+        if (const int f = !applying_ && model_ && ds_ ? model_->fieldOfColumn(logical) : -1; f >= 0)
+            if (const Column* c = column(ds_->fieldDef(f).name); c && !c->moving) {
+                applying_ = true;
+                h->moveSection(to, from);
+                applying_ = false;
+            }
         captureHeader();
         relayoutBands();
     });
@@ -623,13 +630,15 @@ QString GridTableView::groupSummaryText(int sourceColumn, const QList<int>& show
 {
     const int f = model_ ? model_->fieldOfColumn(sourceColumn) : -1;
     const Column* c = f < 0 ? nullptr : column(ds_->fieldDef(f).name);
-    return c ? summaryText(footer ? c->groupFooter : c->group, sourceColumn, shownRows) : QString();
+    if (!c || (footer && !c->groupFooters))
+        return {};
+    return summaryText(footer ? c->groupFooter : c->group, sourceColumn, shownRows);
 }
 
 bool GridTableView::hasGroupFooters() const
 {
     for (const QString& f : visibleFields())
-        if (column(f)->groupFooter.kind != SummaryKind::None)
+        if (const Column* c = column(f); c->groupFooters && c->groupFooter.kind != SummaryKind::None)
             return true;
     return false;
 }

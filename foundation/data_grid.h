@@ -54,6 +54,9 @@ public:
         // may size it; applyColumnLook() shows changes made through column().
         Qt::Alignment headerAlignment{}, footerAlignment{};
         bool sizing = true;
+        // Whether the user may drag it to another place, and whether the grouped rows' footers
+        // show its group footer summary.
+        bool moving = true, groupFooters = true;
     };
 
     explicit GridTableView(QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "foundation/core/xlsx_number_format.h"
 
+#include <QCalendar>
 #include <QDate>
 #include <QList>
 #include <QStringList>
@@ -46,9 +47,9 @@ QList<Piece> pieces(const QString& code)
         } else if (ch == u'[') {
             const qsizetype end = code.indexOf(u']', i + 1);
             const QString inner = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
-            // Elapsed hours, minutes or seconds ([h], [mm]) stay format characters.
+            // Elapsed hours, minutes or seconds ([h], [mm]) stay format characters, bracketed.
             if (!inner.isEmpty() && QStringView(u"hHmMsS").contains(inner[0]))
-                add(false, inner);
+                add(false, u'[' + inner + u']');
             i = end < 0 ? code.size() : end;
         } else {
             add(false, QString(ch));
@@ -104,22 +105,25 @@ bool isDateCode(const QList<Piece>& ps)
     return false;
 }
 
+// A day counted from the epoch as the spreadsheet shows it: in the Julian calendar before the
+// Gregorian reform (1582-10-15), with no year 0, as LibreOffice shows dates before 1900.
+QCalendar::YearMonthDay calendarDay(const QDate& d)
+{
+    static const QDate reform(1582, 10, 15);
+    static const QCalendar julian(QCalendar::System::Julian);
+    if (d < reform && julian.isValid())
+        return julian.partsFromDate(d);
+    return {d.year(), d.month(), d.day()};
+}
+
+// `v` as a date and time under the format's runs. A negative serial counts days back from the
+// epoch and its fraction forward within the day (-0.25 is 18:00 of the day before), except
+// under elapsed hours, minutes or seconds ([h], [mm], [ss]), which show the signed duration.
 QString dateText(double v, const QList<Piece>& ps, bool date1904)
 {
     static const char* const months[] = {"January", "February", "March", "April", "May", "June",
                                          "July", "August", "September", "October", "November", "December"};
     static const char* const days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-    double whole = std::floor(v);
-    qint64 secs = std::llround((v - whole) * 86400.0);
-    if (secs >= 86400) {
-        whole += 1;
-        secs -= 86400;
-    }
-    // Serial 1 is 1900-01-01; the 1900 system counts a 29 February that never was.
-    const QDate base = date1904 ? QDate(1904, 1, 1) : whole < 61 ? QDate(1899, 12, 31)
-                                                                 : QDate(1899, 12, 30);
-    const QDate d = base.addDays(qint64(whole));
-    const int hour = int(secs / 3600), minute = int(secs / 60 % 60), second = int(secs % 60);
 
     bool twelve = false;
     for (const Piece& p : ps)
@@ -130,15 +134,22 @@ QString dateText(double v, const QList<Piece>& ps, bool date1904)
     struct Run {
         bool literal;
         QString text;
+        bool elapsed = false;
     };
     QList<Run> runs;
+    bool elapsed = false;
     for (const Piece& p : ps) {
         if (p.literal) {
             runs.append({true, p.text});
             continue;
         }
         for (qsizetype i = 0; i < p.text.size();) {
-            if (p.text.mid(i, 5).compare(u"AM/PM"_s, Qt::CaseInsensitive) == 0) {
+            if (p.text[i] == u'[') {
+                const qsizetype end = p.text.indexOf(u']', i);
+                runs.append({false, p.text.mid(i + 1, end - i - 1).toLower(), true});
+                elapsed = true;
+                i = end + 1;
+            } else if (p.text.mid(i, 5).compare(u"AM/PM"_s, Qt::CaseInsensitive) == 0) {
                 runs.append({false, u"AM/PM"_s});
                 i += 5;
             } else if (p.text.mid(i, 3).compare(u"A/P"_s, Qt::CaseInsensitive) == 0) {
@@ -155,8 +166,32 @@ QString dateText(double v, const QList<Piece>& ps, bool date1904)
             }
         }
     }
-    auto pad = [](int n, int width) { return QString::number(n).rightJustified(width, u'0'); };
-    QString out;
+
+    // Past any calendar's reach the number shows as it stands.
+    if (std::fabs(v) >= 1e11)
+        return generalText(v);
+    const bool negative = v < 0 && elapsed;
+    if (negative)
+        v = -v;
+    double whole = std::floor(v);
+    qint64 secs = std::llround((v - whole) * 86400.0);
+    if (secs >= 86400) {
+        whole += 1;
+        secs -= 86400;
+    }
+    const qint64 totalSecs = qint64(whole) * 86400 + secs;
+    // Serial 1 is 1900-01-01; the 1900 system counts a 29 February that never was, so serials 1
+    // to 60 start a day later than the rest.
+    const QDate base = date1904 ? QDate(1904, 1, 1) : whole >= 1 && whole < 61 ? QDate(1899, 12, 31)
+                                                                               : QDate(1899, 12, 30);
+    const QDate d = base.addDays(qint64(whole));
+    const QCalendar::YearMonthDay ymd = calendarDay(d);
+    const int hour = int(secs / 3600), minute = int(secs / 60 % 60), second = int(secs % 60);
+
+    auto pad = [](qint64 n, int width) -> QString {
+        return (n < 0 ? u"-"_s : QString()) + QString::number(n < 0 ? -n : n).rightJustified(width, u'0');
+    };
+    QString out = negative ? u"-"_s : QString();
     for (qsizetype k = 0; k < runs.size(); ++k) {
         const Run& r = runs[k];
         if (r.literal) {
@@ -165,14 +200,18 @@ QString dateText(double v, const QList<Piece>& ps, bool date1904)
         }
         const QChar c = r.text[0];
         const int n = int(r.text.size());
-        if (r.text == u"AM/PM"_s)
+        if (r.elapsed) {
+            const qint64 unit = c == u'h' ? 3600 : c == u'm' ? 60
+                                                             : 1;
+            out += pad(totalSecs / unit, n);
+        } else if (r.text == u"AM/PM"_s)
             out += hour < 12 ? u"AM"_s : u"PM"_s;
         else if (r.text == u"A/P"_s)
             out += hour < 12 ? u"A"_s : u"P"_s;
         else if (c == u'y')
-            out += n <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);
+            out += n <= 2 ? pad(std::abs(ymd.year) % 100, 2) : pad(ymd.year, 4);
         else if (c == u'd')
-            out += n <= 2 ? pad(d.day(), n) : n == 3 ? QString::fromLatin1(days[d.dayOfWeek() - 1]).left(3)
+            out += n <= 2 ? pad(ymd.day, n) : n == 3 ? QString::fromLatin1(days[d.dayOfWeek() - 1]).left(3)
                                                      : QString::fromLatin1(days[d.dayOfWeek() - 1]);
         else if (c == u'h')
             out += pad(twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour, qMin(n, 2));
@@ -193,9 +232,9 @@ QString dateText(double v, const QList<Piece>& ps, bool date1904)
             if (minutes)
                 out += pad(minute, qMin(n, 2));
             else if (n <= 2)
-                out += pad(d.month(), n);
+                out += pad(ymd.month, n);
             else {
-                const QString name = QString::fromLatin1(months[d.month() - 1]);
+                const QString name = QString::fromLatin1(months[ymd.month - 1]);
                 out += n == 3 ? name.left(3) : n == 4 ? name
                                                       : name.left(1);
             }
@@ -348,7 +387,7 @@ QString formatNumber(double v, const QString& code, bool date1904)
         return (negativeSection ? u"-"_s : QString()) + generalText(negativeSection ? std::fabs(v) : v);
     const QList<Piece> ps = pieces(section);
     if (isDateCode(ps))
-        return v < 0 ? generalText(v) : dateText(v, ps, date1904);
+        return dateText(negativeSection ? std::fabs(v) : v, ps, date1904);
     return numericText(v, ps, negativeSection);
 }
 

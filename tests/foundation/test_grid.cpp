@@ -371,6 +371,33 @@ private slots:
         QCOMPARE(next.column(), grid->sourceColumn(u"amount"_s));
     }
 
+    // A column that may not move stays in its place when dragged, and the others move around
+    // it; a column without group footers shows none there and alone makes no footer row.
+    void columnMovingAndGroupFooters()
+    {
+        grid->setDesignedColumns({u"id"_s, u"name"_s, u"amount"_s});
+        grid->column(u"name"_s)->moving = false;
+        QHeaderView* h = grid->cells()->horizontalHeader();
+        h->moveSection(h->visualIndex(grid->sourceColumn(u"name"_s)), 0);
+        QCOMPARE(grid->visibleFields(), (QStringList{u"id"_s, u"name"_s, u"amount"_s}));
+        h->moveSection(h->visualIndex(grid->sourceColumn(u"amount"_s)), 0);
+        QCOMPARE(grid->visibleFields(), (QStringList{u"amount"_s, u"id"_s, u"name"_s}));
+        grid->column(u"name"_s)->moving = true;
+
+        using Kind = GridTableView::SummaryKind;
+        const int name = grid->sourceColumn(u"name"_s);
+        for (const auto& f : {u"id"_s, u"amount"_s})
+            grid->column(f)->groupFooter = {};
+        grid->column(u"name"_s)->groupFooter = {Kind::Count, {}};
+        QVERIFY(grid->hasGroupFooters());
+        QCOMPARE(grid->groupSummaryText(name, {0, 1}, true).trimmed(), u"2"_s);
+        grid->column(u"name"_s)->groupFooters = false;
+        QVERIFY(!grid->hasGroupFooters());
+        QCOMPARE(grid->groupSummaryText(name, {0, 1}, true), QString());
+        grid->column(u"name"_s)->groupFooters = true;
+        grid->column(u"name"_s)->groupFooter = {};
+    }
+
     // --- columns that take no edit ---
     // Declared editable columns edit in place; the others refuse every edit, also a column
     // that a restored layout creates before the dataset brings it.

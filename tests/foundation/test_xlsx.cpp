@@ -279,6 +279,7 @@ private slots:
         QTest::newRow("date and time") << 45000.75 << u"d mmm yyyy h:mm AM/PM"_s << u"15 Mar 2023 6:00 PM"_s;
         QTest::newRow("minutes") << 0.5 + 5.0 / 1440 << u"hh:mm:ss"_s << u"12:05:00"_s;
         QTest::newRow("early 1900") << 59.0 << u"yyyy-mm-dd"_s << u"1900-02-28"_s;
+        QTest::newRow("elapsed hours") << 1.5 << u"[h]:mm:ss"_s << u"36:00:00"_s;
     }
     void numberFormats()
     {
@@ -286,6 +287,40 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, shown);
         QCOMPARE(xlsx::formatNumber(value, format), shown);
+    }
+
+    // Serials before the epoch show as LibreOffice shows them (Excel shows none): days counted
+    // back, the fraction forward within the day, Julian dates before the Gregorian reform.
+    void datesBeforeEpoch_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("epoch") << 0.0 << u"yyyy-mm-dd"_s << false << u"1899-12-30"_s;
+        QTest::newRow("day before") << -1.0 << u"yyyy-mm-dd"_s << false << u"1899-12-29"_s;
+        QTest::newRow("fraction forward") << -0.25 << u"yyyy-mm-dd hh:mm:ss"_s << false << u"1899-12-29 18:00:00"_s;
+        QTest::newRow("fraction two days") << -1.75 << u"yyyy-mm-dd hh:mm"_s << false << u"1899-12-28 06:00"_s;
+        QTest::newRow("time alone") << -1.0 << u"h:mm AM/PM"_s << false << u"12:00 AM"_s;
+        QTest::newRow("solar year typed") << -181425.0 << u"yyyy/mm/dd"_s << false << u"1403/04/01"_s;
+        QTest::newRow("julian names") << -181434.0 << u"ddd dd mmm yyyy"_s << false << u"Fri 23 Mar 1403"_s;
+        QTest::newRow("reform") << -115858.0 << u"yyyy-mm-dd"_s << false << u"1582-10-15"_s;
+        QTest::newRow("before reform") << -115859.0 << u"yyyy-mm-dd"_s << false << u"1582-10-04"_s;
+        QTest::newRow("year one") << -693594.0 << u"yyyy-mm-dd"_s << false << u"0001-01-02"_s;
+        QTest::newRow("before year one") << -700000.0 << u"yyyy-mm-dd"_s << false << u"-0018-06-20"_s;
+        QTest::newRow("elapsed") << -1.5 << u"[h]:mm:ss"_s << false << u"-36:00:00"_s;
+        QTest::newRow("elapsed minutes") << -0.5 << u"[mm]:ss"_s << false << u"-720:00"_s;
+        QTest::newRow("text section") << -5.0 << u"yyyy-mm-dd;\"neg\""_s << false << u"neg"_s;
+        QTest::newRow("1904") << -181434.0 << u"yyyy/mm/dd"_s << true << u"1407/03/24"_s;
+        QTest::newRow("1904 day before") << -1.0 << u"yyyy-mm-dd"_s << true << u"1903-12-31"_s;
+    }
+    void datesBeforeEpoch()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, format);
+        QFETCH(bool, date1904);
+        QFETCH(QString, shown);
+        QCOMPARE(xlsx::formatNumber(value, format, date1904), shown);
     }
 
     // The reader applies each cell's format: built-in ids and the workbook's own codes.
@@ -304,6 +339,7 @@ private slots:
         worksheet_write_number(ws, 0, 1, 2.5, custom);
         worksheet_write_number(ws, 0, 2, 45000, date);
         worksheet_write_number(ws, 0, 3, 2.5, nullptr);
+        worksheet_write_number(ws, 0, 4, -181425, date);
         QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
         xlsx::Workbook book;
         QString err;
@@ -313,6 +349,7 @@ private slots:
         QCOMPARE(s.text(0, 1), u"2.500"_s);
         QCOMPARE(s.text(0, 2), u"2023-03-15"_s);
         QCOMPARE(s.text(0, 3), u"2.5"_s);
+        QCOMPARE(s.text(0, 4), u"1403-04-01"_s);
     }
 
     // The writer puts the workbook under its name only when it is complete; a write that is
