@@ -19,8 +19,58 @@ const QString kNotWorkbook = u"فایل انتخاب شده کتاب کار اک
 const QString kTooLarge = u"فایل اکسل پس از باز شدن از اندازه مجاز بزرگتر است:\r%1"_s;
 const QString kDamaged = u"فایل اکسل آسیب دیده است:\r%1\r%2"_s;
 const QString kOutside = u"فایل اکسل به بخشی بیرون از خود اشاره می کند و پذیرفته نشد:\r%1\r%2"_s;
-
 using zip_parts::PartError;
+
+const QString kRowPastLast = u"ردیف %1 از آخرین ردیف کاربرگ (%2) بیشتر است"_s;
+const QString kRowNotAbove = u"ردیف %1 پس از ردیف %2 آمده است"_s;
+const QString kColPastLast = u"خانه ای در ردیف %1 از آخرین ستون کاربرگ (XFD) بیشتر است"_s;
+const QString kTextTooLong = u"متن یک خانه از %1 نویسه بیشتر است"_s;
+
+// The longest run of bytes between two markup characters that the parser is handed: a cell
+// text at the limit, written with character references throughout, fits in it.
+constexpr qint64 kMaxRunBytes = qint64(kMaxCellChars) * 12;
+
+// Hands a part's bytes on to the XML parser, but no run of text or markup longer than
+// kMaxRunBytes: the parser gathers a text whole before it returns any of it, so a huge cell
+// text is refused here, before it is in memory.
+class RunBound final : public QIODevice {
+public:
+    explicit RunBound(QIODevice* in) : in_(in) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return failure_ != PartError::None || (in_->atEnd() && QIODevice::atEnd()); }
+    // Broken for a long run of text or markup (a cell text past the limit), TooLarge for a
+    // long run of blanks (padding that only swells the part).
+    PartError failure() const { return failure_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (failure_ != PartError::None)
+            return -1;
+        const qint64 n = in_->read(data, maxSize);
+        for (qint64 i = 0; i < n; ++i) {
+            const char ch = data[i];
+            if (ch == '<' || ch == '>') {
+                run_ = 0;
+                blank_ = true;
+                continue;
+            }
+            blank_ = blank_ && (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t');
+            if (++run_ > kMaxRunBytes) {
+                failure_ = blank_ ? PartError::TooLarge : PartError::Broken;
+                return -1;
+            }
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice* in_;
+    qint64 run_ = 0;
+    bool blank_ = true;
+    PartError failure_ = PartError::None;
+};
 
 // The text of a string item (<si> or <is>): its <t> and the <t> of its runs, without the
 // phonetic runs (<rPh>).
@@ -34,7 +84,7 @@ QString readStringItem(QXmlStreamReader& x)
         if (tok == QXmlStreamReader::StartElement) {
             if (x.name() == u"rPh"_s)
                 ++phonetic;
-            else if (x.name() == u"t"_s && phonetic == 0)
+            else if (x.name() == u"t"_s && phonetic == 0 && text.size() <= kMaxCellChars)
                 text += x.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (tok == QXmlStreamReader::EndElement) {
             if (x.name() == u"rPh"_s)
@@ -113,7 +163,9 @@ bool refusedDocumentType(QXmlStreamReader::TokenType tok, QString* detail)
 bool readSheet(QXmlStreamReader& x, const QStringList& shared, const NumberFormats& formats, Sheet* sheet,
                QString* detail)
 {
-    int row = -1, col = -1;
+    // `row` and `col` are 0-based; `rowElement` is the row of the last <row>. Rows come in
+    // rising order and within the sheet's limits, so the last row is never past them.
+    int row = -1, col = -1, rowElement = -1;
     while (!x.atEnd()) {
         const auto token = x.readNext();
         if (refusedDocumentType(token, detail))
@@ -121,9 +173,25 @@ bool readSheet(QXmlStreamReader& x, const QStringList& shared, const NumberForma
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (x.name() == u"row"_s) {
-            bool ok = false;
-            const int r = x.attributes().value(u"r"_s).toInt(&ok);
-            row = ok && r > 0 ? r - 1 : row + 1;
+            const auto attrs = x.attributes();
+            qint64 r = qint64(row) + 2; // 1-based: the row after the last one
+            if (attrs.hasAttribute(u"r"_s)) {
+                bool ok = false;
+                r = attrs.value(u"r"_s).trimmed().toLongLong(&ok);
+                if (!ok || r < 1) {
+                    *detail = u"row %1"_s.arg(attrs.value(u"r"_s).left(20).toString());
+                    return false;
+                }
+            }
+            if (r > kMaxRows) {
+                *detail = kRowPastLast.arg(r).arg(kMaxRows);
+                return false;
+            }
+            if (r - 1 <= rowElement) {
+                *detail = kRowNotAbove.arg(r).arg(rowElement + 1);
+                return false;
+            }
+            row = rowElement = int(r - 1);
             col = -1;
             continue;
         }
@@ -137,6 +205,10 @@ bool readSheet(QXmlStreamReader& x, const QStringList& shared, const NumberForma
         }
         if (r < 0)
             r = 0;
+        if (c >= kMaxCols) {
+            *detail = kColPastLast.arg(r + 1);
+            return false;
+        }
         row = r;
         col = c;
         const QString type = attrs.value(u"t"_s).toString();
@@ -158,6 +230,10 @@ bool readSheet(QXmlStreamReader& x, const QStringList& shared, const NumberForma
         }
         if (!haveValue)
             continue;
+        if (value.size() > kMaxCellChars) {
+            *detail = kTextTooLong.arg(kMaxCellChars);
+            return false;
+        }
         QString text;
         if (type == u"s"_s) {
             bool ok = false;
@@ -191,7 +267,7 @@ bool cellRef(const QString& ref, int* row, int* col)
     qint64 c = 0;
     while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
         c = c * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
-        if (c > 16384)
+        if (c > kMaxCols)
             return false;
         ++i;
     }
@@ -199,7 +275,7 @@ bool cellRef(const QString& ref, int* row, int* col)
         return false;
     bool ok = false;
     const qint64 r = ref.mid(i).toLongLong(&ok);
-    if (!ok || r < 1 || r > 1048576 || !ref[i].isDigit())
+    if (!ok || r < 1 || r > kMaxRows || !ref[i].isDigit())
         return false;
     *row = int(r - 1);
     *col = int(c - 1);
@@ -297,17 +373,23 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
         if (e != PartError::None && e != PartError::Missing)
             return fail(e, sharedPart);
         if (in) {
-            QXmlStreamReader x(in.get());
+            RunBound bounded(in.get());
+            QXmlStreamReader x(&bounded);
             QString detail;
             bool refused = false;
             while (!x.atEnd() && !refused) {
                 const auto token = x.readNext();
                 refused = refusedDocumentType(token, &detail);
-                if (token == QXmlStreamReader::StartElement && x.name() == u"si"_s)
+                if (token == QXmlStreamReader::StartElement && x.name() == u"si"_s) {
                     shared.append(readStringItem(x));
+                    if (shared.last().size() > kMaxCellChars)
+                        return fail(PartError::Broken, sharedPart + u' ' + kTextTooLong.arg(kMaxCellChars));
+                }
             }
             if (in->failure() != PartError::None)
                 return fail(in->failure(), sharedPart);
+            if (bounded.failure() != PartError::None)
+                return fail(bounded.failure(), sharedPart + u' ' + kTextTooLong.arg(kMaxCellChars));
             // An empty part holds no strings.
             if (refused || (x.hasError() && in->bytesRead() > 0))
                 return fail(PartError::Broken, sharedPart);
@@ -327,13 +409,16 @@ bool Workbook::load(const QString& file, QString* error, qint64 maxPartBytes)
         std::unique_ptr<zip_parts::PartStream> in;
         if (const PartError e = zip.open(part, &in); e != PartError::None)
             return fail(e == PartError::Missing ? PartError::Broken : e, part);
-        QXmlStreamReader x(in.get());
+        RunBound bounded(in.get());
+        QXmlStreamReader x(&bounded);
         Sheet sheet;
         sheet.name = name;
         QString detail;
         const bool read = readSheet(x, shared, formats, &sheet, &detail);
         if (in->failure() != PartError::None)
             return fail(in->failure(), part);
+        if (bounded.failure() != PartError::None)
+            return fail(bounded.failure(), part + u' ' + kTextTooLong.arg(kMaxCellChars));
         if (!read)
             return fail(PartError::Broken, part + u' ' + detail);
         sheets_.append(std::move(sheet));

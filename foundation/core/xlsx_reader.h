@@ -2,8 +2,9 @@
 // Reads the cells of an .xlsx workbook as the text they show: shared and inline strings,
 // numbers as their cell's number format shows them (General: plain decimals), Booleans as
 // TRUE/FALSE. Sheets keep the workbook's order. A file that is not a workbook, whose parts
-// expand past a sane size, declare a document type (entities) or lie outside the archive, or
-// whose XML is broken, is refused with a message for the user; nothing is read from it.
+// expand past a sane size, declare a document type (entities) or lie outside the archive,
+// whose XML is broken, or that holds rows, columns or cell texts past the spreadsheet's own
+// limits, is refused with a message for the user; nothing is read from it.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -14,6 +15,11 @@ namespace xlsx {
 inline constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
 // The most expanded bytes read from one workbook in all.
 inline constexpr qint64 kMaxWorkbookBytes = 1024LL * 1024 * 1024;
+
+// The spreadsheet's own limits: a workbook holding more is damaged.
+inline constexpr int kMaxRows = 1048576;
+inline constexpr int kMaxCols = 16384;
+inline constexpr int kMaxCellChars = 32767;
 
 // A cell reference such as "B12" as a 0-based row and column; false when it is none.
 bool cellRef(const QString& ref, int* row, int* col);

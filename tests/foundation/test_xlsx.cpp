@@ -234,6 +234,83 @@ private slots:
         QVERIFY(wb.sheets().isEmpty());
     }
 
+    // What no workbook holds is refused as damage: rows past the last one or not above the row
+    // before, cells past the last column, cell texts longer than a cell takes. At the limits
+    // the workbook reads.
+    void refusesPastTheLimits_data()
+    {
+        QTest::addColumn<QByteArray>("rows");    // the sheet's <sheetData>
+        QTest::addColumn<QByteArray>("strings"); // the shared strings part; empty for none
+        QTest::addColumn<QString>("refusal");    // a piece of the message; empty: read
+        QTest::addColumn<int>("lastRow");
+        QTest::addColumn<int>("lastCol");
+        auto inl = [](const QByteArray& ref, const QByteArray& text) -> QByteArray {
+            return "<c" + (ref.isEmpty() ? QByteArray() : " r=\"" + ref + "\"") + " t=\"inlineStr\"><is><t>" + text +
+                   "</t></is></c>";
+        };
+        const QByteArray full(xlsx::kMaxCellChars, 'x');
+        const QByteArray over(xlsx::kMaxCellChars + 1, 'x');
+        const QString past = u"بیشتر است"_s;
+        QTest::newRow("last row and column") << "<row r=\"1048576\">" + inl("XFD1048576", "a") + "</row>" << QByteArray()
+                                             << QString() << 1048575 << 16383;
+        QTest::newRow("row past the last") << "<row r=\"1048577\">" + inl("", "a") + "</row>" << QByteArray() << past
+                                           << 0 << 0;
+        QTest::newRow("row at the largest int") << "<row r=\"2147483647\">" + inl("", "a") + "</row>" << QByteArray()
+                                                << past << 0 << 0;
+        QTest::newRow("row past 64 bits") << "<row r=\"99999999999999999999\"/>"_ba << QByteArray() << u"row"_s << 0 << 0;
+        QTest::newRow("row after the last without a number")
+            << "<row r=\"1048576\"/><row>" + inl("", "a") + "</row>" << QByteArray() << past << 0 << 0;
+        QTest::newRow("row repeated") << "<row r=\"3\"/><row r=\"3\"/>"_ba << QByteArray() << u"پس از ردیف 3"_s << 0 << 0;
+        QTest::newRow("row going back") << "<row r=\"5\"/><row r=\"2\"/>"_ba << QByteArray() << u"پس از ردیف 5"_s << 0 << 0;
+        QTest::newRow("rows without numbers") << "<row>" + inl("", "a") + "</row><row>" + inl("", "b") + inl("", "c") +
+                                                     "</row>"
+                                              << QByteArray() << QString() << 1 << 1;
+        QTest::newRow("cell past the last column") << "<row r=\"1\">" + inl("XFD1", "a") + inl("", "b") + "</row>"
+                                                   << QByteArray() << u"ستون"_s << 0 << 0;
+        QTest::newRow("inline text at the limit") << "<row r=\"1\">" + inl("A1", full) + "</row>" << QByteArray()
+                                                  << QString() << 0 << 0;
+        QTest::newRow("inline text past the limit") << "<row r=\"1\">" + inl("A1", over) + "</row>" << QByteArray()
+                                                    << u"32767"_s << 0 << 0;
+        QTest::newRow("inline text in runs past the limit")
+            << "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>" + full + "</t></r><r><t>y</t></r></is></c></row>"
+            << QByteArray() << u"32767"_s << 0 << 0;
+        QTest::newRow("formula text past the limit")
+            << "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>1</f><v>" + over + "</v></c></row>" << QByteArray() << u"32767"_s
+            << 0 << 0;
+        QTest::newRow("shared string past the limit") << "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"_ba
+                                                      << "<sst><si><t>" + over + "</t></si></sst>" << u"32767"_s << 0 << 0;
+        // Far longer than any cell: refused before the text is gathered.
+        QTest::newRow("text of 64 MB") << "<row r=\"1\">" + inl("A1", QByteArray(64 << 20, 'x')) + "</row>"
+                                       << QByteArray() << u"32767"_s << 0 << 0;
+    }
+    void refusesPastTheLimits()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, strings);
+        QFETCH(QString, refusal);
+        QList<QPair<QString, QByteArray>> entries{
+            {u"xl/workbook.xml"_s, "<workbook xmlns:r=\"r\"><sheets><sheet name=\"s\" sheetId=\"1\" "
+                                   "r:id=\"rId1\"/></sheets></workbook>"},
+            {u"xl/_rels/workbook.xml.rels"_s, "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                                              "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {u"xl/worksheets/sheet1.xml"_s, "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}};
+        if (!strings.isEmpty())
+            entries.append({u"xl/sharedStrings.xml"_s, strings});
+        const QString file = writeZip(u"limits.xlsx"_s, entries);
+        xlsx::Workbook wb;
+        QString err;
+        const bool read = wb.load(file, &err);
+        if (refusal.isEmpty()) {
+            QVERIFY2(read, qPrintable(err));
+            QTEST(wb.sheets().first().lastRow(), "lastRow");
+            QTEST(wb.sheets().first().lastCol(), "lastCol");
+            return;
+        }
+        QVERIFY2(!read, qPrintable(u"last row %1"_s.arg(wb.sheets().value(0).lastRow())));
+        QVERIFY2(err.contains(u"آسیب دیده"_s) && err.contains(refusal) && err.contains(file), qPrintable(err));
+        QVERIFY(wb.sheets().isEmpty());
+    }
+
     // An empty shared strings part holds no strings; the sheet's inline strings still read.
     void emptySharedStrings()
     {

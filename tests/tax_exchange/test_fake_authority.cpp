@@ -38,6 +38,15 @@ QJsonObject json(const QByteArray& body)
     return QJsonDocument::fromJson(body).object();
 }
 
+// Starts an instance that keeps its record under `record`; an error text, empty on success.
+QString startRecording(FakeAuthorityProcess& instance, const QTemporaryDir& record, const QString& name)
+{
+    qputenv("TAX_AUTHORITY_RECORD", QFile::encodeName(record.path()));
+    const QString started = instance.start({{}, {}, name});
+    qunsetenv("TAX_AUTHORITY_RECORD");
+    return started;
+}
+
 QString sign(const QString& text, const exchange::RsaKeyPair& key)
 {
     return exchange::Sign_RSA(text.toUtf8(), key.privatePem.view()).valueOrThrow();
@@ -399,10 +408,8 @@ private slots:
     void recordFolder()
     {
         QTemporaryDir record;
-        qputenv("TAX_AUTHORITY_RECORD", QFile::encodeName(record.path()));
         FakeAuthorityProcess recorded;
-        const QString started = recorded.start({{}, {}, u"recorded"_s});
-        qunsetenv("TAX_AUTHORITY_RECORD");
+        const QString started = startRecording(recorded, record, u"recorded"_s);
         QVERIFY2(started.isEmpty(), qPrintable(started));
         recorded.trust(kFiscal, taxpayer.publicPem);
         target = &recorded;
@@ -439,6 +446,39 @@ private slots:
         QCOMPARE(numbers.size(), 2);
         QCOMPARE(issued.value(numbers[0]).toString(), recordedToken);
         QCOMPARE(issued.value(numbers[1]).toString(), secondToken);
+    }
+
+    // A taxpayer whose key changes twice: the record keeps the replaced keys in the order they
+    // were replaced, beside the current one, so every recorded request can still be checked.
+    void recordKeepsEveryKey()
+    {
+        QTemporaryDir record;
+        FakeAuthorityProcess recorded;
+        const QString started = startRecording(recorded, record, u"rekeyed"_s);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const exchange::RsaKeyPair third = exchange::generateRsaKeyPair(2048).valueOrThrow();
+        target = &recorded;
+        const exchange::RsaKeyPair* inTurn[] = {&taxpayer, &other, &third};
+        for (const exchange::RsaKeyPair* key : inTurn) {
+            recorded.trust(kFiscal, key->publicPem);
+            QVERIFY(!getToken(kFiscal, *key).isEmpty());
+            QVERIFY(!getToken(kFiscal, *key).isEmpty()); // the same key again is kept once
+        }
+        target = &authority;
+        recorded.stop();
+
+        const QStringList folders = QDir(record.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        const QDir keys(record.filePath(folders.first() + u"/taxpayer_keys"_s));
+        QCOMPARE(keys.entryList(QDir::Files, QDir::Name),
+                 QStringList({u"A1B2C3.1.pem"_s, u"A1B2C3.2.pem"_s, u"A1B2C3.pem"_s}));
+        auto kept = [&](const QString& name) {
+            QFile f(keys.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QCOMPARE(kept(u"A1B2C3.1.pem"_s), taxpayer.publicPem);
+        QCOMPARE(kept(u"A1B2C3.2.pem"_s), other.publicPem);
+        QCOMPARE(kept(u"A1B2C3.pem"_s), third.publicPem);
     }
 };
 

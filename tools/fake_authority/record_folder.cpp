@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -58,4 +59,23 @@ void RecordFolder::writePrivate(const QString& relativeName, QByteArrayView byte
         return;
     std::lock_guard lock(mutex_);
     writeStateFile(dir_ + u'/' + relativeName, bytes, true);
+}
+
+void RecordFolder::keepTaxpayerKey(const QString& fiscalId, QByteArrayView pem)
+{
+    if (!active())
+        return;
+    std::lock_guard lock(mutex_);
+    const QString keys = dir_ + u"/taxpayer_keys/"_s;
+    const QString current = keys + fiscalId + u".pem"_s;
+    if (QFileInfo::exists(current)) {
+        QString error;
+        if (readStateFile(current, &error) == pem)
+            return;
+        int n = 1;
+        while (QFileInfo::exists(keys + fiscalId + u'.' + QString::number(n) + u".pem"_s))
+            ++n;
+        QFile::rename(current, keys + fiscalId + u'.' + QString::number(n) + u".pem"_s);
+    }
+    writeStateFile(current, pem, false);
 }

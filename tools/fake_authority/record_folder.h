@@ -20,6 +20,10 @@ public:
     void copy(const QString& source, const QString& relativeName);
     // Writes (or replaces) a file of the record, readable by the owner only.
     void writePrivate(const QString& relativeName, QByteArrayView bytes);
+    // Keeps a taxpayer's key as taxpayer_keys/<fiscal id>.pem. A different key already kept
+    // there moves aside to <fiscal id>.1.pem, .2.pem, ... in the order the keys were replaced,
+    // so requests signed with an earlier key can still be checked.
+    void keepTaxpayerKey(const QString& fiscalId, QByteArrayView pem);
 
 private:
     QString dir_;

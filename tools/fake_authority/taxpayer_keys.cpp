@@ -25,9 +25,11 @@ std::optional<QByteArray> TaxpayerKeys::publicPem(const QString& fiscalId) const
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // The bytes checked are the bytes kept, even when the key changes meanwhile.
+    const QByteArray pem = f.readAll();
     if (record_)
-        record_->copy(path, u"taxpayer_keys/"_s + fiscalId + u".pem"_s);
-    return f.readAll();
+        record_->keepTaxpayerKey(fiscalId, pem);
+    return pem;
 }
 
 void TaxpayerKeys::recordAll() const
@@ -35,6 +37,10 @@ void TaxpayerKeys::recordAll() const
     if (!record_ || !record_->active())
         return;
     const QStringList files = QDir(dir_).entryList({u"*.pem"_s}, QDir::Files, QDir::Name);
-    for (const QString& name : files)
-        record_->copy(dir_ + u'/' + name, u"taxpayer_keys/"_s + name);
+    for (const QString& name : files) {
+        const QString fiscalId = name.chopped(4);
+        QFile f(dir_ + u'/' + name);
+        if (isSafeFiscalId(fiscalId) && f.open(QIODevice::ReadOnly))
+            record_->keepTaxpayerKey(fiscalId, f.readAll());
+    }
 }
