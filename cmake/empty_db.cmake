@@ -1,7 +1,7 @@
 # cmake -DSRC=database -DOUT=dir -DVERSION=ver -P empty_db.cmake
-# The empty database the tool's create command starts from, as a dump in SQL text (what
-# pg_dump's plain format writes, restored with psql in one transaction): the files of
-# database/ in the order scripts/db-init runs them, without the script runner's GO lines.
+# The empty database the tool's create command starts from, as SQL text that the tool's
+# script runner runs on the server (one batch, so one transaction): the files of database/
+# in the order scripts/db-init runs them, without the script runner's GO lines.
 # Its log names what it was made from. The folder of reference report templates is made
 # beside it.
 cmake_minimum_required(VERSION 3.25)

@@ -121,6 +121,11 @@ Result runOnTarget(const QString& program, const QStringList& args, const Login&
                  login.password, reportFile, timeoutMs, keepAlive);
 }
 
+Result runOffline(const QString& program, const QStringList& args, const QString& reportFile, int timeoutMs)
+{
+    return start(program, args, QString(), reportFile, timeoutMs, [] { QCoreApplication::processEvents(); });
+}
+
 QString failureText(const Result& r, const QString& reportFile)
 {
     if (r.started && r.finished && r.exitCode == 0)

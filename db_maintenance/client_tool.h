@@ -44,6 +44,10 @@ QString failureText(const Result& r, const QString& reportFile);
 QString runAlive(const QString& program, const QStringList& args, const Login& login, const QString& database,
                  const QString& reportFile, int timeoutMs);
 
+// As run(), for a program that reads only files and connects to no server (pg_restore
+// --list).
+Result runOffline(const QString& program, const QStringList& args, const QString& reportFile, int timeoutMs);
+
 // As run(), for a program that takes the connection string as its last argument and has no
 // --dbname (pg_amcheck).
 Result runOnTarget(const QString& program, const QStringList& args, const Login& login, const QString& database,

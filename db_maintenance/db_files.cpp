@@ -1,14 +1,22 @@
 #include "db_maintenance/db_files.h"
 
 #include "db_maintenance/client_tool.h"
+#include "db_maintenance/dbfiles_texts.h"
 #include "db_maintenance/dbtool_texts.h"
+#include "db_maintenance/script_runner.h"
 #include "db_maintenance/sql_names.h"
+#include "foundation/connection.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/process_setup.h"
+#include "foundation/core/text_decode.h"
 #include "foundation/dataset_sql.h"
+#include "foundation/upatern.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -54,23 +62,80 @@ bool isCustomDump(const QString& file)
     return f.open(QIODevice::ReadOnly) && f.read(5) == "PGDMP";
 }
 
-QString restore(const client_tool::Login& login, const QString& database, const QString& file, bool tablespaces,
-                const QString& reportFile, int timeoutMs)
+QString dumpOwner(const QString& file, const QString& reportFile, int timeoutMs)
 {
     if (!isCustomDump(file))
-        return client_tool::runAlive(u"psql"_s, {u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-1"_s, u"-f"_s, file},
-                                     login, database, reportFile, timeoutMs);
+        return {};
+    // The list of the archive's entries; with --create it names the database's own entry
+    // ("DATABASE - name owner"), which a restore into another database leaves out.
+    const client_tool::Result r =
+        client_tool::runOffline(u"pg_restore"_s, {u"--list"_s, u"--create"_s, QFileInfo(file).absoluteFilePath()}, reportFile, timeoutMs);
+    if (!client_tool::failureText(r, reportFile).isEmpty())
+        return {};
+    QFile f(reportFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression entry(u"^\\d+; 1262 \\d+ DATABASE - \\S+ (.+)$"_s);
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QRegularExpressionMatch m = entry.match(QString::fromUtf8(line).trimmed());
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return {};
+}
+
+namespace {
+
+// SQL text through the script runner on a connection of its own, as `owner`.
+QString restoreText(const client_tool::Login& login, const QString& database, const QString& owner,
+                    const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return file + u"\r"_s + f.errorString();
+    const QString script = text_decode::decode(f.readAll());
+    if (const int line = script_runner::clientCommandLine(script))
+        return dbfiles_texts::kClientCommand.arg(line);
+    Connection c(u"restore_"_s + QUuid::createUuid().toString(QUuid::Id128));
+    c.setServer(login.server, login.port);
+    c.setDatabase(database);
+    c.setLogin(login.user, login.password);
+    try {
+        c.open();
+    } catch (const RuntimeError& e) {
+        return e.message();
+    }
+    QString failed;
+    if (!owner.isEmpty())
+        failed = script_runner::runUntilFailure(c, u"set role "_s + sql_names::quoted(owner));
+    if (failed.isEmpty())
+        failed = script_runner::runUntilFailure(c, script);
+    c.close();
+    return failed;
+}
+
+} // namespace
+
+QString restore(const client_tool::Login& login, const QString& database, const QString& owner, const QString& file,
+                bool tablespaces, const QString& reportFile, int timeoutMs)
+{
+    if (!isCustomDump(file))
+        return restoreText(login, database, owner, file);
+    // --role: the restore runs as the owner, and with --no-owner all it makes is the owner's.
     QStringList args{u"--no-owner"_s, u"--exit-on-error"_s, u"--single-transaction"_s};
+    if (!owner.isEmpty())
+        args << u"--role="_s + owner;
     if (!tablespaces)
         args << u"--no-tablespaces"_s;
-    args << file;
+    // Whole, so that no file name is read as an option.
+    args << QFileInfo(file).absoluteFilePath();
     return client_tool::runAlive(u"pg_restore"_s, args, login, database, reportFile, timeoutMs);
 }
 
-QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QString& database, const QString& file,
-                      bool tablespaces, const QString& reportFile, int timeoutMs)
+QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QString& database, const QString& owner,
+                      const QString& file, bool tablespaces, const QString& reportFile, int timeoutMs)
 {
-    const QString failed = restore(login, database, file, tablespaces, reportFile, timeoutMs);
+    const QString failed = restore(login, database, owner, file, tablespaces, reportFile, timeoutMs);
     if (!failed.isEmpty())
         tidy(c, u"drop database if exists "_s + sql_names::quoted(database) + u" with (force)"_s);
     return failed;
@@ -104,6 +169,17 @@ QString endSessionsStatement()
 {
     return u"select pg_terminate_backend(pid) from pg_stat_activity "
            u"where datname = ?::text::name and pid <> pg_backend_pid() and backend_type = 'client backend'"_s;
+}
+
+void actAsOwner(Tpatern& p, Connection& con)
+{
+    // A login that may act as the owner does; one that may not (a login of its own rights
+    // alone) makes what it makes as itself.
+    const QString owner = p.datasetretunstr_ex(
+        con, u"select pg_get_userbyid(datdba)::text as str from pg_database where datname = current_database() "
+             u"and datdba <> (select oid from pg_roles where rolname = current_user) and pg_has_role(datdba, 'MEMBER')"_s);
+    if (!owner.isEmpty())
+        p.execsqlcon(con, u"set role "_s + sql_names::quoted(owner));
 }
 
 void tidy(Connection& c, const QString& sql)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class Connection;
+class Tpatern;
 namespace client_tool {
 struct Login;
 }
@@ -34,18 +35,24 @@ QString archiveTablespace(const QString& fsname, const QString& name);
 // True when the file is a dump in pg_dump's custom format (else it is read as SQL text).
 bool isCustomDump(const QString& file);
 
-// Restores the dump `file` into the existing, empty `database`: pg_restore for the custom
-// format (the objects owned by the login; the tablespaces kept only with `tablespaces`),
-// else psql in one transaction. Empty when it ended well, else why not.
-QString restore(const client_tool::Login& login, const QString& database, const QString& file, bool tablespaces,
-                const QString& reportFile, int timeoutMs);
+// The owner a custom-format dump records for the database it was made of; empty when it
+// records none (SQL text, a broken file).
+QString dumpOwner(const QString& file, const QString& reportFile, int timeoutMs);
+
+// Restores the dump `file` into the existing, empty `database`, as `owner` (empty: as the
+// login), so that every object it makes is the owner's: pg_restore for the custom format (the
+// tablespaces kept only with `tablespaces`), else the text batch by batch through the script
+// runner, stopping at the first failing batch; a text that holds a client program's commands
+// is refused unread. Empty when it ended well, else why not.
+QString restore(const client_tool::Login& login, const QString& database, const QString& owner, const QString& file,
+                bool tablespaces, const QString& reportFile, int timeoutMs);
 
 // restore() into `database`, which is dropped again when the restore fails, so that nothing
 // half made stays behind.
-QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QString& database, const QString& file,
-                      bool tablespaces, const QString& reportFile, int timeoutMs);
+QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QString& database, const QString& owner,
+                      const QString& file, bool tablespaces, const QString& reportFile, int timeoutMs);
 
-// pg_dump -Fc of `database` into `target` (its log into `reportFile`, in detail with
+// pg_dump -Fc of `database` (which records the database's owner) into `target` (its log into `reportFile`, in detail with
 // `verbose`), written under a working name and put in place, replacing an older file, only
 // once it is whole; readable by its owner alone. Empty when done, else why not.
 QString dump(const client_tool::Login& login, const QString& database, const QString& target, bool verbose,
@@ -55,6 +62,11 @@ QString dump(const client_tool::Login& login, const QString& database, const QSt
 // The server's own workers (autovacuum among them) are left alone: a login that is no
 // superuser may not end them, and the server stops them itself for a rename or a drop.
 QString endSessionsStatement();
+
+// Makes `con`, open on a database, act as that database's owner when its login may (a
+// superuser, a member of the owner) and is not the owner itself, so that what the session
+// makes is the owner's. A server error ends the command with the standard message.
+void actAsOwner(Tpatern& p, Connection& con);
 
 // A statement that tidies up after a failure that is already the command's message: its own
 // failure is not reported.

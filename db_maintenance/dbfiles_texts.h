@@ -39,5 +39,9 @@ inline const QString kRestoreFailed = QStringLiteral("بازیابی انجام 
 inline const QString kAttachFailed = QStringLiteral("بار کردن دیتابیس انجام نشد:");
 inline const QString kArchiveNeedsSuperuser =
     QStringLiteral("تنظیم آرشیو انجام نشد: ساختن فضای جدول (tablespace) کار کاربر مدیر سرور (superuser) است");
+inline const QString kClientCommand = QStringLiteral(
+    "فایل فرمان برنامه psql دارد (سطر %1 با \\ شروع می شود) و اجرا نشد: فقط فایل پشتیبان برنامه و اسکریپت SQL بدون "
+    "فرمان های psql بار می شود");
+inline const QString kLeftoverDropped = QStringLiteral("نسخه موقت یک بازیابی ناتمام از سرور حذف شد: ");
 inline const QString kFolderIsLink = QStringLiteral("پوشه دیتابیس یک پیوند است و فایل های آن پاک نشد:\r");
 } // namespace dbfiles_texts

@@ -18,6 +18,28 @@ namespace {
 // pg_amcheck's exit status when it ran to its end and found something to report.
 constexpr int kFindings = 2;
 
+// The database's own tables that the login may vacuum and analyse, as one list of quoted
+// names: the server's shared catalogs are left out, and so is what another owner keeps from
+// a login that owns neither the table nor the database. A statement on the whole database
+// would print a warning for each of them on the program's standard error.
+QString ownTables(Tpatern& p, Connection& con)
+{
+    return p.datasetretunstr_ex(
+        con, u"select string_agg(format('%I.%I', n.nspname, c.relname), ', ' order by n.nspname, c.relname) as str "
+             u"from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+             u"where c.relkind in ('r', 'm', 'p') and not c.relisshared and c.relpersistence <> 't' "
+             u"and (pg_has_role(c.relowner, 'USAGE') or pg_has_role((select datdba from pg_database "
+             u"where datname = current_database()), 'USAGE'))"_s);
+}
+
+// `statement` followed by the list of tables; nothing when there is none.
+void onOwnTables(Tpatern& p, Connection& con, const QString& statement)
+{
+    const QString tables = ownTables(p, con);
+    if (!tables.isEmpty())
+        p.execsqlcon(con, statement + u' ' + tables);
+}
+
 QString reportText(const QString& file)
 {
     QFile f(file);
@@ -50,18 +72,18 @@ QString sp_sys_rapair(Tpatern& p, Connection& con, const client_tool::Login& log
 
 void sp_sys_optimize_log(Tpatern& p, Connection& con)
 {
-    p.execsqlcon(con, u"vacuum (full, analyze)"_s);
+    onOwnTables(p, con, u"vacuum (full, analyze)"_s);
     checkpoint(p, con);
 }
 
 void sp_sys_recompile_all_obj(Tpatern& p, Connection& con)
 {
-    p.execsqlcon(con, u"analyze"_s);
+    onOwnTables(p, con, u"analyze"_s);
 }
 
 void sp_sys_after_script(Tpatern& p, Connection& con)
 {
-    p.execsqlcon(con, u"analyze"_s);
+    onOwnTables(p, con, u"analyze"_s);
 }
 
 void checkpoint(Tpatern& p, Connection& con)

@@ -1,7 +1,9 @@
 // Tpatern: the database tool's opening, the SQL services on its own connections, the script
-// runner and psql, and the text replacement in files that fills script templates.
+// runner and the osql road (the runner with a report), and the text replacement in files that fills script templates.
 #include "db_maintenance/client_tool.h"
+#include "db_maintenance/db_files.h"
 #include "db_maintenance/dbtool_texts.h"
+#include "db_maintenance/sql_names.h"
 #include "db_maintenance/script_runner.h"
 #include "db_maintenance/u_databasetoll.h"
 #include "foundation/core/errors.h"
@@ -17,9 +19,16 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
+
+namespace {
+
+const QString kReportFailure = u"خطا: "_s;
+
+} // namespace
 
 void Tpatern::sql_ui(bool updater)
 {
@@ -119,22 +128,39 @@ void Tpatern::runsql(Connection& acon, const QString& afile)
 }
 
 void Tpatern::runsql_ref(const QString& aase, int port, const QString& aadb, const QString& aau, const QString& aap,
-                         const QString& aafile, const QString& aarep)
+                         const QString& aafile, const QString& aarep, bool asOwner)
 {
-    if (!QFile::exists(aafile))
+    QFile in(aafile);
+    if (!in.exists())
         return;
-    const client_tool::Login login{aase, port, aau, aap};
-    const client_tool::Result r =
-        client_tool::run(u"psql"_s, {u"-X"_s, u"-v"_s, u"ON_ERROR_STOP=0"_s, u"-f"_s, aafile}, login, aadb, aarep,
-                         clientToolTimeoutMs, [] { QCoreApplication::processEvents(); });
-    if (!r.started)
-        raiser(r.error);
-    // What kept psql from ending goes where its own errors are read: its report.
-    if (!r.error.isEmpty()) {
-        QFile rep(aarep);
-        if (rep.open(QIODevice::Append))
-            rep.write(u"\n"_s.toUtf8() + r.error.toUtf8() + "\n");
+    QFile::remove(aarep);
+    if (!in.open(QIODevice::ReadOnly))
+        throw RuntimeError(u"فایل خوانده نشد: "_s + aafile + kCR + in.errorString());
+    const QString script = text_decode::decode(in.readAll());
+    in.close();
+    // The report is the run's own account: what each batch gave back, and each failure with
+    // its batch; a failure is also reported as the runner reports one.
+    QString report;
+    const auto failed = [&](const QString& e, const QString& batch) {
+        report += kReportFailure + e + u'\n' + batch + u'\n';
+        runnerError(e, batch);
+    };
+    Connection c(u"runsql_ref_"_s + QUuid::createUuid().toString(QUuid::Id128));
+    c.setServer(aase, port);
+    c.setDatabase(aadb);
+    c.setLogin(aau, aap);
+    try {
+        c.open();
+        if (asOwner)
+            db_files::actAsOwner(*this, c);
+        script_runner::run(c, script, failed, [&](const QString& output) { report += output; });
+    } catch (const RuntimeError& e) {
+        failed(e.message(), QString());
     }
+    c.close();
+    QSaveFile out(aarep);
+    if (!out.open(QIODevice::WriteOnly) || out.write(report.toUtf8()) < 0 || !out.commit())
+        throw RuntimeError(u"فایل نوشته نشد: "_s + aarep + kCR + out.errorString());
 }
 
 void Tpatern::replace_text_in_file(const QString& afile, const QString& atext, const QString& areplace)

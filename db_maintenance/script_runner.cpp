@@ -73,46 +73,125 @@ QStringList batches(const QString& script)
     return out;
 }
 
+namespace {
+
+struct Outcome {
+    bool ok = false;
+    bool linkLost = false;
+    QString message; // why it failed
+    QString output;  // what it gave back
+};
+
+// The rows of a result and its command tag, tab-separated, as a report shows them.
+QString outputOf(PGresult* res)
+{
+    QString out;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+        const int columns = PQnfields(res), rows = PQntuples(res);
+        QStringList line;
+        for (int c = 0; c < columns; ++c)
+            line << QString::fromUtf8(PQfname(res, c));
+        out += line.join(u'\t') + u'\n';
+        for (int r = 0; r < rows; ++r) {
+            line.clear();
+            for (int c = 0; c < columns; ++c)
+                line << (PQgetisnull(res, r, c) ? u"NULL"_s : QString::fromUtf8(PQgetvalue(res, r, c)));
+            out += line.join(u'\t') + u'\n';
+        }
+    }
+    const QString tag = QString::fromUtf8(PQcmdStatus(res));
+    if (!tag.isEmpty())
+        out += tag + u'\n';
+    return out;
+}
+
+Outcome runBatch(Connection& con, const QString& batch)
+{
+    Outcome o;
+    PGconn* conn = dataset_sql::linkOf(con.db());
+    if (!conn) {
+        o.linkLost = true;
+        o.message = db_texts::kLinkLost;
+        return o;
+    }
+    if (!PQsendQuery(conn, batch.toUtf8().constData())) {
+        o.message = resultMessage(nullptr, conn);
+    } else {
+        // Every statement of the batch has a result of its own; the batch fails with its
+        // first failing statement, after which the server runs no more of it.
+        o.ok = true;
+        while (PGresult* res = PQgetResult(conn)) {
+            const ExecStatusType st = PQresultStatus(res);
+            if (st == PGRES_COPY_IN) {
+                // A script has no client data to copy in: such a COPY is ended as a failure.
+                PQputCopyEnd(conn, "COPY FROM STDIN is not available in a script");
+                if (o.ok)
+                    o.message = u"COPY FROM STDIN در اسکریپت ممکن نیست"_s;
+                o.ok = false;
+            } else if (st == PGRES_COPY_OUT) {
+                char* row = nullptr;
+                while (PQgetCopyData(conn, &row, 0) > 0)
+                    PQfreemem(row);
+            } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
+                o.output += outputOf(res);
+            } else if (o.ok) {
+                o.ok = false;
+                o.message = resultMessage(res, conn);
+            }
+            PQclear(res);
+        }
+    }
+    if (o.ok)
+        return o;
+    if (con.transaction() == Connection::Transaction::Spoilt)
+        PQclear(PQexec(conn, "rollback"));
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        con.dropIfBroken();
+        o.linkLost = true;
+        o.message = db_texts::kLinkLost;
+    }
+    return o;
+}
+
+} // namespace
+
 int run(Connection& con, const QString& script,
-        const std::function<void(const QString& message, const QString& batch)>& onError)
+        const std::function<void(const QString& message, const QString& batch)>& onError,
+        const std::function<void(const QString& output)>& onOutput)
 {
     int failed = 0;
     for (const QString& batch : batches(script)) {
-        PGconn* conn = dataset_sql::linkOf(con.db());
-        if (!conn) {
-            onError(db_texts::kLinkLost, batch);
-            return failed + 1;
-        }
-        PGresult* res = PQexec(conn, batch.toUtf8().constData());
-        const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY || st == PGRES_COPY_OUT;
-        QString msg = ok ? QString() : resultMessage(res, conn);
-        PQclear(res);
-        // A script has no client data to copy in: such a COPY is ended as a failure.
-        if (st == PGRES_COPY_IN) {
-            PQputCopyEnd(conn, "COPY FROM STDIN is not available in a script");
-            ok = false;
-            msg = u"COPY FROM STDIN در اسکریپت ممکن نیست"_s;
-        } else if (st == PGRES_COPY_OUT) {
-            char* row = nullptr;
-            while (PQgetCopyData(conn, &row, 0) > 0)
-                PQfreemem(row);
-        }
-        while (PGresult* rest = PQgetResult(conn))
-            PQclear(rest);
-        if (ok)
+        const Outcome o = runBatch(con, batch);
+        if (onOutput && !o.output.isEmpty())
+            onOutput(o.output);
+        if (o.ok)
             continue;
         ++failed;
-        if (con.transaction() == Connection::Transaction::Spoilt)
-            PQclear(PQexec(conn, "rollback"));
-        if (PQstatus(conn) == CONNECTION_BAD) {
-            con.dropIfBroken();
-            onError(db_texts::kLinkLost, batch);
+        onError(o.message, batch);
+        if (o.linkLost)
             return failed;
-        }
-        onError(msg, batch);
     }
     return failed;
+}
+
+QString runUntilFailure(Connection& con, const QString& script)
+{
+    for (const QString& batch : batches(script)) {
+        const Outcome o = runBatch(con, batch);
+        if (!o.ok)
+            return o.message;
+    }
+    return {};
+}
+
+int clientCommandLine(const QString& script)
+{
+    static const QRegularExpression lineBreak(u"\r\n|\n|\r"_s);
+    const QStringList lines = script.split(lineBreak);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (text::trim(lines[i]).startsWith(u'\\'))
+            return int(i + 1);
+    return 0;
 }
 
 } // namespace script_runner

@@ -48,8 +48,10 @@ Tfm_database_tool::Tfm_database_tool(QWidget* parent)
     dataset->setKeyField(u"name"_s);
     dataset->setSql(u"select datname::varchar(128) as name\n\tfrom pg_database order by datname"_s);
     dataset->addField(FieldDef::data(u"name"_s, FieldType::WideText, u"دیتا بیس ها"_s, 128));
-    ui->table->setDesignedColumns({u"name"_s});
     ui->table->setDataset(dataset);
+    ui->table->declareColumns({GridColumn(u"name"_s).withCaption(u"database"_s)});
+    ui->table->column(u"name"_s)->footer.kind = GridTableView::SummaryKind::Count;
+    ui->table->refreshFooter();
     ui->table->setFilterRowVisible(true);
     ui->table->setFindPanelVisible(false);
     ui->table->setColumnOptions(false);

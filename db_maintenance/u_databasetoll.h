@@ -119,7 +119,7 @@ private:
     void connectTo(Connection& c, const QString& database, int fixedPort = 0);
     void markVersion(bool older);
     void connectFileCommands();
-    // The tool's server, port and login, for pg_dump, pg_restore and psql.
+    // The tool's server, port and login, for pg_dump, pg_restore and pg_amcheck.
     client_tool::Login login() const;
     void connectMaintenance();
     // Writes `text` as UTF-8 through a save file.

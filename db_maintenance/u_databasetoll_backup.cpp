@@ -83,6 +83,8 @@ void Tfm_database_tool::restoreClick()
     if (!QFileInfo(file).isFile())
         patern->raiser(kNoFile);
     connectTo(conref, QString());
+    for (const QString& left : patern->drop_restore_leftovers(conref))
+        add_inf(kLeftoverDropped + left, false);
     // The figures' own link to the database would keep the old one from stepping aside.
     info_.close();
     patern->db_restore(conref, login(), d, file);

@@ -54,7 +54,7 @@ void Tfm_database_tool::cxButton2Click()
         QFile::remove(to);
         QFile::copy(refs.filePath(r), to);
     }
-    patern->attachdb(master, login(), name, files.data, files.log, QString(), QString());
+    patern->attachdb(master, login(), name, files.data, files.log, QString(), QString(), patern->program_owner(master));
     doner();
     b_conClick();
 }
@@ -106,8 +106,17 @@ void Tfm_database_tool::cxButton7Click()
     const QString d = currentName();
     patern->checkermsg(kDetachAsk1 + d + kDetachAsk2);
     info_.close();
-    patern->db_singleuser(master, d);
-    patern->db_deaatach(master, login(), d);
+    connectTo(conref, d);
+    patern->db_singleuser(conref, d);
+    // The drop ends conref's session with the others; a failure ends it here, and with it
+    // the switch.
+    try {
+        patern->db_deaatach(master, login(), d);
+    } catch (...) {
+        conref.close();
+        throw;
+    }
+    conref.close();
     doner();
     b_conClick();
 }

@@ -1,5 +1,6 @@
 // Tfm_database_tool: the script page: a folder's scripts ticked and ordered, one loaded into
-// the editor, run in the ticked databases by the script runner or by psql, an ad-hoc query,
+// the editor, run in the ticked databases by the script runner or with a report of its own
+// (RUN OSQL, batch by batch as the runner runs it), an ad-hoc query,
 // and the run of every ticked script.
 #include "db_maintenance/dbtool_texts.h"
 #include "db_maintenance/script_runner.h"

@@ -1,5 +1,6 @@
 // Tfm_database_tool: the version update of the maker's shared system database and of the
 // ticked company databases, from the numbered update files in scripts/ beside the program.
+#include "db_maintenance/db_files.h"
 #include "db_maintenance/dbtool_texts.h"
 #include "db_maintenance/maintenance_procs.h"
 #include "db_maintenance/u_databasetoll.h"
@@ -17,7 +18,7 @@ namespace {
 struct UpdateStep {
     const char16_t* log;
     const char16_t* file;
-    bool psql; // run by psql with its report, not by the script runner
+    bool reported; // run on a connection of its own with its report (the osql road)
 };
 
 // Two names carry no leading zeros: "4_extra.sql" and "11_ver.sql". A missing file is skipped.
@@ -45,7 +46,7 @@ void Tfm_database_tool::b_up_verClick()
     add_inf(kSeparator, false);
     add_inf(kUpdatingShared, false);
     patern->runsql_ref(ui->e_server->text(), port(), kSharedDatabase, ui->e_name->text(), ui->e_pass->text(),
-                       scriptsDir() + u"kolvar_sys_objs.sql"_s, Tpatern::tempdir() + u"rep_kolvar_sys.txt"_s);
+                       scriptsDir() + u"kolvar_sys_objs.sql"_s, Tpatern::tempdir() + u"rep_kolvar_sys.txt"_s, true);
     add_inf(kSharedUpdated, false);
     walkSelected([this](const QString& name) { updater(name); });
     connectTo(conref, QString());
@@ -63,14 +64,16 @@ void Tfm_database_tool::updater(const QString& dba)
         return;
     chekcon();
     connectTo(conref, name);
+    // What the update makes is the database owner's, whichever login the tool runs as.
+    db_files::actAsOwner(*patern, conref);
     add_inf(kUpdateStart + name, false);
     const QString dir = scriptsDir();
     for (const UpdateStep& s : kSteps) {
         add_inf(QString::fromUtf16(s.log), false);
         const QString file = dir + QString::fromUtf16(s.file);
-        if (s.psql)
+        if (s.reported)
             patern->runsql_ref(ui->e_server->text(), port(), name, ui->e_name->text(), ui->e_pass->text(), file,
-                               Tpatern::tempdir() + u"rep_extra.txt"_s);
+                               Tpatern::tempdir() + u"rep_extra.txt"_s, true);
         else
             patern->runsql(conref, file);
     }

@@ -304,7 +304,7 @@ int GridTableView::sourceColumn(const QString& field) const
 QString GridTableView::columnCaption(const QString& field) const
 {
     const int src = sourceColumn(field);
-    return src < 0 ? field : model_->headerData(src, Qt::Horizontal).toString();
+    return src < 0 ? field : proxy_->headerData(src, Qt::Horizontal).toString();
 }
 
 QStringList GridTableView::visibleFields() const
@@ -411,7 +411,7 @@ void GridTableView::setHeaderHeight(int height)
 
 void GridTableView::applyDeclarations()
 {
-    QHash<int, QString> hints;
+    QHash<int, QString> hints, captions;
     QSet<int> lookups;
     for (const GridColumn& d : std::as_const(declared_)) {
         const int src = sourceColumn(d.field);
@@ -419,10 +419,13 @@ void GridTableView::applyDeclarations()
             continue;
         if (!d.hint.isEmpty())
             hints.insert(src, d.hint);
+        if (!d.caption.isEmpty())
+            captions.insert(src, d.caption);
         if (d.kind == GridColumn::Kind::Lookup && !columnReadOnly(d.field))
             lookups.insert(src);
     }
     proxy_->setHeaderHints(hints);
+    proxy_->setHeaderCaptions(captions);
     proxy_->setLookupColumns(lookups);
 }
 

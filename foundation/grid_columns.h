@@ -20,9 +20,10 @@ struct GridColumn {
     QString field;
     Kind kind = Kind::Text;
     bool editable = false;
-    QString hint;   // the header's tool tip
-    QString mask;   // Mask: the editor's input mask
-    QString format; // display format of numbers (see display_format); empty: as the field shows
+    QString hint;    // the header's tool tip
+    QString caption; // the header's caption; empty: the field's display label
+    QString mask;    // Mask: the editor's input mask
+    QString format;  // display format of numbers (see display_format); empty: as the field shows
     std::function<void()> onButton;
     // The common look of the column's editor (the form styling sets it): the alignment of the
     // cells' and the editor's text (0: as the field shows it), the keys that empty the editor
@@ -63,6 +64,11 @@ struct GridColumn {
     GridColumn& withHint(const QString& text)
     {
         hint = text;
+        return *this;
+    }
+    GridColumn& withCaption(const QString& text)
+    {
+        caption = text;
         return *this;
     }
     GridColumn& withEditorKind(const QString& k)

@@ -102,9 +102,20 @@ QVariant GridFilterProxy::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && hints_.contains(section))
         return hints_.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && captions_.contains(section))
+        return captions_.value(section);
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && captionAlign_.contains(section))
         return QVariant::fromValue(captionAlign_.value(section) | Qt::AlignVCenter);
     return QSortFilterProxyModel::headerData(section, orientation, role);
+}
+
+void GridFilterProxy::setHeaderCaptions(const QHash<int, QString>& captions)
+{
+    if (captions == captions_)
+        return;
+    captions_ = captions;
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void GridFilterProxy::setHeaderAlignments(const QHash<int, Qt::Alignment>& alignments)

@@ -35,6 +35,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Header hints by source column.
     void setHeaderHints(const QHash<int, QString>& hints) { hints_ = hints; }
+    // Captions by source column, in place of the source model's.
+    void setHeaderCaptions(const QHash<int, QString>& captions);
     // Caption alignments by source column.
     void setHeaderAlignments(const QHash<int, Qt::Alignment>& alignments);
     // Lookup columns that take a choice from their list in this view (the dataset edits
@@ -59,6 +61,7 @@ private:
     QSet<int> readOnly_;
     QSet<int> lookups_;
     QHash<int, QString> hints_;
+    QHash<int, QString> captions_;
     QHash<int, Qt::Alignment> captionAlign_;
     QList<int> order_;
     int userColumn_ = -1; // the column the user sorts by

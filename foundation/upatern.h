@@ -339,10 +339,13 @@ public:
     void runnerError(const QString& e, const QString& sql);
     // A script file with the runner; a missing file is skipped.
     void runsql(Connection& acon, const QString& afile);
-    // A script file with psql, a program of its own, its output into the report file `aarep`.
+    // A script file run batch by batch at its GO lines, as the runner runs it, on a connection
+    // of its own; what each batch did and each failure go to the report file `aarep`, and a
+    // failing batch is reported through runnerError. With `asOwner` the batches run as the
+    // database's owner, so what they make is the owner's.
     void runsql_ref(const QString& aase, int port, const QString& aadb, const QString& aau, const QString& aap,
-                    const QString& aafile, const QString& aarep);
-    // How long psql may run before it is stopped.
+                    const QString& aafile, const QString& aarep, bool asOwner = false);
+    // How long pg_dump, pg_restore or pg_amcheck may run before it is stopped.
     int clientToolTimeoutMs = 30 * 60 * 1000;
     void replace_text_in_file(const QString& afile, const QString& atext, const QString& areplace);
     // The plain files of a folder (no folders, hidden or system files), by name, case ignored.
@@ -351,14 +354,26 @@ public:
     // pg_dump -Fc of `dbname` into folder + file, put in place only once it is whole.
     void sp_backup(const client_tool::Login& login, const QString& dbname, const QString& folder, const QString& file);
     // Restores the dump `af` into a new database and swaps it in for `dbname`: a failed
-    // restore leaves `dbname` as it was.
+    // restore leaves `dbname` as it was. The new database and its objects belong to the
+    // owner of the old one.
     void db_restore(Connection& cone, const client_tool::Login& login, const QString& dbname, const QString& af);
+    // Drops the working copies that restores which never ended left on the server, unless a
+    // session or a running restore holds them; gives their names.
+    QStringList drop_restore_leftovers(Connection& cone);
+    // The owner of a database the program makes: the program's login, else the
+    // installation's default login, else the tool's own login, whichever the server has first.
+    QString program_owner(Connection& cone);
     bool db_exister(Connection& cone, const QString& dbname);
-    // Creates `dbname` and restores its dump `mdf` (custom format or SQL text); with `fsname`
-    // the archive's tablespace at `fsmasir` is made first when missing and used.
+    // Creates `dbname` and restores its dump `mdf` (a dump of pg_dump's custom format, or SQL
+    // text without client commands, as the shipped empty database is); with `fsname` the
+    // archive's tablespace at `fsmasir` is made first when missing and used. The database and
+    // its objects belong to `owner`; empty: to the owner the dump names when the server has
+    // that role, else to program_owner().
     void attachdb(Connection& cone, const client_tool::Login& login, const QString& dbname, const QString& mdf,
-                  const QString& ldf, const QString& fsname, const QString& fsmasir);
-    // Ends every other session's work on `dbname` at once; new sessions are read-only.
+                  const QString& ldf, const QString& fsname, const QString& fsmasir, const QString& owner = QString());
+    // Ends every other session's work on `dbname` at once and keeps writes out of it for as
+    // long as `cone`, open on `dbname`, stays in the transaction this begins: the switch ends
+    // with that session, whatever way it ends.
     void db_singleuser(Connection& cone, const QString& dbname);
     // Dumps `dbname` into its files (the dump and its log), then drops it.
     void db_deaatach(Connection& cone, const client_tool::Login& login, const QString& dbname);

@@ -4,6 +4,8 @@
 #include "tests/database/pg_session.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -95,6 +97,64 @@ private slots:
         struct stat st {};
         QCOMPARE(stat(qgetenv("TAVRIX_TEST_PG_ENV").constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    // With every statement logged while the cluster is made, its log holds the role's verifier
+    // and never its password, and the password logs in.
+    void passwordNeverInTheServerLog()
+    {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(u"cluster"_s);
+        const QString script = test_env::sourceDir() + u"/scripts/pg-local"_s;
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PGOPTIONS"_s, u"-c log_statement=all"_s);
+        start.setProcessEnvironment(env);
+        start.setProcessChannelMode(QProcess::MergedChannels);
+        start.start(script, {u"start"_s, dir, u"--fresh"_s});
+        const bool started = start.waitForFinished(300000) && start.exitCode() == 0;
+        const auto remove = qScopeGuard([&] {
+            QProcess::execute(script, {u"remove"_s, dir});
+        });
+        QVERIFY2(started, start.readAll().constData());
+
+        QFile pw(dir + u"/password"_s);
+        QVERIFY(pw.open(QIODevice::ReadOnly));
+        const QByteArray password = pw.readAll().trimmed();
+        QVERIFY(!password.isEmpty());
+        QFile where(dir + u"/datadir"_s);
+        QVERIFY(where.open(QIODevice::ReadOnly));
+        QFile log(QString::fromUtf8(where.readAll().trimmed()) + u"/server.log"_s);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logged = log.readAll();
+        QVERIFY2(logged.contains("statement: alter role"), "the statements were not logged");
+        QVERIFY(logged.contains("password 'SCRAM-SHA-256$4096:"));
+        QVERIFY(!logged.contains(password));
+
+        QFile envFile(dir + u"/env"_s);
+        QVERIFY(envFile.open(QIODevice::ReadOnly));
+        int port = 0;
+        QString user;
+        for (const QByteArray& line : envFile.readAll().split('\n')) {
+            if (line.startsWith("PGPORT="))
+                port = line.mid(7).toInt();
+            else if (line.startsWith("PGUSER="))
+                user = QString::fromUtf8(line.mid(7));
+        }
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"fresh_probe"_s);
+            db.setHostName(u"127.0.0.1"_s);
+            db.setPort(port);
+            db.setUserName(user);
+            db.setPassword(QString::fromUtf8(password));
+            db.setDatabaseName(u"postgres"_s);
+            if (!db.open())
+                error = db.lastError().text();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"fresh_probe"_s);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

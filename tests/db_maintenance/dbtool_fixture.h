@@ -11,6 +11,7 @@
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_env.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -128,6 +129,19 @@ struct Tool {
             QVERIFY2(table()->focusKey(n), qPrintable(n));
             table()->selectFocusedRow();
         }
+    }
+    // Detaches the database through the tool, then attaches it again from its files.
+    void detachThenAttach(const QString& name, bool archive) const
+    {
+        select({name});
+        ui->answers = {true};
+        w->cxButton7Click();
+        PgSession admin(u"postgres"_s);
+        QCOMPARE(admin.count(u"select count(*) from pg_database where datname = ?"_s, {name}), 0);
+        f().e_db->setText(name);
+        w->b_refClick();
+        f().ch_file->setChecked(archive);
+        w->b_attClick();
     }
     QStringList listed() const
     {

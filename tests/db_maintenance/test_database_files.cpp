@@ -108,7 +108,7 @@ class TestDatabaseFiles : public QObject {
     Q_OBJECT
     QTemporaryDir backups;
     const QStringList names = {u"kolvar_31"_s, u"kolvar_32"_s, u"kolvar_33"_s, u"kolvar_34"_s,
-                               u"t_files_a"_s, u"t_files_b"_s, u"t_files_new_3"_s, u"t_files_new_4"_s,
+                               u"t_files_a"_s, u"t_files_b"_s, u"t_files_new_3"_s, u"t_files_new_4"_s, u"kolvar_35"_s,
                                u"tavrixiyat"_s, u"kolvar_sys"_s};
 
 private slots:
@@ -175,6 +175,13 @@ private slots:
         QTest::newRow("SQL text that fails") << QByteArray("create table public.t_other (n int);\nselect 1/0;\n")
                                              << kRestoreFailed;
         QTest::newRow("missing file") << QByteArray() << kNoFile;
+        // Client commands are never run on this machine: the file is refused before any SQL.
+        QTest::newRow("client command") << ("create table public.t_other (n int);\n\\! touch " +
+                                            QFile::encodeName(backups.filePath(u"touched"_s)) + "\n")
+                                        << kRestoreFailed + u"\r"_s + kClientCommand.arg(2);
+        QTest::newRow("client command in a batch")
+            << ("select 1\nGO\n  \\! touch " + QFile::encodeName(backups.filePath(u"touched"_s)) + "\n")
+            << kRestoreFailed + u"\r"_s + kClientCommand.arg(3);
     }
     void restoreRefused()
     {
@@ -194,6 +201,33 @@ private slots:
         QVERIFY2(t.ui->lastNotice().startsWith(message), qPrintable(t.ui->lastNotice()));
         QCOMPARE(rowsOf(u"t_files_a"_s), QStringList{u"kept"_s});
         QCOMPARE(leftovers(), 0);
+        QVERIFY(!QFileInfo::exists(backups.filePath(u"touched"_s)));
+    }
+
+    // SQL text given to attach runs on the server alone, batch by batch: a file of the
+    // shape of the shipped empty database attaches, and one with a client command is refused.
+    void attachSqlText()
+    {
+        const db_files::Files files = db_files::of(u"kolvar_35"_s);
+        const QString marker = backups.filePath(u"attach_touched"_s);
+        writeFile(files.data, "create schema dbo;\ncreate table dbo.t_text (v text);\n\\! touch " +
+                                  QFile::encodeName(marker) + "\n");
+        writeFile(files.log, "log");
+        Tool t;
+        t.w->b_conClick();
+        t.f().e_db->setText(u"kolvar_35"_s);
+        t.w->b_refClick();
+        t.f().ch_file->setChecked(false);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->b_attClick());
+        QCOMPARE(t.ui->lastNotice(), kAttachFailed + u"\r"_s + kClientCommand.arg(3));
+        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(!exists(u"kolvar_35"_s));
+
+        writeFile(files.data, "create schema dbo;\ncreate table dbo.t_text (v text);\nGO\n"
+                              "insert into dbo.t_text values ('one');\ninsert into dbo.t_text values ('two')\nGO\n");
+        t.w->b_attClick();
+        PgSession s(u"kolvar_35"_s);
+        QCOMPARE(s.count(u"select count(*) from dbo.t_text"_s), 2);
     }
 
     void backupNeedsFolder()
@@ -462,14 +496,7 @@ private slots:
 
         Tool t;
         t.w->b_conClick();
-        t.select({u"kolvar_32"_s});
-        t.ui->answers = {true};
-        t.w->cxButton7Click();
-        QVERIFY(!exists(u"kolvar_32"_s));
-        t.f().e_db->setText(u"kolvar_32"_s);
-        t.w->b_refClick();
-        t.f().ch_file->setChecked(true);
-        t.w->b_attClick();
+        t.detachThenAttach(u"kolvar_32"_s, true);
         PgSession back(u"kolvar_32"_s);
         QCOMPARE(back.value(u"select encode(body, 'hex') from public.t_files"_s).toString(), u"0102"_s);
         QCOMPARE(back.value(u"select spcname::text from pg_class c join pg_tablespace s on s.oid = c.reltablespace "

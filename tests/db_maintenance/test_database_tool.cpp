@@ -95,6 +95,9 @@ private slots:
         for (const QString& n : {u"postgres"_s, u"kolvar_sys"_s, u"kolvar_12"_s, working})
             QVERIFY2(t.listed().contains(n), qPrintable(n));
         QVERIFY(t.noticed(u"اتصال"_s));
+        // The one column's caption, and the number of databases in the footer.
+        QCOMPARE(t.table()->columnCaption(u"name"_s), u"database"_s);
+        QCOMPARE(t.table()->footerText(u"name"_s), QString::number(t.table()->shownRowCount()));
 
         // A blank port takes the default, which the server's own "name,port" overrides.
         const test_env::PgServer pg = test_env::pgServer();

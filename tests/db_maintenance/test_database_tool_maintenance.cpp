@@ -13,6 +13,12 @@
 #include <QAction>
 #include <QPushButton>
 
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace dbtool_fixture;
 
@@ -58,6 +64,23 @@ void fillWithData(const QString& database)
     s.run(u"insert into dbo.t_bulk select g, md5(g::text) from generate_series(1, 3000) g"_s);
     for (int i = 0; i < 3; ++i)
         s.run(u"update dbo.t_bulk set v = md5(v)"_s);
+}
+
+// What `fn` writes on this process's standard error.
+QString standardErrorOf(const std::function<void()>& fn)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return u"no temporary file"_s;
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace
@@ -213,7 +236,10 @@ private slots:
         Tool t;
         t.w->b_conClick();
         t.select({d1, d2});
-        QTest::mouseClick(t.f().b_recompile, Qt::LeftButton);
+        // The program's login is no superuser: the server's shared catalogs are not its to
+        // analyse, and no warning of theirs reaches the program's standard error.
+        const QString said = standardErrorOf([&] { QTest::mouseClick(t.f().b_recompile, Qt::LeftButton); });
+        QVERIFY2(!said.contains(u"WARNING"_s), qPrintable(said));
         QVERIFY2(t.ui->errors.isEmpty(), qPrintable(t.ui->errors.join(u'\n')));
         QCOMPARE(t.logLines().filter(u"recompile_db"_s),
                  (QStringList{u"recompile_db "_s + d1, u"recompile_db "_s + d2}));

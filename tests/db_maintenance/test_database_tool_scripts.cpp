@@ -1,5 +1,5 @@
-// The database tool's scripts against the test server: the GO-batch runner, psql run with the
-// password only in its environment, the text replacement in files, the run of the ticked
+// The database tool's scripts against the test server: the GO-batch runner, RUN OSQL batch by
+// batch with its report, the text replacement in files, the run of the ticked
 // scripts in the list's order, the version update over a folder of update files, and a
 // database of the previous release brought to the state of a new one.
 #include "ui_u_databasetoll.h"
@@ -55,7 +55,6 @@ void fillScripts(const QList<std::pair<QString, QByteArray>>& files)
 class TestDatabaseToolScripts : public QObject {
     Q_OBJECT
     QString working;
-    QTemporaryDir standIn; // a psql that records how it was started
 
 private slots:
     void initTestCase()
@@ -66,12 +65,6 @@ private slots:
         for (const QString& n : {u"kolvar_21"_s, u"kolvar_22"_s})
             createEmpty(n);
         createShared({});
-        writeFile(standIn.filePath(u"psql"_s), "#!/bin/sh\n"
-                                               ": > \"$STANDIN_RECORD/args\"\n"
-                                               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$STANDIN_RECORD/args\"; done\n"
-                                               "env > \"$STANDIN_RECORD/env\"\n"
-                                               "echo 'stand-in report'\n");
-        QFile::setPermissions(standIn.filePath(u"psql"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void cleanupTestCase()
     {
@@ -149,47 +142,44 @@ private slots:
         c.close();
     }
 
-    // RUN OSQL: psql gets the script, the server, login and database in one connection
-    // string and -w; the password only in its environment; its report goes to the log.
-    void psqlStandIn()
+    // RUN OSQL runs the editor's text batch by batch at its GO lines, as the runner does: every
+    // statement is kept, a failing batch is reported as the runner reports one and stands in
+    // the report with the server's message, and nothing of the script runs on this machine.
+    void runOsql()
     {
-        const QTemporaryDir record;
-        qputenv("STANDIN_RECORD", QFile::encodeName(record.path()));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(standIn.path()) + ':' + path);
+        PgSession s(u"kolvar_21"_s);
+        s.run(u"drop table if exists public.t_osql"_s);
+        s.run(u"create table public.t_osql (n int)"_s);
+        const QString marker = Tpatern::tempdir() + u"osql_touched"_s;
+        fillScripts({{u"four.osql"_s, QByteArray()}});
         Tool t;
         t.w->b_conClick();
         t.select({u"kolvar_21"_s});
-        t.w->openFolder(standIn.path());
+        t.w->openFolder(Tfm_database_tool::scriptsDir());
         t.f().cl->setCurrentRow(0);
-        t.f().mem->setPlainText(u"select 1;"_s);
+        t.f().mem->setPlainText(u"insert into public.t_osql values (1)\nGO\ninsert into public.t_osql values (2)\nGO\n"
+                                u"insert into no_such_table values (0)\nGO\n\\! touch "_s +
+                                marker +
+                                u"\nGO\ninsert into public.t_osql values (3)\nGO\n"
+                                u"insert into public.t_osql values (4);\nselect n from public.t_osql order by n\n"_s);
+        t.ui->clear();
         t.w->b_osqlClick();
-        qputenv("PATH", path);
+        QCOMPARE(column(s, u"select n::text from public.t_osql order by n"_s),
+                 (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(t.ui->errors.size(), 2);
+        QVERIFY2(t.ui->errors.first().contains(u"no_such_table"_s), qPrintable(t.ui->errors.first()));
+        const QString report = QString::fromUtf8(readFile(Tpatern::tempdir() + u"rep_kolvar_21_osql_sc_four.osql"_s));
+        QVERIFY2(report.contains(u"no_such_table"_s) && report.contains(u"INSERT 0 1"_s) &&
+                     report.contains(u"n\n1\n2\n3\n4\nSELECT 4"_s),
+                 qPrintable(report));
+        QVERIFY(t.f().ls->toPlainText().contains(u"SELECT 4"_s));
 
-        const QStringList args = QString::fromUtf8(readFile(record.filePath(u"args"_s))).split(u'\n', Qt::SkipEmptyParts);
-        const QString script = Tpatern::tempdir() + u"osql_sc_psql"_s;
-        QVERIFY2(args.contains(u"-w"_s), qPrintable(args.join(u' ')));
-        QVERIFY(args.contains(script));
-        QCOMPARE(QString::fromUtf8(readFile(script)), u"select 1;"_s);
+        // A missing script runs nothing and writes no report.
         const test_env::PgServer pg = test_env::pgServer();
-        const QString conninfo = u"--dbname=host='"_s + pg.host + u"' port='"_s + QString::number(pg.port) +
-                                 u"' user='"_s + pg.user + u"' connect_timeout='15' dbname='kolvar_21'"_s;
-        QVERIFY2(args.contains(conninfo), qPrintable(args.join(u'\n')));
-        for (const QString& a : args)
-            QVERIFY2(!a.contains(pg.password), "the password is among the arguments");
-        const QStringList env = QString::fromUtf8(readFile(record.filePath(u"env"_s))).split(u'\n');
-        QVERIFY(env.contains(QString(u"PGPASSWORD="_s + pg.password)));
-        QVERIFY(t.f().ls->toPlainText().contains(u"stand-in report"_s));
-        QCOMPARE(QString::fromUtf8(readFile(Tpatern::tempdir() + u"rep_kolvar_21_osql_sc_psql"_s)),
-                 u"stand-in report\n"_s);
-
-        // A missing script starts nothing.
-        QFile::remove(record.filePath(u"args"_s));
-        qputenv("PATH", QFile::encodeName(standIn.path()) + ':' + path);
         t.p->runsql_ref(pg.host, pg.port, u"kolvar_21"_s, pg.user, pg.password, Tpatern::tempdir() + u"none.sql"_s,
                         Tpatern::tempdir() + u"none.txt"_s);
-        qputenv("PATH", path);
-        QVERIFY(!QFile::exists(record.filePath(u"args"_s)));
+        QVERIFY(!QFile::exists(Tpatern::tempdir() + u"none.txt"_s));
     }
 
     void replaceText_data()
@@ -220,7 +210,7 @@ private slots:
     }
 
     // The ticked scripts run in the list's order (by name, then as moved); ".osql" goes to
-    // psql, any other extension, ".OSQL" too, to the runner.
+    // RUN OSQL, any other extension, ".OSQL" too, to RUN.
     void runTicked()
     {
         PgSession s(u"kolvar_22"_s);
@@ -302,7 +292,7 @@ private slots:
     }
 
     // The update runs the update files in their fixed order in every ticked company database,
-    // skips missing files and the other databases, and updates the shared one through psql.
+    // skips missing files and the other databases, and updates the shared one with a report.
     void updateOverFolder()
     {
         const auto step = [](const char* v) -> QByteArray { return QByteArray("insert into public.t_steps (v) values ('") + v + "');\n"; };
@@ -376,10 +366,10 @@ private slots:
         t.w->b_up_verClick();
         QVERIFY2(t.ui->errors.isEmpty(), qPrintable(t.ui->errors.join(u'\n')));
         const QString report = QString::fromUtf8(readFile(Tpatern::tempdir() + u"rep_extra.txt"_s));
-        QVERIFY2(!report.contains(u"ERROR"_s), qPrintable(report));
+        QVERIFY2(!report.isEmpty() && !report.contains(u"خطا: "_s), qPrintable(report));
         QCOMPARE(old.value(u"select ver from tbl_pub_options"_s).toString(), Tfm_database_tool::programVersion());
         QCOMPARE(schemaOf(u"kolvar_23"_s), fresh);
-        // The shared database got its objects through psql.
+        // The shared database got its objects.
         PgSession shared(u"kolvar_sys"_s);
         QCOMPARE(shared.count(u"select count(*) from information_schema.tables where table_name = 'tbl_pub_sherkat'"_s), 1);
     }
