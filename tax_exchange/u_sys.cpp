@@ -10,10 +10,14 @@
 #include "foundation/upatern.h"
 #include "tax_exchange/core/request_templates.h"
 #include "tax_exchange/request_transport.h"
+#include "tax_exchange/result_rows_model.h"
 #include "tax_exchange/token_mask_model.h"
 #include "ui_u_sys.h"
 
 #include <QAction>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -34,7 +38,12 @@ Tfm_sys::Tfm_sys(std::unique_ptr<ExchangeSession> session, QWidget* parent)
 void Tfm_sys::setUp()
 {
     // The model goes with the session's rows, and the grid then shows none.
-    ui->grid_nat->setModel(new DatasetModel(session_->jas_nat, session_->jas_nat));
+    auto* rows = new DatasetModel(session_->jas_nat, session_->jas_nat);
+    results_ = new ResultRowsModel(rows->columnOfField(u"side_val"_s), rows);
+    results_->setSourceModel(rows);
+    ui->grid_nat->setModel(results_);
+    // A double click on the whole value opens it, also when the rows changed under the press.
+    ui->grid_nat->viewport()->installEventFilter(this);
 
     auto* tokens = new DatasetModel(dm->token, this);
     auto* masked = new TokenMaskModel(tokens->columnOfField(u"token"_s), this);
@@ -337,6 +346,34 @@ void ExchangeSession::apply(bool sand, const QString& fiscal, const QString& sto
     api_.api_est_uid = base + QStringView(exchange::api_path::est_uid);
     api_.api_est_rn = base + QStringView(exchange::api_path::est_rn);
     emit changed();
+}
+
+bool Tfm_sys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->grid_nat->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        showFullValue(ui->grid_nat->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tfm_sys::showFullValue(const QModelIndex& cell)
+{
+    if (!cell.isValid() || cell.column() != results_->fullColumn())
+        return;
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(u"full_value_popup"_s);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::Box);
+    auto* lay = new QVBoxLayout(popup);
+    lay->setContentsMargins(1, 1, 1, 1);
+    auto* text = new QPlainTextEdit(popup);
+    text->setObjectName(u"full_value"_s);
+    text->setReadOnly(true);
+    text->setPlainText(cell.data(Qt::DisplayRole).toString());
+    lay->addWidget(text);
+    const QRect r = ui->grid_nat->visualRect(cell);
+    popup->resize(qMax(r.width(), 360), 200);
+    popup->move(ui->grid_nat->viewport()->mapToGlobal(r.bottomLeft()));
+    popup->show();
 }
 
 void Tfm_sys::deleteTokenRow()

@@ -14,7 +14,9 @@ namespace Ui {
 class Tfm_sys;
 }
 class QLineEdit;
+class QModelIndex;
 class QPlainTextEdit;
+class ResultRowsModel;
 
 class Tfm_sys final : public QWidget {
     Q_OBJECT
@@ -44,12 +46,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setUp();
     void bindInvoiceFields();
     void bindEditableTexts();
     void deleteTokenRow();
+    // The whole value of a result row, in a pop-up under its cell.
+    void showFullValue(const QModelIndex& cell);
     // The session's state into the fields and memos; only while the window is visible.
     void showState();
     void showLogs();
@@ -58,6 +63,7 @@ private:
     std::function<void()> refreshInvoiceFields_;
 
     std::unique_ptr<ExchangeSession> session_;
+    ResultRowsModel* results_ = nullptr;
     bool filling_ = false; // the window itself is filling its editable memos
 };
 

@@ -6,11 +6,13 @@
 #include "tax_exchange/core/json_value.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -142,6 +144,44 @@ private slots:
         QCOMPARE(resultRow(*w, u"uid"_s), s.uid);
         QCOMPARE(resultRow(*w, u"status"_s), outcome);
         QCOMPARE(statusOfSend(s.sendId), u"5"_s);
+    }
+
+    // The result grid shows each value twice, as a short cell and as the whole text, which a
+    // double click opens in a pop-up.
+    void resultGridShowsValueTwice()
+    {
+        const Sent s = sendOne();
+        QVERIFY(f.authority
+                    .command({{u"cmd"_s, u"set_outcome"_s}, {u"referenceNumber"_s, s.ref}, {u"status"_s, u"PENDING"_s}})
+                    .isEmpty());
+        auto w = window(s.ref);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTest::mouseClick(w->findChild<QPushButton*>(u"est_ref"_s), Qt::LeftButton);
+        QCOMPARE(resultRow(*w, u"referenceNumber"_s), s.ref);
+
+        auto* grid = w->findChild<QTableView*>(u"grid_nat"_s);
+        const QAbstractItemModel* m = grid->model();
+        QStringList captions;
+        for (int c = 0; c < m->columnCount(); ++c)
+            captions << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(captions, (QStringList{u"سطح"_s, u"پارامتر"_s, u"مقدار خلاصه"_s, u"مقدار کامل"_s}));
+        int row = -1;
+        for (int r = 0; r < m->rowCount() && row < 0; ++r)
+            if (m->index(r, 1).data().toString() == u"referenceNumber"_s)
+                row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(m->index(row, 2).data().toString(), s.ref);
+        const QModelIndex full = m->index(row, 3);
+        QCOMPARE(full.data().toString(), s.ref);
+        QVERIFY(!(full.flags() & Qt::ItemIsEditable));
+
+        grid->scrollTo(full);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(full).center());
+        QFrame* popup = nullptr;
+        QTRY_VERIFY((popup = w->findChild<QFrame*>(u"full_value_popup"_s)) && popup->isVisible());
+        QCOMPARE(popup->findChild<QPlainTextEdit*>(u"full_value"_s)->toPlainText(), s.ref);
+        popup->close();
     }
 
     // An inquiry of a send record is signed with the fiscal id of that invoice's company, not
