@@ -12,6 +12,7 @@ int runProgram(int argc, char* argv[])
 {
     // Before any file is written or any key is read.
     process_setup::harden();
+    process_setup::tuneAllocator();
     QApplication app(argc, argv);
     app_style::apply(app);
     const QString dataProblem = process_setup::provideDataFolder(process_setup::shippedDir());

@@ -140,6 +140,13 @@ public:
     void remove();
     // Posts pending changes, or cancels an untouched insert or edit.
     void checkBrowseMode();
+    // post() in two halves, so the write can go together with other statements
+    // (dataset_sql::runTogether): the statement that writes the row being edited (BeforePost
+    // fired and the required fields checked first), and the taking of the row it returned,
+    // which ends the post (AfterPost fired). The error hook is not asked: the caller that runs
+    // the statement answers for its failure (cancel or post again).
+    dataset_sql::Statement postStatement();
+    void postFrom(QSqlQuery& q);
     // Re-reads the current row from the database.
     void refreshRecord();
     // The same in two halves, so the re-read can go together with other statements
@@ -224,6 +231,11 @@ private:
     void readRows(class QSqlQuery& q, DatasetRows& into, const QVector<int>& columnMap);
     QVector<int> mapColumns(const class QSqlRecord& rec);
     void calcRow(Row& row);
+    void startPost();
+    dataset_sql::Statement writeStatement() const;
+    void endPost(Row& saved);
+    // The data fields of the result's current row into `into`.
+    void takeReturned(const QSqlQuery& q, Row& into) const;
     // False when the statement returned no row (nothing was written).
     bool runWrite(const QString& sql, const QVariantList& values, Row* returned);
     QVariant storedValue(int fieldIndex) const;

@@ -107,15 +107,67 @@ bool Dataset::runWrite(const QString& sql, const QVariantList& values, Row* retu
     QSqlQuery q = runQuery(con_, sql, values, objectName());
     if (!q.next())
         return false;
-    if (!returned)
-        return true;
+    if (returned)
+        takeReturned(q, *returned);
+    return true;
+}
+
+void Dataset::takeReturned(const QSqlQuery& q, Row& into) const
+{
     const QSqlRecord rec = q.record();
     for (int j = 0; j < rec.count(); ++j) {
         const int f = fieldIndex(rec.fieldName(j));
         if (f >= 0 && fields_[f].kind == FieldKind::Data)
-            (*returned)[f] = dbValue(q.value(j));
+            into[f] = dbValue(q.value(j));
     }
-    return true;
+}
+
+// The INSERT or UPDATE that writes the edit buffer's changed data fields, returning the row;
+// empty when an edit changed none.
+Statement Dataset::writeStatement() const
+{
+    const QString table = updatingTable();
+    if (!isPlainTableName(table))
+        throw RuntimeError(u"%1: no table to save the row into"_s.arg(objectName()));
+    QStringList cols;
+    QVariantList values;
+    for (int i = 0; i < fields_.size(); ++i) {
+        if (changed_[i] && fields_[i].kind == FieldKind::Data && !columnNames_.value(i).isEmpty()) {
+            cols << quotedIdentifier(columnNames_[i]);
+            values << dbValue(buf_[i]);
+        }
+    }
+    if (state_ == State::Insert) {
+        if (cols.isEmpty())
+            return {u"insert into %1 default values returning *"_s.arg(table), {}};
+        QStringList marks;
+        for (qsizetype i = 0; i < cols.size(); ++i)
+            marks << u"?"_s;
+        return {u"insert into %1 (%2) values (%3) returning *"_s.arg(table, cols.join(u','), marks.join(u',')),
+                values};
+    }
+    if (cols.isEmpty())
+        return {};
+    const int k = fieldIndex(keyField_);
+    if (k < 0)
+        throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
+    QStringList sets;
+    for (const auto& c : cols)
+        sets << c + u" = ?"_s;
+    values << rows_.value(at(cur_), k);
+    return {u"update %1 set %2 where %3 = ? returning *"_s.arg(table, sets.join(u", "_s),
+                                                               quotedIdentifier(columnNames_[k])),
+            values};
+}
+
+void Dataset::startPost()
+{
+    fire(beforePost);
+    for (int i = 0; requiredFields_ && i < fields_.size(); ++i) {
+        const FieldDef& d = fields_[i];
+        if (d.required && !d.readOnly && d.kind == FieldKind::Data && dbValue(buf_[i]).isNull())
+            throw RuntimeError(u"Field '%1' must have a value"_s.arg(d.displayName()));
+    }
 }
 
 void Dataset::post()
@@ -123,59 +175,50 @@ void Dataset::post()
     requireActive();
     if (!editing())
         return;
-    fire(beforePost);
-    for (int i = 0; requiredFields_ && i < fields_.size(); ++i) {
-        const FieldDef& d = fields_[i];
-        if (d.required && !d.readOnly && d.kind == FieldKind::Data && dbValue(buf_[i]).isNull())
-            throw RuntimeError(u"Field '%1' must have a value"_s.arg(d.displayName()));
-    }
+    startPost();
     Row saved = buf_;
     if (!inMemory_) {
-        const QString table = updatingTable();
-        if (!isPlainTableName(table))
-            throw RuntimeError(u"%1: no table to save the row into"_s.arg(objectName()));
-        QStringList cols;
-        QVariantList values;
-        for (int i = 0; i < fields_.size(); ++i) {
-            if (changed_[i] && fields_[i].kind == FieldKind::Data && !columnNames_.value(i).isEmpty()) {
-                cols << quotedIdentifier(columnNames_[i]);
-                values << dbValue(buf_[i]);
-            }
-        }
-        QString sql;
-        if (state_ == State::Insert) {
-            if (cols.isEmpty()) {
-                sql = u"insert into %1 default values returning *"_s.arg(table);
-            } else {
-                QStringList marks;
-                for (qsizetype i = 0; i < cols.size(); ++i)
-                    marks << u"?"_s;
-                sql = u"insert into %1 (%2) values (%3) returning *"_s.arg(table, cols.join(u','), marks.join(u','));
-            }
-        } else if (!cols.isEmpty()) {
-            const int k = fieldIndex(keyField_);
-            if (k < 0)
-                throw RuntimeError(u"%1: Field '%2' not found"_s.arg(objectName(), keyField_));
-            QStringList sets;
-            for (const auto& c : cols)
-                sets << c + u" = ?"_s;
-            sql = u"update %1 set %2 where %3 = ? returning *"_s.arg(table, sets.join(u", "_s),
-                                                                     quotedIdentifier(columnNames_[k]));
-            values << rows_.value(at(cur_), k);
-        }
-        if (!sql.isEmpty()) {
-            for (;;) {
-                try {
-                    if (!runWrite(sql, values, &saved))
-                        throw RuntimeError(kSaveFoundNoRow);
-                    break;
-                } catch (const RuntimeError& e) {
-                    if (!handleError(onPostError, e.message()))
-                        throw;
-                }
+        const Statement write = writeStatement();
+        while (!write.sql.isEmpty()) {
+            try {
+                if (!runWrite(write.sql, write.params, &saved))
+                    throw RuntimeError(kSaveFoundNoRow);
+                break;
+            } catch (const RuntimeError& e) {
+                if (!handleError(onPostError, e.message()))
+                    throw;
             }
         }
     }
+    endPost(saved);
+}
+
+Statement Dataset::postStatement()
+{
+    requireActive();
+    if (!editing() || inMemory_)
+        throw RuntimeError(u"%1: no row to save"_s.arg(objectName()));
+    startPost();
+    Statement write = writeStatement();
+    if (write.sql.isEmpty())
+        write = refreshStatement();
+    return write;
+}
+
+void Dataset::postFrom(QSqlQuery& q)
+{
+    requireActive();
+    if (!editing())
+        throw RuntimeError(u"%1: no row to save"_s.arg(objectName()));
+    if (!q.next())
+        throw RuntimeError(kSaveFoundNoRow);
+    Row saved = buf_;
+    takeReturned(q, saved);
+    endPost(saved);
+}
+
+void Dataset::endPost(Row& saved)
+{
     calcRow(saved);
     const int k = fieldIndex(keyField_);
     const QVariant oldKey = k < 0 ? QVariant() : rows_.value(at(cur_), k);

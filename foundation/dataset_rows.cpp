@@ -1,20 +1,28 @@
 #include "foundation/dataset_rows.h"
 
+#include <QAnyStringView>
 #include <QDate>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace {
 
 constexpr qint64 kNullInt = std::numeric_limits<qint64>::min();
+constexpr qint32 kNullInt32 = std::numeric_limits<qint32>::min();
 // A NaN that no server sends: NULL in a floating-point column.
 constexpr quint64 kNullRealBits = 0x7FF4'0000'DEAD'BEEFULL;
 constexpr quint32 kNoText = 0xFFFF'FFFFU;
 // Room left under kNoText so a text's start always fits.
-constexpr qsizetype kMaxChars = qsizetype(0xFFFF'0000U);
+constexpr qsizetype kMaxBytes = qsizetype(0xFFFF'0000U);
+// A text's length: one byte below 64 letters, else four; the 0x40 bit marks UTF-16 letters,
+// which start at an even place (a byte of padding before them where needed).
+constexpr quint8 kLongLength = 0x80, kWide = 0x40;
+constexpr qsizetype kShortMax = 0x3F, kLongMax = 0x3FFF'FFFF;
 
 // The value of a whole-number column's cell: a date is held as its Julian day.
 QVariant wholeVariant(qint64 n, int typeId)
@@ -38,15 +46,17 @@ bool isNullValue(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
-qsizetype storedLength(const QVector<char16_t>& chars, quint32 at, qsizetype* start)
+bool isLatin1(QStringView s)
 {
-    const char16_t unit = chars[at];
-    if (unit & 0x8000) {
-        *start = qsizetype(at) + 2;
-        return (qsizetype(unit & 0x7FFF) << 16) | chars[at + 1];
-    }
-    *start = qsizetype(at) + 1;
-    return unit;
+    return std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 0x100; });
+}
+
+bool isAscii(QByteArrayView s)
+{
+    unsigned char any = 0;
+    for (const char ch : s)
+        any |= static_cast<unsigned char>(ch);
+    return any < 0x80;
 }
 
 } // namespace
@@ -93,8 +103,14 @@ void DatasetRows::become(Column& c, Kind kind, int typeId)
     const int room = qMax(rows_, reserved_);
     switch (kind) {
     case Kind::Int:
-        c.ints.reserve(room);
-        c.ints.fill(kNullInt, rows_);
+        c.narrow = typeId == QMetaType::Int || typeId == QMetaType::Bool;
+        if (c.narrow) {
+            c.ints32.reserve(room);
+            c.ints32.fill(kNullInt32, rows_);
+        } else {
+            c.ints.reserve(room);
+            c.ints.fill(kNullInt, rows_);
+        }
         break;
     case Kind::Real:
         c.reals.reserve(room);
@@ -132,30 +148,93 @@ bool DatasetRows::fits(const Column& c, const QVariant& v) const
         return false;
     switch (c.kind) {
     case Kind::Int:
-        return c.typeId == QMetaType::QDate ? v.toDate().isValid() : v.toLongLong() != kNullInt;
+        if (c.typeId == QMetaType::QDate)
+            return v.toDate().isValid();
+        return c.narrow ? v.toLongLong() != kNullInt32 : v.toLongLong() != kNullInt;
     case Kind::Real:
         return std::bit_cast<quint64>(v.toDouble()) != kNullRealBits;
     case Kind::Text:
-        return c.chars.size() - c.garbage + 2 + v.toString().size() < kMaxChars;
+        return c.bytes.size() - c.garbage + 6 + 2 * v.toString().size() < kMaxBytes;
     default:
         return false;
     }
 }
 
-quint32 DatasetRows::appendText(Column& c, const QString& s)
+qint64 DatasetRows::intOf(const Column& c, int row)
 {
-    const auto at = quint32(c.chars.size());
-    const qsizetype n = s.size();
-    if (n < 0x8000) {
-        c.chars.append(char16_t(n));
+    if (!c.narrow)
+        return c.ints[row];
+    const qint32 n = c.ints32[row];
+    return n == kNullInt32 ? kNullInt : n;
+}
+
+void DatasetRows::setInt(Column& c, int row, qint64 n)
+{
+    if (c.narrow)
+        c.ints32[row] = n == kNullInt ? kNullInt32 : qint32(n);
+    else
+        c.ints[row] = n;
+}
+
+DatasetRows::TextRef DatasetRows::textOf(const Column& c, quint32 at)
+{
+    const auto* b = reinterpret_cast<const quint8*>(c.bytes.constData()) + at;
+    TextRef t;
+    t.wide = b[0] & kWide;
+    qsizetype start = at;
+    if (b[0] & kLongLength) {
+        t.size = (qsizetype(b[0] & kShortMax) << 24) | (qsizetype(b[1]) << 16) | (qsizetype(b[2]) << 8) | b[3];
+        start += 4;
     } else {
-        c.chars.append(char16_t(0x8000 | (n >> 16)));
-        c.chars.append(char16_t(n & 0xFFFF));
+        t.size = b[0] & kShortMax;
+        start += 1;
     }
-    const qsizetype from = c.chars.size();
-    c.chars.resize(from + n);
-    std::copy_n(reinterpret_cast<const char16_t*>(s.constData()), n, c.chars.data() + from);
+    if (t.wide && (start & 1))
+        ++start;
+    t.at = c.bytes.constData() + start;
+    t.bytes = start - qsizetype(at) + t.size * (t.wide ? 2 : 1);
+    return t;
+}
+
+char* DatasetRows::appendEntry(Column& c, qsizetype size, bool wide, quint32* at)
+{
+    const qsizetype from = c.bytes.size();
+    *at = quint32(from);
+    const quint8 flag = wide ? kWide : 0;
+    qsizetype start = from + (size > kShortMax ? 4 : 1);
+    if (wide && (start & 1))
+        ++start;
+    c.bytes.resize(start + size * (wide ? 2 : 1));
+    auto* b = reinterpret_cast<quint8*>(c.bytes.data()) + from;
+    if (size > kShortMax) {
+        b[0] = quint8(kLongLength | flag | ((size >> 24) & kShortMax));
+        b[1] = quint8(size >> 16);
+        b[2] = quint8(size >> 8);
+        b[3] = quint8(size);
+    } else {
+        b[0] = quint8(flag | size);
+    }
+    return c.bytes.data() + start;
+}
+
+quint32 DatasetRows::appendText(Column& c, QStringView s)
+{
+    quint32 at = 0;
+    if (isLatin1(s)) {
+        char* to = appendEntry(c, s.size(), false, &at);
+        for (const QChar ch : s)
+            *to++ = char(ch.unicode());
+    } else {
+        char* to = appendEntry(c, s.size(), true, &at);
+        std::memcpy(to, s.utf16(), size_t(s.size()) * 2);
+    }
     return at;
+}
+
+void DatasetRows::dropText(Column& c, int row)
+{
+    if (const quint32 old = c.offsets[row]; old != kNoText)
+        c.garbage += textOf(c, old).bytes;
 }
 
 void DatasetRows::compact(Column& c)
@@ -163,16 +242,18 @@ void DatasetRows::compact(Column& c)
     Column fresh;
     fresh.kind = Kind::Text;
     fresh.typeId = c.typeId;
-    fresh.chars.reserve(c.chars.size() - c.garbage);
+    fresh.bytes.reserve(c.bytes.size() - c.garbage);
     fresh.offsets.reserve(c.offsets.size());
     for (const quint32 o : std::as_const(c.offsets)) {
         if (o == kNoText) {
             fresh.offsets.append(kNoText);
             continue;
         }
-        qsizetype start = 0;
-        const qsizetype n = storedLength(c.chars, o, &start);
-        fresh.offsets.append(appendText(fresh, QString(reinterpret_cast<const QChar*>(c.chars.constData() + start), n)));
+        const TextRef t = textOf(c, o);
+        quint32 at = 0;
+        char* to = appendEntry(fresh, t.size, t.wide, &at);
+        std::memcpy(to, textOf(c, o).at, size_t(t.size) * (t.wide ? 2 : 1)); // c.bytes did not move
+        fresh.offsets.append(at);
     }
     c = std::move(fresh);
 }
@@ -184,20 +265,17 @@ void DatasetRows::store(Column& c, int row, const QVariant& v)
     case Kind::Null:
         return;
     case Kind::Int:
-        c.ints[row] = null ? kNullInt : c.typeId == QMetaType::QDate ? v.toDate().toJulianDay()
-                                                                     : v.toLongLong();
+        setInt(c, row,
+               null ? kNullInt : c.typeId == QMetaType::QDate ? v.toDate().toJulianDay()
+                                                              : v.toLongLong());
         return;
     case Kind::Real:
         c.reals[row] = null ? std::bit_cast<double>(kNullRealBits) : v.toDouble();
         return;
     case Kind::Text: {
-        const quint32 old = c.offsets[row];
-        if (old != kNoText) {
-            qsizetype start = 0;
-            c.garbage += storedLength(c.chars, old, &start) + (start - qsizetype(old));
-        }
+        dropText(c, row);
         c.offsets[row] = null ? kNoText : appendText(c, v.toString());
-        if (c.garbage > 0x10000 && c.garbage * 2 > c.chars.size())
+        if (c.garbage > 0x10000 && c.garbage * 2 > c.bytes.size())
             compact(c);
         return;
     }
@@ -225,26 +303,25 @@ void DatasetRows::setUtf8(int row, int column, QByteArrayView utf8)
     if (c.kind == Kind::Null)
         become(c, Kind::Text, QMetaType::QString);
     // A long text, or one that would not fit, takes the common road; UTF-16 is never longer.
-    if (c.kind != Kind::Text || c.typeId != QMetaType::QString || utf8.size() >= 0x8000 ||
-        c.chars.size() - c.garbage + 2 + utf8.size() >= kMaxChars) {
+    if (c.kind != Kind::Text || c.typeId != QMetaType::QString || utf8.size() > kLongMax ||
+        c.bytes.size() - c.garbage + 6 + 2 * utf8.size() >= kMaxBytes) {
         set(row, column, QString::fromUtf8(utf8));
         return;
     }
-    const quint32 old = c.offsets[row];
-    if (old != kNoText) {
-        qsizetype start = 0;
-        c.garbage += storedLength(c.chars, old, &start) + (start - qsizetype(old));
+    dropText(c, row);
+    quint32 at = 0;
+    if (isAscii(utf8)) {
+        std::memcpy(appendEntry(c, utf8.size(), false, &at), utf8.data(), size_t(utf8.size()));
+    } else {
+        // As QString::fromUtf8 reads it (a byte-order mark at the start is dropped).
+        QVarLengthArray<char16_t, 256> letters(utf8.size());
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        auto* from = reinterpret_cast<QChar*>(letters.data());
+        const qsizetype n = decode.appendToBuffer(from, utf8) - from;
+        at = appendText(c, QStringView(letters.data(), n));
     }
-    const qsizetype at = c.chars.size();
-    c.chars.resize(at + 1 + utf8.size());
-    // As QString::fromUtf8 reads it (a byte-order mark at the start is dropped).
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QChar* from = reinterpret_cast<QChar*>(c.chars.data() + at + 1);
-    const qsizetype n = decode.appendToBuffer(from, utf8) - from;
-    c.chars[at] = char16_t(n);
-    c.chars.resize(at + 1 + n);
-    c.offsets[row] = quint32(at);
-    if (c.garbage > 0x10000 && c.garbage * 2 > c.chars.size())
+    c.offsets[row] = at;
+    if (c.garbage > 0x10000 && c.garbage * 2 > c.bytes.size())
         compact(c);
 }
 
@@ -253,11 +330,11 @@ void DatasetRows::setWhole(int row, int column, qint64 n, int typeId)
     Column& c = cols_[column];
     if (c.kind == Kind::Null && kindOf(typeId) == Kind::Int && typeId != QMetaType::QDate)
         become(c, Kind::Int, typeId);
-    if (c.kind != Kind::Int || c.typeId != typeId || n == kNullInt) {
+    if (c.kind != Kind::Int || c.typeId != typeId || n == kNullInt || (c.narrow && n == kNullInt32)) {
         set(row, column, wholeVariant(n, typeId));
         return;
     }
-    c.ints[row] = n;
+    setInt(c, row, n);
 }
 
 QVariant DatasetRows::read(const Column& c, int row)
@@ -266,7 +343,7 @@ QVariant DatasetRows::read(const Column& c, int row)
     case Kind::Null:
         return {};
     case Kind::Int: {
-        const qint64 n = c.ints[row];
+        const qint64 n = intOf(c, row);
         return n == kNullInt ? QVariant() : wholeVariant(n, c.typeId);
     }
     case Kind::Real: {
@@ -277,9 +354,10 @@ QVariant DatasetRows::read(const Column& c, int row)
         const quint32 o = c.offsets[row];
         if (o == kNoText)
             return {};
-        qsizetype start = 0;
-        const qsizetype n = storedLength(c.chars, o, &start);
-        return QString(reinterpret_cast<const QChar*>(c.chars.constData() + start), n);
+        const TextRef t = textOf(c, o);
+        if (t.wide)
+            return QString(reinterpret_cast<const QChar*>(t.at), t.size);
+        return QString::fromLatin1(t.at, t.size);
     }
     case Kind::Variant:
         return c.vars[row];
@@ -299,10 +377,30 @@ bool DatasetRows::intAt(int row, int column, qint64* out) const
     if (row < 0 || row >= rows_ || column < 0 || column >= cols_.size())
         return false;
     const Column& c = cols_[column];
-    if (c.kind != Kind::Int || c.typeId == QMetaType::Bool || c.typeId == QMetaType::QDate || c.ints[row] == kNullInt)
+    if (c.kind != Kind::Int || c.typeId == QMetaType::Bool || c.typeId == QMetaType::QDate)
         return false;
-    *out = c.ints[row];
+    const qint64 n = intOf(c, row);
+    if (n == kNullInt)
+        return false;
+    *out = n;
     return true;
+}
+
+QAnyStringView DatasetRows::viewOf(const TextRef& t)
+{
+    if (t.wide)
+        return QStringView(reinterpret_cast<const char16_t*>(t.at), t.size);
+    return QLatin1StringView(t.at, t.size);
+}
+
+double DatasetRows::numberOf(const TextRef& t)
+{
+    if (t.wide)
+        return QStringView(reinterpret_cast<const char16_t*>(t.at), t.size).toDouble();
+    // As QString::toDouble reads it, without a QString on the way.
+    QVarLengthArray<char16_t, 64> letters(t.size);
+    std::transform(t.at, t.at + t.size, letters.begin(), [](char ch) { return char16_t(quint8(ch)); });
+    return QStringView(letters.data(), letters.size()).toDouble();
 }
 
 bool DatasetRows::compare(int column, int a, int b, bool numeric, int* out) const
@@ -318,7 +416,7 @@ bool DatasetRows::compare(int column, int a, int b, bool numeric, int* out) cons
         *out = 0;
         return true;
     case Kind::Int: {
-        const qint64 x = c.ints[a], y = c.ints[b];
+        const qint64 x = intOf(c, a), y = intOf(c, b);
         if (x == kNullInt || y == kNullInt)
             return empties(x == kNullInt, y == kNullInt);
         if (!numeric)
@@ -336,21 +434,14 @@ bool DatasetRows::compare(int column, int a, int b, bool numeric, int* out) cons
         return true;
     }
     case Kind::Text: {
-        const auto text = [&c](int row) {
-            const quint32 o = c.offsets[row];
-            if (o == kNoText)
-                return QStringView();
-            qsizetype start = 0;
-            const qsizetype n = storedLength(c.chars, o, &start);
-            return QStringView(c.chars.constData() + start, n);
-        };
-        const QStringView x = text(a), y = text(b);
-        if (x.isEmpty() || y.isEmpty())
-            return empties(x.isEmpty(), y.isEmpty());
+        const auto text = [&c](int row) { return c.offsets[row] == kNoText ? TextRef() : textOf(c, c.offsets[row]); };
+        const TextRef x = text(a), y = text(b);
+        if (x.size == 0 || y.size == 0)
+            return empties(x.size == 0, y.size == 0);
         if (numeric)
-            *out = order(x.toDouble(), y.toDouble());
+            *out = order(numberOf(x), numberOf(y));
         else
-            *out = qBound(-1, x.compare(y, Qt::CaseSensitive), 1);
+            *out = qBound(-1, QAnyStringView::compare(viewOf(x), viewOf(y), Qt::CaseSensitive), 1);
         return true;
     }
     case Kind::Variant:
@@ -380,7 +471,10 @@ void DatasetRows::insertRow(int at)
         case Kind::Null:
             break;
         case Kind::Int:
-            c.ints.insert(at, kNullInt);
+            if (c.narrow)
+                c.ints32.insert(at, kNullInt32);
+            else
+                c.ints.insert(at, kNullInt);
             break;
         case Kind::Real:
             c.reals.insert(at, std::bit_cast<double>(kNullRealBits));
@@ -404,7 +498,10 @@ void DatasetRows::removeRow(int at)
         case Kind::Null:
             break;
         case Kind::Int:
-            c.ints.removeAt(at);
+            if (c.narrow)
+                c.ints32.removeAt(at);
+            else
+                c.ints.removeAt(at);
             break;
         case Kind::Real:
             c.reals.removeAt(at);

@@ -1,10 +1,13 @@
 #pragma once
 // The rows of a dataset held column by column, so a large list costs a few bytes a cell rather
-// than a variant each: whole numbers, Booleans and dates in a vector of 64-bit values, floating
-// point in a vector of doubles, texts length-prefixed in one buffer per column. A column takes
-// the value type of the first value it is given and gives values back of that type; a value of
-// another type turns the column into a column of variants, so nothing is ever converted.
-// A column that has held only NULLs costs nothing.
+// than a variant each: 32-bit whole numbers and Booleans in a vector of 32-bit values, other
+// whole numbers and dates in one of 64-bit values, floating point in a vector of doubles, texts
+// one after another in one buffer per column, each as its length and then its letters, one byte
+// a letter where every letter is Latin-1 and two where one is not. A column takes the value
+// type of the first value it is given and gives values back of that type; a value of another
+// type turns the column into a column of variants, so nothing is ever converted. A column that
+// has held only NULLs costs nothing.
+#include <QAnyStringView>
 #include <QVariant>
 #include <QVector>
 
@@ -57,12 +60,21 @@ private:
     struct Column {
         Kind kind = Kind::Null;
         int typeId = 0;           // the variant type of the column's values
-        QVector<qint64> ints;     // Int: whole numbers, Booleans, dates as Julian days
+        bool narrow = false;      // Int: held in `ints32` (32-bit whole numbers, Booleans)
+        QVector<qint64> ints;     // Int: other whole numbers, dates as Julian days
+        QVector<qint32> ints32;   // Int, narrow
         QVector<double> reals;    // Real
-        QVector<quint32> offsets; // Text: start of the text in `chars`, kNoText for NULL
-        QVector<char16_t> chars;  // Text: each text as its length, then its letters
-        qsizetype garbage = 0;    // Text: letters of replaced texts still in `chars`
+        QVector<quint32> offsets; // Text: start of the text in `bytes`, kNoText for NULL
+        QVector<char> bytes;      // Text: each text as its length and width, then its letters
+        qsizetype garbage = 0;    // Text: bytes of replaced texts still in `bytes`
         QVector<QVariant> vars;   // Variant
+    };
+    // A stored text: its letters at `at`, Latin-1 or (wide) UTF-16.
+    struct TextRef {
+        const char* at = nullptr;
+        qsizetype size = 0;
+        bool wide = false;
+        qsizetype bytes = 0; // the whole entry, its length included
     };
 
     static Kind kindOf(int typeId);
@@ -71,7 +83,15 @@ private:
     void store(Column& c, int row, const QVariant& v);
     bool fits(const Column& c, const QVariant& v) const;
     static QVariant read(const Column& c, int row);
-    static quint32 appendText(Column& c, const QString& s);
+    static qint64 intOf(const Column& c, int row);
+    static void setInt(Column& c, int row, qint64 n);
+    static TextRef textOf(const Column& c, quint32 at);
+    // Room for a text of `size` letters at the end of the column's bytes; where its letters go.
+    static char* appendEntry(Column& c, qsizetype size, bool wide, quint32* at);
+    static quint32 appendText(Column& c, QStringView s);
+    static void dropText(Column& c, int row);
+    static QAnyStringView viewOf(const TextRef& t);
+    static double numberOf(const TextRef& t); // as QString::toDouble reads the text
     static void compact(Column& c);
 
     QVector<Column> cols_;

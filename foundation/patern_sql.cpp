@@ -100,10 +100,21 @@ void Tpatern::datasetpost(Dataset& adataset)
 
 QString Tpatern::serverdate()
 {
+    if (holdDate_ && !heldDate_.isEmpty())
+        return heldDate_;
     Dataset q(QString{});
     q.setConnection(&con);
     activedataset(&q, u"select getdate() as srvdate  "_s);
-    return shstr(q.field(u"srvdate"_s).value().toDateTime());
+    const QString date = shstr(q.field(u"srvdate"_s).value().toDateTime());
+    if (holdDate_)
+        heldDate_ = date;
+    return date;
+}
+
+void Tpatern::holdServerDate(bool on)
+{
+    holdDate_ = on;
+    heldDate_.clear();
 }
 
 QString Tpatern::shstr(const QDateTime& tarikh)

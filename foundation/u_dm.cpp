@@ -183,13 +183,18 @@ void Tdm::f_edit_del(qint64 id)
         patern->raiser(kLocked);
 }
 
-void Tdm::det_refresh()
+void Tdm::followInvoiceCompany()
 {
     const QString company = tbl_page_header->field(u"sherkat_id"_s).asString();
     if (tbl_sherkat->active() && !tbl_sherkat->locate(u"id"_s, company)) {
         // No company of this invoice: none is current, so no other taxpayer's key is used.
         tbl_sherkat->clearCursor();
     }
+}
+
+void Tdm::det_refresh()
+{
+    followInvoiceCompany();
     const QString id = headerId();
     const QString tree = Tpatern::isnull(tbl_page_header->field(u"tree_id"_s).asString(), u"0"_s);
     const QVariantList idArg{id.toLongLong()};

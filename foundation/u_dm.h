@@ -42,6 +42,9 @@ public:
     // The same guard for the invoice with that id, whichever invoice is current.
     void f_edit_del(qint64 id);
     void det_refresh();
+    // The first step of det_refresh alone: the company of the current invoice becomes the
+    // current company (none when it is missing).
+    void followInvoiceCompany();
     void refresh_rec(Dataset& adata);
     // 1 production, 2 sandbox; "shenase", "pri_key" (decrypted, in memory only), "dash", "api".
     QString say_val(int typer, const QString& param);

@@ -100,6 +100,9 @@ public:
     static QString isnull(const QString& v, const QString& kh);
     void datasetpost(Dataset& adataset);
     QString serverdate();
+    // On, serverdate() reads the server's date once and gives it until switched off: a command
+    // that makes many rows in a moment asks the server once, not for each row.
+    void holdServerDate(bool on);
     static QString shstr(const QDateTime& tarikh);
     QString say_rangedate_controls(const QString& af, ShDateEdit* eaz, ShDateEdit* eta,
                                    const QString& param);
@@ -588,6 +591,8 @@ private:
     // Opens a temporary query for a single value.
     QVariant singleValue(const QString& cmt, const QVariantList& params, const QString& column);
 
+    bool holdDate_ = false;
+    QString heldDate_; // the date read while held; empty until then
     std::unique_ptr<UiProvider> ui_;
     std::unique_ptr<Launcher> launcher_ = std::make_unique<DesktopLauncher>();
     QTranslator* locale_ = nullptr; // the Persian texts, once loaded

@@ -4,7 +4,10 @@
 #include "workspace/u_fm_tavrixl.h"
 
 #include "foundation/core/errors.h"
+#include "foundation/core/sql_call.h"
 #include "foundation/core/xlsx_reader.h"
+#include "foundation/dataset_sql.h"
+#include "foundation/sql_transaction.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "ui_u_fm_tavrixl.h"
@@ -12,6 +15,9 @@
 #include "workspace/invoice_workbook.h"
 
 #include <QHash>
+#include <QSqlQuery>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace invoice_workbook;
@@ -73,32 +79,107 @@ private:
     int unknown_ = -1;  // first column whose heading names no field
 };
 
-// Posts the row `fill` builds in an appended record; a failure drops that record and goes on.
-template <typename Fill> void appendRow(Dataset& ds, Fill fill)
-{
-    ds.append();
-    try {
-        fill();
-        ds.post();
-    } catch (...) {
-        if (ds.editing())
-            ds.cancel();
-        throw;
-    }
-}
-
-// The datasets stay writable for the length of the import.
-class Writable {
+// For the length of the import: the datasets writable, their views and the lines quiet until
+// the end (one reset then), the server's date read once for the new headers' defaults, and
+// the header's key writable, so that each invoice's statements can name the id drawn for it.
+// The header's after-post work (the tree procedure and the re-read) goes with the invoice's
+// own statements, so its handler is held back.
+class ImportScope {
 public:
-    explicit Writable(Dataset& ds) : ds_(ds), was_(ds.readOnly()) { ds.setReadOnly(false); }
-    ~Writable() { ds_.setReadOnly(was_); }
-    Writable(const Writable&) = delete;
-    Writable& operator=(const Writable&) = delete;
+    ImportScope(Dataset& h, Dataset& b)
+        : h_(h), b_(b), hReadOnly_(h.readOnly()), bReadOnly_(b.readOnly()), key_(h.fieldIndex(h.keyField())),
+          keyReadOnly_(h.fieldDef(key_).readOnly), afterPost_(std::exchange(h.afterPost, nullptr))
+    {
+        h.setReadOnly(false);
+        b.setReadOnly(false);
+        h.fieldDef(key_).readOnly = false;
+        h.disableControls();
+        b.disableControls();
+        patern->holdServerDate(true);
+    }
+    ~ImportScope()
+    {
+        patern->holdServerDate(false);
+        b_.enableControls();
+        h_.enableControls();
+        h_.fieldDef(key_).readOnly = keyReadOnly_;
+        h_.afterPost = afterPost_;
+        b_.setReadOnly(bReadOnly_);
+        h_.setReadOnly(hReadOnly_);
+    }
+    ImportScope(const ImportScope&) = delete;
+    ImportScope& operator=(const ImportScope&) = delete;
 
 private:
-    Dataset& ds_;
-    bool was_;
+    Dataset &h_, &b_;
+    bool hReadOnly_, bReadOnly_;
+    int key_;
+    bool keyReadOnly_;
+    Dataset::Event afterPost_;
 };
+
+// New ids for `count` invoices, drawn from the header table's own sequence in one statement
+// (one row: the ids as text, in order).
+QList<qint64> drawIds(const Dataset& h, int count)
+{
+    QList<qint64> ids;
+    if (count == 0)
+        return ids;
+    QSqlQuery q = dataset_sql::runQuery(&patern->con,
+                                        u"select string_agg(nextval(pg_get_serial_sequence(?, ?))::text, ',' order by g) "
+                                        u"from generate_series(1, ?) g"_s,
+                                        {h.updatingTable(), h.keyField(), count}, h.objectName());
+    ids.reserve(count);
+    if (q.next())
+        for (const QString& id : q.value(0).toString().split(u','))
+            ids << id.toLongLong();
+    if (ids.size() != count)
+        throw RuntimeError(u"%1: %2 new ids drawn of %3"_s.arg(h.objectName()).arg(ids.size()).arg(count));
+    return ids;
+}
+
+// The invoice of header row `row` with the lines of `lineRows`, stored in one transaction and
+// one round trip: its header, the tree procedure, the re-read of the header and its lines. A
+// failure stores none of it and leaves no row half-made.
+void importInvoice(Dataset& h, Dataset& b, const SheetColumns& headerColumns, const SheetColumns& lineColumns,
+                   int row, const QList<int>& lineRows, qint64 id)
+{
+    std::vector<dataset_sql::Statement> statements;
+    h.append();
+    try {
+        // What the list's scroll handler, held back with the views, does first for a new row.
+        dm->followInvoiceCompany();
+        headerColumns.fill(h, row);
+        h.field(u"sherkat_id"_s).setValue(dm->tbl_sherkat->field(u"id"_s).value());
+        h.field(h.keyField()).setValue(id);
+        statements.push_back(h.postStatement());
+        statements.push_back({sql_call::proc(u"sp_set_tree"_s, 1), {id}});
+        statements.push_back(
+            {u"select * from %1 where %2 = ?"_s.arg(h.updatingTable(), dataset_sql::quotedIdentifier(h.keyField())),
+             {id}});
+        // The lines take their defaults and the header's id from the line dataset's new-record
+        // handler; each gives its statement and leaves the dataset as it was.
+        for (int line : lineRows) {
+            b.append();
+            try {
+                lineColumns.fill(b, line);
+                statements.push_back(b.postStatement());
+            } catch (...) {
+                b.cancel();
+                throw;
+            }
+            b.cancel();
+        }
+        SqlTransaction tx(patern->con, SqlTransaction::BeginWithFirst::Yes);
+        std::vector<QSqlQuery> results = tx.commitWith(std::move(statements), h.objectName());
+        h.postFrom(results[2]);
+    } catch (...) {
+        if (h.editing())
+            h.cancel();
+        throw;
+    }
+    dm->alow = false;
+}
 
 } // namespace
 
@@ -124,7 +205,6 @@ void Tfm_main::dxBarButton4Click()
 
     Dataset& h = *dm->tbl_page_header;
     Dataset& b = *dm->tbl_page_body;
-    const Writable headerWritable(h), bodyWritable(b);
     const SheetColumns headerColumns(headers, h), lineColumns(lines, b);
 
     // The line rows of each key, in sheet order: one pass over the line sheet.
@@ -134,22 +214,21 @@ void Tfm_main::dxBarButton4Click()
             linesOf[key] << r;
 
     const int last = headers.lastRow();
-    for (int r = kFirstDataRow; r <= last; ++r) {
-        const QString key = headers.text(r, 0);
-        if (!key.isEmpty()) {
-            appendRow(h, [&] {
-                headerColumns.fill(h, r);
-                h.field(u"sherkat_id"_s).setValue(dm->tbl_sherkat->field(u"id"_s).value());
-            });
-            const QVariant id = h.field(u"id"_s).value();
-            for (int line : linesOf.value(key))
-                appendRow(b, [&] {
-                    lineColumns.fill(b, line);
-                    b.field(u"header_id"_s).setValue(id);
-                });
+    int invoices = 0;
+    for (int r = kFirstDataRow; r <= last; ++r)
+        invoices += headers.text(r, 0).isEmpty() ? 0 : 1;
+    if (!b.active())
+        dm->det_refresh();
+    const QList<qint64> ids = drawIds(h, invoices);
+    {
+        const ImportScope held(h, b);
+        int next = 0;
+        for (int r = kFirstDataRow; r <= last; ++r) {
+            if (const QString key = headers.text(r, 0); !key.isEmpty())
+                importInvoice(h, b, headerColumns, lineColumns, r, linesOf.value(key), ids[next++]);
+            // The last row ends the run, so the bar comes back to rest.
+            patern->prog_pos(r - 1, last, true, QString());
         }
-        // The last row ends the run, so the bar comes back to rest.
-        patern->prog_pos(r - 1, last, true, QString());
     }
     // The counters and the lines follow the invoice the import left current.
     if (h.active() && !h.isEmpty())

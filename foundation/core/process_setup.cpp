@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,6 +51,12 @@ bool harden()
     const bool noCore = setrlimit(RLIMIT_CORE, &none) == 0;
     const bool notDumpable = prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
     return noCore && notDumpable;
+}
+
+void tuneAllocator()
+{
+    // Set, the threshold no longer moves; 1 MiB keeps the many small blocks in the heap.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 }
 
 bool makePrivate(const QString& path)

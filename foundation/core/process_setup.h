@@ -9,6 +9,11 @@ namespace process_setup {
 // a send window is open would hold a company's private key. False when the kernel refused.
 bool harden();
 
+// Large blocks (the columns of a long list) are mapped from the system and handed back to it
+// when freed, always: with the allocator's moving threshold, a list read a second time would
+// grow its columns inside the heap and the process would keep the room of both lists.
+void tuneAllocator();
+
 // Gives the program's data folder what the installation ships in `shippedDir`: the
 // installation settings when the folder has none yet (a copy the user may then edit), the
 // translation file whenever it differs. The data and temp folders and the installation

@@ -121,6 +121,10 @@ private slots:
         QTest::newRow("bool") << QVariantList{true, false, QVariant(), true};
         QTest::newRow("double") << QVariantList{1.5, QVariant(), -0.0, 1e300, std::numeric_limits<double>::quiet_NaN()};
         QTest::newRow("text") << QVariantList{u"فاکتور"_s, u""_s, QVariant(), longText, u"x"_s};
+        // Texts of one byte a letter and of two, short and long, side by side in one column.
+        QTest::newRow("latin-1 and wider texts")
+            << QVariantList{u"abc"_s, u"é\u00ff"_s, u"a\u0100"_s, QString(63, u'a'), QString(64, u'b'),
+                            QString(70000, u'c'), u"aب"_s, u""_s, QVariant()};
         QTest::newRow("date") << QVariantList{QDate(2024, 3, 20), QVariant(), QDate(1, 1, 1)};
         QTest::newRow("bytes stay variants") << QVariantList{QByteArray("\x00\x01", 2), QVariant()};
         // A value of another type than the column's keeps its own type.
@@ -175,6 +179,29 @@ private slots:
         rows.set(3, 0, QVariant());
         QVERIFY(!rows.value(3, 0).isValid());
         QCOMPARE(rows.value(4, 0).toString(), QString(QString(200, QChar(u'a' + 49 % 26)) + u"4"_s));
+    }
+
+    // Texts stored one byte a letter and two order letter by letter as their strings do, and
+    // as numbers where the grid sorts the column by number.
+    void textsOrderAsTheirLetters()
+    {
+        const QStringList texts{u"abc"_s, u"abd"_s, u"ab"_s, u"é"_s, u"e\u0301"_s, u"ب"_s, u"aب"_s, u"Z"_s,
+                                u" 12.5"_s, u"9"_s, u"۱۲"_s, QString(80, u'a')};
+        DatasetRows rows;
+        rows.reset(1);
+        for (int r = 0; r < texts.size(); ++r) {
+            rows.appendRow();
+            rows.set(r, 0, texts[r]);
+        }
+        for (int a = 0; a < texts.size(); ++a)
+            for (int b = 0; b < texts.size(); ++b) {
+                int order = 2;
+                QVERIFY(rows.compare(0, a, b, false, &order));
+                QCOMPARE(order, qBound(-1, texts[a].compare(texts[b]), 1));
+                QVERIFY(rows.compare(0, a, b, true, &order));
+                const double x = texts[a].toDouble(), y = texts[b].toDouble();
+                QCOMPARE(order, x < y ? -1 : (y < x ? 1 : 0));
+            }
     }
 
     void wholeRowsAndKeys()

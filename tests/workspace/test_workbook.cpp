@@ -8,6 +8,7 @@
 #include "tests/workspace/main_window_fixture.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 using main_fixture::Program;
@@ -366,38 +367,64 @@ private slots:
         QCOMPARE(lineCount(), 5);
     }
 
-    // A column that names no field, or a value its field cannot take, stops the import with a
-    // message that says where; what was stored before it stays, and nothing after it is.
+    // A column that names no field, a value its field cannot take, or a line the database
+    // refuses stops the import with a message that says where; the invoices stored before it
+    // stay with their lines, and nothing of the failing invoice (its header included) or after
+    // it is stored.
     void importStops_data()
     {
         QTest::addColumn<QList<QStringList>>("headers");
         QTest::addColumn<QList<QStringList>>("lines");
+        QTest::addColumn<QString>("refusal"); // a check the line table gets for the case
         QTest::addColumn<int>("headersKept");
         QTest::addColumn<int>("linesKept");
         QTest::addColumn<QStringList>("message");
         const QList<QStringList> lines{{u"header_id"_s, u"inf_item"_s}, {u"1"_s, u"L1"_s}, {u"2"_s, u"L2"_s}};
+        const QList<QStringList> three{{u"id"_s, u"inf_shomare"_s}, {u"1"_s, u"A"_s}, {u"2"_s, u"B"_s}, {u"3"_s, u"C"_s}};
         QTest::newRow("unknown header column")
             << QList<QStringList>{{u"id"_s, u"inf_shomare"_s, u"no_such_field"_s}, {u"1"_s, u"A"_s}, {u"2"_s, u"B"_s}}
-            << lines << 0 << 0 << QStringList{u"C"_s, u"no_such_field"_s, u"header اطلاعات صورت"_s};
+            << lines << QString() << 0 << 0 << QStringList{u"C"_s, u"no_such_field"_s, u"header اطلاعات صورت"_s};
         QTest::newRow("unknown line column")
             << QList<QStringList>{{u"id"_s, u"inf_shomare"_s}, {u"1"_s, u"A"_s}, {u"2"_s, u"B"_s}}
-            << QList<QStringList>{{u"header_id"_s, u"inf_item"_s, u"colour"_s}, {u"1"_s, u"L1"_s}}
-            << 1 << 0 << QStringList{u"colour"_s, u"body اقلام صورت"_s};
+            << QList<QStringList>{{u"header_id"_s, u"inf_item"_s, u"colour"_s}, {u"1"_s, u"L1"_s}} << QString()
+            << 0 << 0 << QStringList{u"colour"_s, u"body اقلام صورت"_s};
         QTest::newRow("value the field cannot take")
             << QList<QStringList>{{u"id"_s, u"inp_id"_s}, {u"1"_s, u"2"_s}, {u"2"_s, u"دو"_s}, {u"3"_s, u"1"_s}}
-            << lines << 1 << 1 << QStringList{u"ردیف 4 ستون B"_s, u"inp_id"_s, u"دو"_s};
+            << lines << QString() << 1 << 1 << QStringList{u"ردیف 4 ستون B"_s, u"inp_id"_s, u"دو"_s};
         QTest::newRow("text too long for its field")
             << QList<QStringList>{{u"id"_s, u"tarikh"_s}, {u"1"_s, u"1403/01/01"_s}, {u"2"_s, u"1403/01/01/02"_s}}
-            << lines << 1 << 1 << QStringList{u"ردیف 4 ستون B"_s, u"tarikh"_s};
+            << lines << QString() << 1 << 1 << QStringList{u"ردیف 4 ستون B"_s, u"tarikh"_s};
+        QTest::newRow("line value the field cannot take")
+            << three
+            << QList<QStringList>{{u"header_id"_s, u"inf_item"_s, u"cut_id"_s},
+                                  {u"1"_s, u"L1"_s, u"1"_s},
+                                  {u"1"_s, u"L2"_s},
+                                  {u"2"_s, u"L3"_s},
+                                  {u"2"_s, u"L4"_s, u"دو"_s},
+                                  {u"3"_s, u"L5"_s}}
+            << QString() << 1 << 2 << QStringList{u"ردیف 6 ستون C"_s, u"cut_id"_s, u"body اقلام صورت"_s};
+        QTest::newRow("line the database refuses")
+            << three
+            << QList<QStringList>{{u"header_id"_s, u"inf_item"_s},
+                                  {u"1"_s, u"L1"_s},
+                                  {u"2"_s, u"L2"_s},
+                                  {u"2"_s, u"refused"_s},
+                                  {u"3"_s, u"L3"_s}}
+            << u"inf_item <> 'refused'"_s << 1 << 1 << QStringList{u"import_refusal"_s};
     }
     void importStops()
     {
         QFETCH(QList<QStringList>, headers);
         QFETCH(QList<QStringList>, lines);
+        QFETCH(QString, refusal);
         QFETCH(int, headersKept);
         QFETCH(int, linesKept);
         QFETCH(QStringList, message);
         const QString file = book(u"stops.xlsx"_s, headers, lines);
+        if (!refusal.isEmpty())
+            s->run(u"alter table tbl_page_body add constraint import_refusal check ("_s + refusal + u')');
+        const auto dropRefusal = qScopeGuard(
+            [&] { s->run(u"alter table tbl_page_body drop constraint if exists import_refusal"_s); });
         Program prog;
         QVERIFY(start(prog));
         readBook(prog, file);

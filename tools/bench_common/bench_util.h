@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "foundation/core/process_setup.h"
 #include "tests/support/test_env.h"
 
 #include <cstdio>
@@ -58,9 +59,10 @@ inline int argument(const QStringList& args, const QString& name, int fallback)
 }
 
 // Points the test support at this tree's source and tools folders and prepares its private
-// folders; before the QApplication.
+// folders, and sets the process up as the program does; before the QApplication.
 inline void prepareEnvironment()
 {
+    process_setup::tuneAllocator();
     if (qEnvironmentVariableIsEmpty("TAVRIX_SOURCE_DIR"))
         qputenv("TAVRIX_SOURCE_DIR", BENCH_SOURCE_DIR);
     if (qEnvironmentVariableIsEmpty("TAVRIX_TOOLS_DIR"))

@@ -2,6 +2,8 @@
 // in to a throwaway PostgreSQL cluster of its own, one company with that many invoices.
 // Prints the time from the list refresh to the first painted rows, and the process's resident
 // memory after it (VmRSS, and the peak VmHWM); then the time and memory of a second refresh.
+// The figures are named after the count (list100k_..., list1m_...); the limits are those of
+// 100,000 invoices up to that count and those of 1,000,000 above it.
 //
 //   bench_list [--invoices N]
 #include "foundation/guard.h"
@@ -35,6 +37,16 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// "list100k" for 100,000 invoices, "list1m" for 1,000,000.
+QByteArray figureName(int invoices)
+{
+    if (invoices % 1000000 == 0)
+        return "list" + QByteArray::number(invoices / 1000000) + 'm';
+    if (invoices % 1000 == 0)
+        return "list" + QByteArray::number(invoices / 1000) + 'k';
+    return "list" + QByteArray::number(invoices);
+}
 
 } // namespace
 
@@ -99,17 +111,22 @@ int main(int argc, char** argv)
         const double again = double(t.nsecsElapsed()) / 1e9;
         const long rssAgain = statusKib("VmRSS"), hwmAgain = statusKib("VmHWM");
 
+        const bool large = invoices > 100000;
+        const double limitS = large ? 8 : 1, limitMb = large ? 300 : 120;
+        const QByteArray name = figureName(invoices);
         std::printf("list of %d invoices of one company opened in the main window (offscreen)\n", invoices);
         std::printf("  rows shown              %9d\n", rows);
-        std::printf("  open to first paint     %9.3f s  (limit under 1 s; the refresh command %.3f s)\n", shown,
-                    refreshed);
-        std::printf("  resident memory after   %9.1f MB  (limit under 120 MB; %.1f MB before the refresh, peak "
+        std::printf("  open to first paint     %9.3f s  (limit under %.0f s; the refresh command %.3f s)\n", shown,
+                    limitS, refreshed);
+        std::printf("  resident memory after   %9.1f MB  (limit under %.0f MB; %.1f MB before the refresh, peak "
                     "%.1f MB; MB of 1024 KiB, as /proc counts)\n",
-                    rss / 1024.0, rssBefore / 1024.0, hwm / 1024.0);
-        std::printf("  refresh of the shown list %7.3f s  (resident after %.1f MB, peak %.1f MB)\n", again,
-                    rssAgain / 1024.0, hwmAgain / 1024.0);
-        std::printf("bench list100k_open_s %.3f\n", shown);
-        std::printf("bench list100k_rss_mb %.1f\n", rss / 1024.0);
+                    rss / 1024.0, limitMb, rssBefore / 1024.0, hwm / 1024.0);
+        std::printf("  refresh of the shown list %7.3f s  (resident after %.1f MB, limit the first's %.1f MB; peak "
+                    "%.1f MB)\n",
+                    again, rssAgain / 1024.0, rss / 1024.0, hwmAgain / 1024.0);
+        std::printf("bench %s_open_s %.3f\n", name.constData(), shown);
+        std::printf("bench %s_rss_mb %.1f\n", name.constData(), rss / 1024.0);
+        std::printf("bench %s_again_rss_mb %.1f\n", name.constData(), rssAgain / 1024.0);
         exitCode = watch.painted && rows == invoices ? 0 : 1;
     }
     return exitCode;
