@@ -4,6 +4,7 @@
 #include "foundation/alert_window.h"
 #include "foundation/app_style.h"
 #include "foundation/core/app_paths.h"
+#include "foundation/core/text_rules.h"
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
 #include "foundation/grid_cell_view.h"
@@ -317,7 +318,7 @@ private slots:
         QTRY_VERIFY(!AlertManager::instance().windows().isEmpty());
         AlertWindow* alert = AlertManager::instance().windows().last();
         const QString shown = alert->text();
-        QVERIFY2(shown.endsWith(u'\n' + kConnectFailed + other), qPrintable(shown));
+        QVERIFY2(shown.endsWith(text::isolateLeftToRight(u'\n' + kConnectFailed + other)), qPrintable(shown));
         QVERIFY(!shown.contains(u'\r'));
         QVERIFY2(alert->width() <= AlertWindow::kMaxTextWidth + 100, qPrintable(QString::number(alert->width())));
         auto* label = alert->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
