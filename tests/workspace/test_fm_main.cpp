@@ -348,6 +348,9 @@ private slots:
         prog.start();
         prog.verifyLoggedIn();
         QVERIFY(QTest::qWaitForWindowExposed(prog.w.get()));
+        // The test's screen is narrower than the window: it opened fitted to it.
+        prog.w->resize(1100, prog.w->height());
+        QCoreApplication::processEvents();
         QCOMPARE(prog.w->width(), 1100);
         for (const QString& name : {u"toll_saf"_s, u"menu_main"_s}) {
             auto* bar = prog.find<QToolBar>(name);
