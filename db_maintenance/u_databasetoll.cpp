@@ -5,6 +5,7 @@
 #include "foundation/dataset_model.h"
 #include "foundation/db_navigator.h"
 #include "foundation/guard.h"
+#include "foundation/window_fit.h"
 #include "ui_u_databasetoll.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,7 @@ Tfm_database_tool::Tfm_database_tool(QWidget* parent)
       info_(connectionName(u"info"_s))
 {
     ui->setupUi(this);
+    window_fit::install(this);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1111, 628);

@@ -161,7 +161,8 @@ void Tfm_database_tool::add_inf(const QString& atext, bool aclear)
         ui->pageres->setCurrentWidget(ui->page_run_info);
     if (aclear)
         ui->ls->clear();
-    ui->ls->appendPlainText(atext);
+    // Paths and names read left to right on the log's right-to-left lines.
+    ui->ls->appendPlainText(text::isolateLeftToRight(atext));
     QCoreApplication::processEvents();
 }
 

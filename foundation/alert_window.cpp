@@ -5,13 +5,36 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A drawing pin: a round head over a needle.
+QIcon pinIcon(const QColor& colour)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 8), QPointF(8, 15));
+    p.drawLine(QPointF(4, 8.5), QPointF(12, 8.5));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(5, 1.5, 6, 6));
+    return QIcon(pm);
+}
+
+} // namespace
 
 AlertWindow::AlertWindow(const QString& caption, const QString& text, int displayMs, QWidget* parent)
     : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
@@ -40,14 +63,17 @@ AlertWindow::AlertWindow(const QString& caption, const QString& text, int displa
     text_->setWordWrap(true);
     text_->setMaximumWidth(kMaxTextWidth);
 
+    // Drawn icons: no font the program can count on has a pin or a cross.
     pin_ = new QToolButton(this);
     pin_->setObjectName(u"pin"_s);
-    pin_->setText(u"📌"_s);
+    pin_->setIcon(pinIcon(palette().color(QPalette::ButtonText)));
+    pin_->setToolTip(u"نگه داشتن پیام"_s);
     pin_->setCheckable(true);
     pin_->setAutoRaise(true);
     auto* closeButton = new QToolButton(this);
     closeButton->setObjectName(u"close"_s);
-    closeButton->setText(u"✕"_s);
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, closeButton));
+    closeButton->setToolTip(u"بستن"_s);
     closeButton->setAutoRaise(true);
 
     auto* top = new QHBoxLayout;

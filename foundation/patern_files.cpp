@@ -50,10 +50,12 @@ void Tpatern::openfile(const QString& af, const QString& apar)
     const QString check = apar.isEmpty() ? af : apar;
     if (af.isEmpty() || !QFileInfo::exists(check))
         raiser(service_texts::kFileMissing + patern_texts::kCR + af);
-    if (apar.isEmpty())
-        launcher().openUrl(QUrl::fromLocalFile(QFileInfo(af).absoluteFilePath()));
-    else
-        launcher().startDetached(af, {apar}); // the program `af` opens the file `apar`
+    const QString file = QFileInfo(check).absoluteFilePath();
+    const bool opened = apar.isEmpty() ? launcher().openUrl(QUrl::fromLocalFile(file))
+                                       : launcher().startDetached(af, {apar}); // `af` opens `apar`
+    // The file is there all the same: the user is told where, to open it by hand.
+    if (!opened)
+        traybaloon(service_texts::kOpenFailed + patern_texts::kCR + file, patern_texts::kAttention);
 }
 
 void Tpatern::open_explorer(const QString& apath)

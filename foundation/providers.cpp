@@ -1,7 +1,9 @@
 #include "foundation/providers.h"
 
 #include "foundation/alert_window.h"
+#include "foundation/core/text_rules.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -13,15 +15,29 @@ QString displayLines(const QString& text)
     QString out = text;
     out.replace(u"\r\n"_s, u"\n"_s);
     out.replace(u'\r', u'\n');
-    return out;
+    return text::isolateLeftToRight(out);
 }
 
 namespace {
+// The captions are short Persian words of tall letters: a button gives them room on both sides
+// and above and below, where the style's own size crowds or clips them.
+void roomyButtons(QMessageBox& box)
+{
+    for (QAbstractButton* b : box.buttons()) {
+        const QFontMetrics fm(b->font());
+        const QSize text = fm.size(Qt::TextShowMnemonic, b->text());
+        const QSize hint = b->sizeHint();
+        b->setMinimumSize(qMax(hint.width(), text.width() + 6 * fm.averageCharWidth()),
+                          qMax(hint.height(), text.height() + fm.height() / 2));
+    }
+}
+
 // Server messages are shown as written: never as markup, whatever they contain.
 void setPlainText(QMessageBox& box, const QString& text)
 {
     box.setTextFormat(Qt::PlainText);
     box.setText(displayLines(text));
+    roomyButtons(box);
 }
 } // namespace
 

@@ -8,7 +8,7 @@
 class QMessageBox;
 
 // A notice or question as the screen shows it: each carriage return (alone or before a line
-// feed) is a line break.
+// feed) is a line break, and each left-to-right run is isolated (text::isolateLeftToRight).
 QString displayLines(const QString& text);
 
 class UiProvider {

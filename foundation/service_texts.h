@@ -8,6 +8,7 @@ inline const QString kNoRowSelected = QStringLiteral("حداقل يک رکورد
 inline const QString kRowCount = QStringLiteral(" تعداد رکورد  ");
 inline const QString kDone = QStringLiteral("انجام شد");
 inline const QString kFileMissing = QStringLiteral("فايل موجود نيست");
+inline const QString kOpenFailed = QStringLiteral("فایل باز نشد: برنامه ای برای باز کردن آن پیدا نشد. فایل در این مسیر است:");
 inline const QString kLanguageFailed = QStringLiteral("مشکل در فراخواني تنظيمات زبان");
 inline const QString kDownload = QStringLiteral(" دانلود ");
 // A date editor whose text is no Solar Hijri date goes back to its last valid date.

@@ -13,6 +13,7 @@ PACKAGES=(
   libtiff-dev libsane-dev sane-utils cups-client alsa-utils libzint-dev zbar-tools
   libcurl4-openssl-dev libx11-dev libxtst-dev xvfb x11-xkb-utils xkb-data openbox xchm python3-pyftpdlib postgresql-contrib
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
+  xdg-utils
 )
 
 as_root() {

@@ -7,6 +7,7 @@
 #include "foundation/guard.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "foundation/window_fit.h"
 #include "tax_exchange/fm_token_links.h"
 #include "tax_exchange/key_cell_delegate.h"
 #include "tax_exchange/token_mask_model.h"
@@ -39,6 +40,7 @@ const QStringList kTokenColumns{u"shenase_yekta"_s, u"pub_key"_s, u"token"_s,
 Tfm_token::Tfm_token(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm_token>())
 {
     ui->setupUi(this);
+    window_fit::install(this);
     // Each opening is a new window that frees itself when closed.
     setAttribute(Qt::WA_DeleteOnClose);
     fm_token = this;

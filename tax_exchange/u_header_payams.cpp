@@ -10,6 +10,7 @@
 #include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "foundation/window_fit.h"
 #include "tax_exchange/exchange_session.h"
 #include "ui_u_header_payams.h"
 
@@ -37,6 +38,7 @@ Tfm_header_payams::Tfm_header_payams(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::Tfm_header_payams>())
 {
     ui->setupUi(this);
+    window_fit::install(this);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
 

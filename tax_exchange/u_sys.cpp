@@ -8,6 +8,7 @@
 #include "foundation/guard.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "foundation/window_fit.h"
 #include "tax_exchange/core/request_templates.h"
 #include "tax_exchange/request_transport.h"
 #include "tax_exchange/result_rows_model.h"
@@ -30,6 +31,7 @@ Tfm_sys::Tfm_sys(std::unique_ptr<ExchangeSession> session, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::Tfm_sys>()), session_(std::move(session))
 {
     ui->setupUi(this);
+    window_fit::install(this);
     fm_sys = this;
     FormClose();
     setUp();

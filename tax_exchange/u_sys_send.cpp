@@ -23,6 +23,7 @@
 #include "tax_exchange/answer_reader.h"
 #include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/normaliser.h"
+#include "tax_exchange/core/refusal_text.h"
 #include "tax_exchange/core/template_text.h"
 
 using namespace Qt::StringLiterals;
@@ -543,9 +544,12 @@ void ExchangeSession::sendInvoice()
     }
     if (!x.ok) {
         patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
-        const QString error = masked(x.formatted);
-        addLines(Log::Memo_error, error);
-        patern->traybaloon(error, kAttention);
+        // The answer as it came stays in the log; the clerk reads what it says, and of which invoice.
+        addLines(Log::Memo_error, masked(x.formatted));
+        const QString number = text::trim(h.field(u"inf_shomare"_s).asString());
+        const QString label = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص "_s +
+                              QString::number(invoice) + u')';
+        patern->traybaloon(masked(exchange::refusalSentence(x.text, x.statusLine, label)), kAttention);
         return;
     }
     try {

@@ -3,6 +3,7 @@
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
 #include "foundation/u_dm.h"
+#include "foundation/window_fit.h"
 #include "ui_u_debugger.h"
 
 #include <QCloseEvent>
@@ -12,6 +13,7 @@ using namespace Qt::StringLiterals;
 Tfm_debugger::Tfm_debugger(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm_debugger>())
 {
     ui->setupUi(this);
+    window_fit::install(this);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
 

@@ -7,6 +7,7 @@
 #include "foundation/guard.h"
 #include "foundation/sh_date_edit.h"
 #include "foundation/upatern.h"
+#include "foundation/window_fit.h"
 #include "ui_u_fm_tavrixl.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ Tfm_main* fm_main = nullptr;
 Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::Tfm_main>())
 {
     ui->setupUi(this);
+    window_fit::install(this);
     fm_main = this;
     main_window_link = this;
 

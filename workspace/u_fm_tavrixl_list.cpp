@@ -68,9 +68,12 @@ void Tfm_main::b_refreshClick()
     const QString id = header->active() ? Tpatern::isnull(header->field(u"id"_s).asString(), u"0"_s) : u"0"_s;
 
     // Undated invoices and those dated within the range; an inverted range leaves the undated.
+    // The rows come in the list's own order (undated first, then by date and id), so the dataset
+    // walks them as the list shows them, whatever order the server keeps them in.
     patern->activedataset(header,
                           u"SELECT * FROM tbl_page_header WHERE sherkat_id= ? and( isnull(tarikh,'' )='' "_s +
-                              patern->say_rangedate_controls(u"tarikh"_s, ui->eaz, ui->eta, u" or"_s) + u")"_s,
+                              patern->say_rangedate_controls(u"tarikh"_s, ui->eaz, ui->eta, u" or"_s) +
+                              u") ORDER BY isnull(tarikh,''), id"_s,
                           false, {idValue(dm->sherkat_id)});
     ui->e_sherkat->setText(
         patern->datasetretunstr(u"SELECT co_name AS str FROM tbl_sherkat WHERE id= ?"_s, {idValue(dm->sherkat_id)}));

@@ -1,10 +1,13 @@
 #include "workspace/u_header_edit.h"
 
+#include "foundation/data_grid.h"
+#include "foundation/dataset.h"
 #include "foundation/db_editors.h"
 #include "foundation/db_navigator.h"
 #include "foundation/guard.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "foundation/window_fit.h"
 #include "ui_u_header_edit.h"
 #include "workspace/u_fm_tavrixl.h"
 
@@ -19,10 +22,12 @@ QPointer<Tfm_header_edit> fm_header_edit;
 Tfm_header_edit::Tfm_header_edit(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm_header_edit>())
 {
     ui->setupUi(this);
+    window_fit::install(this);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     bindForm();
     connectCommands();
+    watchInserts();
 }
 
 Tfm_header_edit::~Tfm_header_edit() = default;
@@ -67,6 +72,29 @@ void Tfm_header_edit::connectCommands()
              &Tfm_header_edit::cxDBButtonEdit1PropertiesButtonClick);
     onSignal(ui->cxDBButtonEdit2, &DbButtonEdit::buttonClicked, this,
              &Tfm_header_edit::cxDBButtonEdit2PropertiesButtonClick);
+}
+
+void Tfm_header_edit::watchInserts()
+{
+    Dataset* header = dm->tbl_page_header;
+    connect(header, &Dataset::stateChanged, this, [this, header] {
+        const bool inserting = header->state() == Dataset::State::Insert;
+        // Out of an insert into browsing with the row still there: the row was saved.
+        if (inserting_ && header->state() == Dataset::State::Browse && header->recNo() >= 0)
+            savedInsert_ = header->keyAt(header->recNo());
+        inserting_ = inserting;
+    });
+    // A dropped insert takes its row away before the state changes.
+    connect(header, &Dataset::rowRemoved, this, [this] { inserting_ = false; });
+}
+
+void Tfm_header_edit::selectSavedInsert()
+{
+    GridTableView* list = fm_main ? fm_main->table() : nullptr;
+    if (!list || savedInsert_.isNull() || !list->focusKey(savedInsert_))
+        return;
+    list->clearSelection();
+    list->selectFocusedRow();
 }
 
 void Tfm_header_edit::FormShow()
@@ -142,8 +170,9 @@ void Tfm_header_edit::closeEvent(QCloseEvent* event)
         FormClose();
         closes = true;
     });
-    if (closes)
+    if (closes) {
+        selectSavedInsert();
         event->accept();
-    else
+    } else
         event->ignore();
 }

@@ -6,6 +6,7 @@
 // the window was shown; closing it with unsaved changes asks whether to save them and keeps the
 // window open either way. A new window for each use; it frees itself when closed.
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <memory>
 
@@ -44,9 +45,15 @@ private:
     void connectCommands();
     // Saves a pending edit of the header and requires the buyer's national id.
     void saveAndRequireBuyer();
+    // Follows the header's inserts, so that an invoice saved new here is the list's current
+    // and only ticked row once the window has closed.
+    void watchInserts();
+    void selectSavedInsert();
 
     std::unique_ptr<Ui::Tfm_header_edit> ui;
     bool shownOnce_ = false;
+    bool inserting_ = false;
+    QVariant savedInsert_; // key of the last row inserted and saved here
 };
 
 extern QPointer<Tfm_header_edit> fm_header_edit;

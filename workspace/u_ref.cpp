@@ -6,6 +6,7 @@
 #include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "foundation/window_fit.h"
 #include "ui_u_ref.h"
 #include "workspace/toolbar_menu.h"
 #include "workspace/u_ref_open.h"
@@ -13,8 +14,6 @@
 
 #include <QCloseEvent>
 #include <QMenu>
-#include <QScreen>
-#include <QStyle>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +39,7 @@ QString sameLetters(const QString& expr)
 Tfm_ref::Tfm_ref(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::Tfm_ref>())
 {
     ui->setupUi(this);
+    window_fit::install(this);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     fm_ref = this;
@@ -233,16 +233,6 @@ void Tfm_ref::dxBarButton6Click()
 void Tfm_ref::dxBarButton8Click()
 {
     patern->open_url(patern->settings.makerDocuments);
-}
-
-void Tfm_ref::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (centred_)
-        return;
-    centred_ = true;
-    if (QScreen* s = screen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
 }
 
 void Tfm_ref::closeEvent(QCloseEvent* event)

@@ -41,7 +41,6 @@ public:
     void FormClose() {}
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -53,7 +52,6 @@ private:
     void applyGridMode();
 
     std::unique_ptr<Ui::Tfm_ref> ui;
-    bool centred_ = false;
 };
 
 // The window opened last.

@@ -3,15 +3,21 @@
 #include "foundation/core/text_rules.h"
 #include "foundation/data_grid.h"
 #include "foundation/db_editors.h"
+#include "foundation/grid_cell_view.h"
 #include "foundation/guard.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "foundation/window_fit.h"
 #include "ui_u_riz.h"
 #include "workspace/u_ref_open.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +26,8 @@ Tfm_riz* fm_riz = nullptr;
 namespace {
 
 const QString kForm = u"fm_riz"_s;
+constexpr int kHeaderHeight = 40;
+constexpr int kShownLines = 8;
 
 // The designed columns after the shown ones, in the order the user finds them.
 const QStringList kHiddenColumns{u"id"_s, u"header_id"_s, u"cfee"_s, u"cut_lo"_s, u"exr"_s, u"odt"_s,
@@ -55,12 +63,30 @@ void labelEditors(QWidget* root, Dataset* ds)
 Tfm_riz::Tfm_riz(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm_riz>())
 {
     ui->setupUi(this);
+    window_fit::install(this);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     fm_riz = this;
     buildGrid();
     bindPages();
     connectCommands();
+    addAppendButton();
+}
+
+void Tfm_riz::addAppendButton()
+{
+    ui->toolbar->addSeparator();
+    auto* append = new QAction(u"سطر جدید"_s, this);
+    append->setObjectName(u"b_append"_s);
+    append->setToolTip(u"افزودن سطر تازه؛ کلید پایین در آخرین سطر جدول هم سطر تازه می افزاید"_s);
+    ui->toolbar->addAction(append);
+    onSignal(append, &QAction::triggered, this, &Tfm_riz::appendLine);
+}
+
+void Tfm_riz::appendLine()
+{
+    dm->tbl_page_body->append();
+    ui->table->cells()->setFocus();
 }
 
 Tfm_riz::~Tfm_riz()
@@ -111,7 +137,14 @@ void Tfm_riz::buildGrid()
     g->declareColumns(columns);
     for (const QString& f : kHiddenColumns)
         g->setColumnVisible(f, false);
-    g->setHeaderHeight(40);
+    g->setHeaderHeight(kHeaderHeight);
+    // Room for eight lines under the captions, whatever the pages below would take.
+    QTableView* cells = g->cells();
+    cells->setMinimumHeight(kHeaderHeight + kShownLines * cells->verticalHeader()->defaultSectionSize() +
+                            2 * cells->frameWidth() + cells->horizontalScrollBar()->sizeHint().height());
+    ui->splitter->setChildrenCollapsible(false);
+    ui->splitter->setStretchFactor(0, 1);
+    ui->splitter->setStretchFactor(1, 0);
     g->setRowsAppendable(true);
     g->setRowsInsertable(false);
     g->setFindPanelVisible(true);

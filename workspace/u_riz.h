@@ -37,6 +37,8 @@ public:
     void b_show_ssttClick();
     void dxBarButton1Click();
     void dxBarButton2Click();
+    // The toolbar's way to a new line, besides Down on the grid's last line.
+    void appendLine();
 
     // Opens the reference lists window on its goods-and-services page, searching for `aparam`.
     void set_sstt(const QString& aparam);
@@ -49,6 +51,7 @@ private:
     void buildGrid();
     void bindPages();
     void connectCommands();
+    void addAppendButton();
 
     std::unique_ptr<Ui::Tfm_riz> ui;
     bool shown_ = false;

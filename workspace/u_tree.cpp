@@ -6,6 +6,7 @@
 #include "foundation/guard.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "foundation/window_fit.h"
 #include "ui_u_tree.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@ using namespace Qt::StringLiterals;
 Tfm_tree::Tfm_tree(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Tfm_tree>())
 {
     ui->setupUi(this);
+    window_fit::install(this);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -56,6 +58,7 @@ Tfm_tree::Tfm_tree(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     connect(header, &Dataset::currentChanged, this, &Tfm_tree::followDataset);
     connect(proxy_, &QAbstractItemModel::modelReset, this, [this] {
         ui->tr->expandAll();
+        fitValueColumns();
         followDataset(dm->tbl_page_header->recNo());
     });
     followDataset(header->recNo());
@@ -73,6 +76,19 @@ void Tfm_tree::applyFind()
     proxy_->setFilterFixedString(ui->find_edit->text());
     // The search opens the nodes it reaches.
     ui->tr->expandAll();
+    fitValueColumns();
+}
+
+void Tfm_tree::fitValueColumns()
+{
+    // A tax id, its reference and an amount are read whole or not at all; deeper nodes indent
+    // the first column further.
+    const QAbstractItemView* view = ui->tr;
+    for (const QString& field : {u"tax_id"_s, u"ir_taxid"_s, u"tbill"_s}) {
+        const int c = model_->columnOfField(field);
+        if (c >= 0 && !ui->tr->isColumnHidden(c))
+            ui->tr->setColumnWidth(c, qMax(ui->tr->columnWidth(c), view->sizeHintForColumn(c)));
+    }
 }
 
 void Tfm_tree::followDataset(int row)
@@ -122,6 +138,8 @@ void Tfm_tree::showEvent(QShowEvent* event)
         return;
     shownOnce_ = true;
     guard([this] { FormShow(); });
+    // After the opener has expanded the tree it shows.
+    QTimer::singleShot(0, this, [this] { fitValueColumns(); });
 }
 
 void Tfm_tree::closeEvent(QCloseEvent* event)

@@ -35,6 +35,8 @@ private:
     void applyFind();
     void followDataset(int row);
     void nodeChosen();
+    // Widens the id and amount columns to the values of the open nodes.
+    void fitValueColumns();
 
     std::unique_ptr<Ui::Tfm_tree> ui;
     DatasetTreeModel* model_ = nullptr;

@@ -48,19 +48,19 @@
     </message>
     <message>
         <source>&amp;Yes</source>
-        <translation>&amp;بله</translation>
+        <translation>بله</translation>
     </message>
     <message>
         <source>Yes to &amp;All</source>
-        <translation>بله برای &amp;همه</translation>
+        <translation>بله برای همه</translation>
     </message>
     <message>
         <source>&amp;No</source>
-        <translation>&amp;خیر</translation>
+        <translation>خیر</translation>
     </message>
     <message>
         <source>N&amp;o to All</source>
-        <translation>&amp;خیر برای همه</translation>
+        <translation>خیر برای همه</translation>
     </message>
     <message>
         <source>Abort</source>
@@ -107,23 +107,23 @@
     <name>QLineEdit</name>
     <message>
         <source>&amp;Undo</source>
-        <translation>&amp;برگشت</translation>
+        <translation>برگشت</translation>
     </message>
     <message>
         <source>&amp;Redo</source>
-        <translation>&amp;انجام دوباره</translation>
+        <translation>انجام دوباره</translation>
     </message>
     <message>
         <source>Cu&amp;t</source>
-        <translation>&amp;برش</translation>
+        <translation>برش</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation>&amp;کپی</translation>
+        <translation>کپی</translation>
     </message>
     <message>
         <source>&amp;Paste</source>
-        <translation>&amp;چسباندن</translation>
+        <translation>چسباندن</translation>
     </message>
     <message>
         <source>Delete</source>

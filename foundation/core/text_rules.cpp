@@ -72,4 +72,89 @@ bool toSwitch(const QString& s, bool* ok)
     return false;
 }
 
+namespace {
+
+constexpr char16_t kIsolateLtr = 0x2066, kIsolateEnd = 0x2069;
+
+enum class WordKind { RightToLeft,
+                      LeftToRight,
+                      Neutral };
+
+WordKind kindOf(QStringView word)
+{
+    bool ltr = false;
+    for (QChar c : word) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return WordKind::RightToLeft;
+        // A path's separators make it a left-to-right word, digits and all.
+        if (d == QChar::DirL || c == u'/' || c == u'\\')
+            ltr = true;
+    }
+    return ltr ? WordKind::LeftToRight : WordKind::Neutral;
+}
+
+QString isolateLine(QStringView line)
+{
+    for (QChar c : line)
+        if (c.unicode() >= 0x2066 && c.unicode() <= 0x2069)
+            return line.toString();
+    struct Word {
+        qsizetype from, to;
+        WordKind kind;
+    };
+    QList<Word> words;
+    for (qsizetype i = 0; i < line.size();) {
+        if (line[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < line.size() && !line[j].isSpace())
+            ++j;
+        words.append({i, j, kindOf(line.mid(i, j - i))});
+        i = j;
+    }
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype w = 0; w < words.size();) {
+        if (words[w].kind != WordKind::LeftToRight) {
+            ++w;
+            continue;
+        }
+        // The run goes on over neutral words up to the last left-to-right word before a
+        // right-to-left one.
+        qsizetype last = w;
+        for (qsizetype k = w + 1; k < words.size() && words[k].kind != WordKind::RightToLeft; ++k)
+            if (words[k].kind == WordKind::LeftToRight)
+                last = k;
+        out += line.mid(done, words[w].from - done);
+        out += QChar(kIsolateLtr);
+        out += line.mid(words[w].from, words[last].to - words[w].from);
+        out += QChar(kIsolateEnd);
+        done = words[last].to;
+        w = last + 1;
+    }
+    out += line.mid(done);
+    return out;
+}
+
+} // namespace
+
+QString isolateLeftToRight(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + 8);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != u'\n' && s[i] != u'\r')
+            continue;
+        out += isolateLine(QStringView(s).mid(from, i - from));
+        if (i < s.size())
+            out += s[i];
+        from = i + 1;
+    }
+    return out;
+}
+
 } // namespace text

@@ -23,4 +23,10 @@ QString replaceAllNoCase(const QString& text, const QString& from, const QString
 // `ok` is false when the text is neither a Boolean nor a whole number.
 bool toSwitch(const QString& s, bool* ok = nullptr);
 
+// The text with each left-to-right run of each line (a path, an address, an English name,
+// with the blanks and signs between its words) wrapped in Unicode isolates, so that it reads
+// left to right inside a right-to-left sentence and on a right-to-left line of its own: a
+// path keeps its leading "/" in front. A line that already holds an isolate is left as it is.
+QString isolateLeftToRight(const QString& s);
+
 } // namespace text

@@ -1,5 +1,6 @@
 #include "foundation/alert_window.h"
 #include "foundation/core/errors.h"
+#include "foundation/core/text_rules.h"
 #include "foundation/guard.h"
 #include "foundation/upatern.h"
 #include "tests/support/scripted_ui.h"
@@ -11,6 +12,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <stdexcept>
@@ -203,7 +205,13 @@ private slots:
         real.notify(u"توجه"_s, u"alone"_s, true);
         QTRY_COMPARE(AlertManager::instance().windows().size(), 1);
         AlertWindow* alone = AlertManager::instance().windows().first();
-        QCOMPARE(alone->text(), u"alone"_s);
+        QCOMPARE(alone->text(), text::isolateLeftToRight(u"alone"_s));
+        // Its pin and close buttons are drawn icons, not symbols the program's font may lack.
+        for (const char16_t* name : {u"pin", u"close"}) {
+            auto* b = alone->findChild<QToolButton*>(QString::fromUtf16(name));
+            QVERIFY(b && !b->icon().isNull() && b->text().isEmpty());
+            QVERIFY(!b->icon().pixmap(16, 16).toImage().isNull());
+        }
         // The program's notices stay 8 seconds; here a shorter time shows the same behaviour.
         QCOMPARE(alone->displayMs(), 8000);
         alone->setPinned(true);
@@ -213,9 +221,37 @@ private slots:
         QCOMPARE(AlertManager::instance().windows().last()->displayMs(), 300);
         // Unpinned notices close themselves when their time is up; a pinned one stays.
         QTRY_COMPARE(AlertManager::instance().windows().size(), 1);
-        QCOMPARE(AlertManager::instance().windows().first()->text(), u"alone"_s);
+        QCOMPARE(AlertManager::instance().windows().first()->text(), text::isolateLeftToRight(u"alone"_s));
         AlertManager::instance().closeAll();
         QTRY_VERIFY(AlertManager::instance().windows().isEmpty());
+    }
+
+    // Left-to-right runs of a notice (paths, names, English words with the signs between them)
+    // are isolated, each line on its own, so a path keeps its "/" in front on a right-to-left
+    // line; Persian words, numbers alone and signs at a run's ends stay outside.
+    void leftToRightRunsIsolated_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // [ and ] for the isolates
+        QTest::newRow("path alone") << u"/var/backups/my db/x.bak"_s << u"[/var/backups/my db/x.bak]"_s;
+        QTest::newRow("path after a sentence")
+            << u"فایل بک آپ در سرور ذخیره شد: /tmp/a.bak ."_s << u"فایل بک آپ در سرور ذخیره شد: [/tmp/a.bak] ."_s;
+        QTest::newRow("words and a sign between") << u"بهینه سازی winddows & sql server"_s
+                                                  << u"بهینه سازی [winddows & sql server]"_s;
+        QTest::newRow("name inside a sentence") << u"پایگاه tavrix_2 ساخته شد"_s << u"پایگاه [tavrix_2] ساخته شد"_s;
+        QTest::newRow("lines each on their own")
+            << u"حجم لاک \rtavrix\r12MB"_s << u"حجم لاک \r[tavrix]\r[12MB]"_s;
+        QTest::newRow("Persian and numbers") << u"تعداد 12 از 1402/01/01"_s << u"تعداد 12 از [1402/01/01]"_s;
+        QTest::newRow("only Persian") << u"انجام شد"_s << u"انجام شد"_s;
+        QTest::newRow("already isolated") << u"فایل \u2066/a\u2069"_s << u"فایل [/a]"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void leftToRightRunsIsolated()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        shown.replace(u'[', QChar(0x2066)).replace(u']', QChar(0x2069));
+        QCOMPARE(text::isolateLeftToRight(text), shown);
     }
 
     // Questions and error boxes show each carriage return as a line break, and a server's
@@ -244,7 +280,7 @@ private slots:
             QVERIFY(!real.ask(msg));
         else
             real.showError(msg);
-        QCOMPARE(shown, u"server says <b>no</b>\nsecond line\nthird"_s);
+        QCOMPARE(shown, text::isolateLeftToRight(u"server says <b>no</b>\nsecond line\nthird"_s));
         QCOMPARE(format, Qt::PlainText);
     }
 

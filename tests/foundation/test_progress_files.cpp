@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,16 +40,17 @@ struct BarWindow final : MainWindowLink {
 struct RecordingLauncher final : Launcher {
     QList<QUrl>* urls;
     QStringList* programs;
-    RecordingLauncher(QList<QUrl>* u, QStringList* p) : urls(u), programs(p) {}
+    bool* opens;
+    RecordingLauncher(QList<QUrl>* u, QStringList* p, bool* o) : urls(u), programs(p), opens(o) {}
     bool openUrl(const QUrl& url) override
     {
         *urls << url;
-        return true;
+        return *opens;
     }
     bool startDetached(const QString& program, const QStringList& args) override
     {
         *programs << program + u'|' + args.join(u'|');
-        return true;
+        return *opens;
     }
 };
 
@@ -79,6 +81,7 @@ class TestProgressFiles : public QObject {
     ScriptedUi* ui = nullptr;
     QList<QUrl> urls;
     QStringList programs;
+    bool opens = true; // whether the desktop has a program for what is opened
     QTemporaryDir tmp;
 
 private slots:
@@ -86,7 +89,7 @@ private slots:
     {
         p = std::make_unique<Tpatern>();
         ui = ScriptedUi::install(*p);
-        p->setLauncher(std::make_unique<RecordingLauncher>(&urls, &programs));
+        p->setLauncher(std::make_unique<RecordingLauncher>(&urls, &programs, &opens));
         QVERIFY(tmp.isValid());
     }
     void init()
@@ -243,6 +246,15 @@ private slots:
         p->openfile(u"viewer"_s, doc);
         QCOMPARE(programs, QStringList{u"viewer|"_s + doc});
         QVERIFY_THROWS_EXCEPTION(SilentAbort, p->openfile(doc, missing));
+
+        // No program for it (no desktop handler installed): the notice says where the file is.
+        opens = false;
+        const auto restore = qScopeGuard([this] { opens = true; });
+        const QString opening = u"فایل باز نشد: برنامه ای برای باز کردن آن پیدا نشد. فایل در این مسیر است:\r"_s;
+        p->openfile(doc, QString());
+        QCOMPARE(ui->lastNotice(), opening + doc);
+        p->openfile(u"viewer"_s, doc);
+        QCOMPARE(ui->lastNotice(), opening + doc);
     }
 
     void openUrl_data()

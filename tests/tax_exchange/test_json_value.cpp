@@ -1,4 +1,5 @@
 #include "tax_exchange/core/json_value.h"
+#include "tax_exchange/core/refusal_text.h"
 
 #include <QtTest>
 
@@ -163,6 +164,40 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, number);
         QCOMPARE(exchange::isJsonNumber(text), number);
+    }
+
+    // An error answer's messages and codes, whatever the answer's shape, for the sentence the
+    // clerk reads; the sentence names the invoice, and an answer without a message its status.
+    void refusalMessages_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("said"); // "message|code" each
+        QTest::newRow("check and message")
+            << u"{\"timestamp\": 1, \"check\": \"token\", \"message\": \"token expired\"}"_s
+            << QStringList{u"token expired|token"_s};
+        QTest::newRow("list of errors")
+            << u"{\"result\": [{\"errors\": [{\"code\": 100, \"message\": \"bad tax id\"}, "
+               u"{\"code\": \"0401\", \"message\": \"بدون پرونده\"}]}]}"_s
+            << QStringList{u"bad tax id|100"_s, u"بدون پرونده|0401"_s};
+        QTest::newRow("error text") << u"{\"error\": \"سرویس در دسترس نیست\"}"_s
+                                    << QStringList{u"سرویس در دسترس نیست|"_s};
+        QTest::newRow("no message") << u"{\"timestamp\": 1}"_s << QStringList();
+        QTest::newRow("not JSON") << u"<html>Bad Gateway</html>"_s << QStringList();
+    }
+    void refusalMessages()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, said);
+        QStringList got;
+        for (const exchange::Refusal& r : exchange::refusalsOf(body))
+            got << r.message + u'|' + r.code;
+        QCOMPARE(got, said);
+        const QString sentence = exchange::refusalSentence(body, u"HTTP 502 Bad Gateway"_s, u"(شاخص 7)"_s);
+        QVERIFY(sentence.startsWith(u"سامانه مالیاتی صورت حساب (شاخص 7) را نپذیرفت."_s));
+        if (said.isEmpty())
+            QVERIFY(sentence.contains(u"پاسخ سامانه: HTTP 502 Bad Gateway\r"_s + body));
+        for (const exchange::Refusal& r : exchange::refusalsOf(body))
+            QVERIFY(sentence.contains(u"پیام سامانه: "_s + r.message));
     }
 };
 

@@ -416,6 +416,10 @@ private slots:
             << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 500}, {u"times"_s, 1},
                            {u"body"_s, u"{\"error\":\"سرویس در دسترس نیست\"}"_s}}
             << false << QString() << u"سرویس در دسترس نیست"_s;
+        QTest::newRow("authority's refusal")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 401}, {u"times"_s, 1},
+                           {u"body"_s, u"{\"timestamp\": 1, \"check\": \"token\", \"message\": \"token expired\"}"_s}}
+            << false << QString() << u"پیام سامانه: token expired (کد: token)"_s;
         // clang-format on
         QTest::newRow("key that cannot be wrapped") << QJsonObject() << true << QString() << u"symmetricKey"_s;
     }
@@ -446,7 +450,18 @@ private slots:
         if (!shown.isEmpty()) {
             QVERIFY2(f.db.ui->lastNotice().contains(shown), qPrintable(f.db.ui->lastNotice()));
             QCOMPARE(f.db.ui->notices.last().header, u"توجه"_s);
-            QVERIFY(memo(*w, "Memo_error").contains(shown));
+        }
+        // An error answer reads as a sentence naming the invoice; the answer itself, JSON and
+        // all, is in the send log.
+        if (!fault.isEmpty()) {
+            const QString number = f.header(id, u"inf_shomare"_s);
+            const QString invoice = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص %1)"_s.arg(id);
+            QVERIFY2(f.db.ui->lastNotice().startsWith(u"سامانه مالیاتی صورت حساب "_s + invoice + u" را نپذیرفت."_s),
+                     qPrintable(f.db.ui->lastNotice()));
+            QVERIFY(!f.db.ui->lastNotice().contains(u'{'));
+            const QString body = fault.value(u"body"_s).toString();
+            const QString said = body.section(u'"', -2, -2);
+            QVERIFY2(memo(*w, "Memo_error").contains(u'"' + said + u'"'), qPrintable(memo(*w, "Memo_error")));
         }
         QCOMPARE(f.header(id, u"status_id"_s), u"3"_s);
         QCOMPARE(f.header(id, u"ref_id"_s), b.ref);

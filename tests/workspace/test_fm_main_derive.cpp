@@ -168,9 +168,21 @@ private slots:
 
         QVERIFY(prog.table()->focusKey(cancellation));
         QCOMPARE(prog.action(u"c_tree"_s)->text(), u"3"_s);
+        // A full tax id on the deepest node and large amounts: their columns show them whole.
+        s->run(u"update tbl_page_header set tax_id = 'A111RX04B6400000000123' where id = ?"_s, {cancellation});
+        s->run(u"update tbl_page_header set tbill = '987654321098' where tree_id = ?"_s, {root});
         prog.trigger(u"dxBarButton14"_s);
         auto* w = prog.w->findChild<Tfm_tree*>();
         QVERIFY(w && w->isVisible());
+        // The contents' width as the view measures it, indentation of the deeper nodes included.
+        const QAbstractItemView* view = w->tr();
+        for (const QString& field : {u"tax_id"_s, u"tbill"_s}) {
+            const int c = w->model()->columnOfField(field);
+            QTRY_VERIFY2(w->tr()->columnWidth(c) >= view->sizeHintForColumn(c),
+                         qPrintable(u"%1: %2 of %3"_s.arg(field)
+                                        .arg(w->tr()->columnWidth(c))
+                                        .arg(view->sizeHintForColumn(c))));
+        }
         QCOMPARE(w->windowTitle(), u"شاخه جاری"_s);
         QCOMPARE(prog.listed(), (QList<int>{root, sibling, correction, cancellation}));
         Q_UNUSED(unrelated)

@@ -301,11 +301,20 @@ private slots:
                 ids << prog.table()->shownValue(r, u"id"_s).toInt();
             return ids;
         };
+        // The rows arrive in that order too, so a walk over the dataset meets them as shown.
+        const auto fetched = [&] {
+            QList<int> ids;
+            for (int r = 0; r < prog.header()->recordCount(); ++r)
+                ids << prog.header()->keyAt(r).toInt();
+            return ids;
+        };
         QCOMPARE(shown(), want);
+        QCOMPARE(fetched(), want);
         // An update moves a row to the end of the server's order; the list does not follow.
         s->run(u"update tbl_page_header set inf_shomare = inf_shomare where id in (?, ?)"_s, {early1, undated});
         prog.trigger(u"b_refresh"_s);
         QCOMPARE(shown(), want);
+        QCOMPARE(fetched(), want);
         // The inquiry queue reopens the list with its own text and walks it in this order.
         prog.trigger(u"dxBarButton19"_s);
         QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));

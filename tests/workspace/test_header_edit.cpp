@@ -395,6 +395,51 @@ private slots:
             run.prog.header()->cancel();
     }
 
+    // An invoice saved new in the editor is, once the editor has closed, the list's current row
+    // and its only ticked one, wherever the list's order puts it: "ارسال" then sends it. A new
+    // row dropped in the editor leaves the ticks as they were.
+    void newInvoiceIsTheListsRowAfterClose_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("saved, dated first") << true << u"14020101"_s;
+        QTest::newRow("saved, dated last") << true << u"14040101"_s;
+        QTest::newRow("dropped") << false << u"14020101"_s;
+    }
+    void newInvoiceIsTheListsRowAfterClose()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, date);
+        const int a = w.invoice(w.a);
+        const int b = w.invoice(w.a);
+        Started run(w);
+        run.prog.select({a, b});
+        QVERIFY(run.prog.table()->focusKey(b));
+        QPointer<Tfm_header_edit> e = open(run);
+        QVERIFY(e);
+        click(e, DbNavigator::Button::Insert);
+        choose(editorOf<QComboBox>(e, u"co_ersal_lo"_s), w.a.id);
+        replaceText(editorOf(e, u"tarikh"_s), date);
+        replaceText(editorOf(e, u"inf_shomare"_s), u"N-1"_s);
+        click(e, saved ? DbNavigator::Button::Post : DbNavigator::Button::Cancel);
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QVERIFY2(!run.prog.header()->editing(), qPrintable(run.prog.ui->lastNotice()));
+        const int id = saved ? run.prog.currentId() : b;
+        QVERIFY(!saved || (id != a && id != b));
+        // The clerk looks at another invoice before closing the editor.
+        QVERIFY(run.prog.table()->focusKey(a));
+
+        QVERIFY(e->close());
+        QTRY_VERIFY(e.isNull());
+        GridTableView* t = run.prog.table();
+        const QVariantList ticked = saved ? QVariantList{id} : QVariantList{a, b};
+        QCOMPARE(t->selectedKeys(), ticked);
+        QCOMPARE(run.prog.currentId(), saved ? id : a);
+        const QModelIndex focused = t->cells()->currentIndex();
+        QVERIFY(focused.isValid());
+        QCOMPARE(t->shownValue(focused.row(), u"id"_s).toInt(), saved ? id : a);
+    }
+
     // A double click on an invoice opens the editor over it, and it follows the list; its
     // check and line buttons forward to the main window's commands.
     void opensFromTheListAndForwards()

@@ -191,7 +191,14 @@ private slots:
         for (QAction* a : child<QToolBar>(w, u"toolbar"_s)->actions())
             toolbar << a->objectName();
         QCOMPARE(toolbar, (QStringList{u"b_show_sstt"_s, u"dxBarButton1"_s, u"dxBarButton2"_s, u"c_payams_pro"_s,
-                                       u"b_cheker"_s, u"b_refresh"_s}));
+                                       u"b_cheker"_s, u"b_refresh"_s, QString(), u"b_append"_s}));
+        // The grid shows eight lines whole above the pages, whatever the pages would take.
+        GridCellView* cells = g->cells();
+        QVERIFY2(cells->viewport()->height() >= 8 * cells->verticalHeader()->defaultSectionSize(),
+                 qPrintable(u"%1 high"_s.arg(cells->viewport()->height())));
+        auto* pages = child<QTabWidget>(w, u"pages"_s);
+        QVERIFY(pages->mapTo(w, QPoint()).y() >= g->mapTo(w, QPoint(0, g->height())).y());
+        QVERIFY(pages->height() > pages->tabBar()->height());
         QCOMPARE(caption(w, u"c_payams_pro"_s), u"0"_s);
 
         // The pages follow the focused line; the totals are the invoice's and only shown.
@@ -398,12 +405,16 @@ private slots:
     void typeLineInGrid_data()
     {
         QTest::addColumn<bool>("empty");
-        QTest::newRow("after the last line") << false;
-        QTest::newRow("invoice without lines") << true;
+        QTest::addColumn<bool>("button");
+        QTest::newRow("after the last line") << false << false;
+        QTest::newRow("invoice without lines") << true << false;
+        QTest::newRow("toolbar button") << false << true;
+        QTest::newRow("toolbar button, no lines") << true << true;
     }
     void typeLineInGrid()
     {
         QFETCH(bool, empty);
+        QFETCH(bool, button);
         if (empty)
             s->run(u"delete from tbl_page_body"_s);
         const QList<int> before = lineIds(inv);
@@ -416,7 +427,15 @@ private slots:
         cells->setFocus();
         if (!empty)
             cells->setCurrentIndex(cell(w, before.last(), u"inf_item"_s));
-        QTest::keyClick(cells, Qt::Key_Down);
+        if (button) {
+            QToolButton* append = qobject_cast<QToolButton*>(
+                child<QToolBar>(w, u"toolbar"_s)->widgetForAction(child<QAction>(w, u"b_append"_s)));
+            QVERIFY(append && append->isVisible());
+            QTest::mouseClick(append, Qt::LeftButton);
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(cells));
+        } else {
+            QTest::keyClick(cells, Qt::Key_Down);
+        }
         QCOMPARE(g->dataset()->state(), Dataset::State::Insert);
         Dataset* ds = g->dataset();
         cells->setCurrentIndex(

@@ -266,6 +266,47 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
+    // The questions' buttons carry their Persian captions without a mnemonic, which would
+    // break the letters' joining, with room on both sides of the word and above and below it.
+    void questionButtonsHaveRoom()
+    {
+        // The program's own Persian texts, as it ships them.
+        QFile::remove(app_paths::dataDir() + u"farsi.qm"_s);
+        QVERIFY(QFile::copy(QStringLiteral(TAVRIX_FARSI_QM), app_paths::dataDir() + u"farsi.qm"_s));
+        const auto removeTexts = qScopeGuard([] { QFile::remove(app_paths::dataDir() + u"farsi.qm"_s); });
+        Program prog;
+        prog.start();
+        QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
+        std::unique_ptr<QMessageBox> box = QtUiProvider::questionBox(kLongNotice);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QStringList captions;
+        for (QAbstractButton* b : box->buttons()) {
+            captions << b->text();
+            const QFontMetrics fm = b->fontMetrics();
+            const int text = fm.horizontalAdvance(b->text());
+            QVERIFY2(buttonShortfall(b).isEmpty(), qPrintable(buttonShortfall(b)));
+            QVERIFY2(b->width() - text >= 4 * fm.averageCharWidth(),
+                     qPrintable(u"%1: %2 of %3"_s.arg(b->text()).arg(text).arg(b->width())));
+            QVERIFY(b->height() >= fm.height() + fm.height() / 2);
+        }
+        captions.sort();
+        QCOMPARE(captions, (QStringList{u"بله"_s, u"خیر"_s}));
+    }
+
+    // A caption's own "&" is shown as written, not taken for a mnemonic.
+    void menuCaptionsKeepTheirSigns()
+    {
+        Program prog;
+        QAction* a = prog.action(u"b_set_temp_win"_s);
+        QVERIFY(a);
+        QString shown = a->text();
+        shown.replace(u"&&"_s, u"\x01"_s);
+        shown.remove(u'&');
+        shown.replace(u'\x01', u'&');
+        QCOMPARE(shown, u"بهینه سازی winddows & sql server"_s);
+    }
+
     // The invoice list with every column shown is wider than the window: its scroll bar
     // starts at the right with the first columns in view, and scrolling on moves the handle
     // to the left and brings the later columns in from the left.
