@@ -154,6 +154,12 @@ create table if not exists dbo.tbl_header_sendes (
 );
 alter table dbo.tbl_header_sendes add column if not exists send_state varchar(10);
 alter table dbo.tbl_header_sendes add column if not exists send_pid integer;
+-- When the send was claimed (its packet left right after): a "not found" for it or for its
+-- enqueue proves nothing until the authority's inquiry has had time to catch up.
+alter table dbo.tbl_header_sendes add column if not exists sent_at timestamptz default now();
+-- The authority's reference numbers and unique ids are kept whole, whatever their length.
+alter table dbo.tbl_header_sendes alter column u_id type text, alter column ref_id type text;
+alter table dbo.tbl_page_header alter column u_id type text, alter column ref_id type text;
 
 -- The authority's messages about one send.
 create table if not exists dbo.tbl_ersal_payams (
@@ -236,6 +242,9 @@ create index if not exists ix_page_header_parent on dbo.tbl_page_header (p_id);
 create index if not exists ix_page_header_sherkat on dbo.tbl_page_header (sherkat_id, tarikh);
 create index if not exists ix_page_header_status on dbo.tbl_page_header (status_id, sherkat_id);
 create index if not exists ix_page_header_other on dbo.tbl_page_header (other_page_id);
+-- The send's check that no other invoice of the company went out under the same tax id.
+create index if not exists ix_page_header_tax_id on dbo.tbl_page_header (sherkat_id, upper(btrim(tax_id)))
+  where btrim(tax_id) <> '';
 -- The numbering's highest typed serial of a company, without reading all its invoices.
 create index if not exists ix_page_header_inno on dbo.tbl_page_header (sherkat_id, (btrim(inno)::bigint))
   where btrim(inno) ~ '^[0-9]{1,18}$';

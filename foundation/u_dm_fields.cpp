@@ -171,6 +171,7 @@ const FieldSpec k_token[] = {
     {u"timestamp", Text, u"", 100, 0, 0},
     {u"token", Text, u"", 5000, 0, 0},
     {u"server_timestamp", Text, u"", 100, 0, 0},
+    {u"service", Text, u"سرویس", 1000, 0, 0},
 };
 const FieldSpec k_tbl_status[] = {
     {u"id", Int, u"", 0, 0, Req},

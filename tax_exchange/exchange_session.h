@@ -115,6 +115,11 @@ public:
     void b_json_generClick();
     // The json button alone: the document step, its failure shown.
     void showDocument();
+    // How long after a send the authority's "not found" for it, or for its enqueue, still
+    // proves nothing (its inquiry can lag its queue), in minutes: the installation setting
+    // settle_minutes of [authority], 30 when absent. setSettleMinutes sets it for the run.
+    static int settleMinutes();
+    static void setSettleMinutes(int minutes);
     // Whether the last senderClick was accepted by the authority.
     bool lastSendAccepted() const { return lastSendAccepted_; }
     // For a batch of sends: with it on, an accepted send's outcome is held and stored with the
@@ -187,7 +192,7 @@ private:
     // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
     void configureForInquiry();
     static qint64 idField(const QString& value, const QString& name);
-    // The token cache row of the session's fiscal id, current when found.
+    // The token cache row of the session's service and fiscal id, current when found.
     bool locateTokenRow() const;
     QString tokenRowValue(const QString& field) const;
     void setTokenRowValues(const QList<std::pair<QString, QString>>& values);
@@ -222,11 +227,13 @@ private:
     void sendInvoice();
     void setStatusToSend(const QString& failure);
     qint64 invoiceId() const;
+    static int settleSeconds() { return settleMinutes() * 60; }
     // One signed inquiry (u_sys_inquiry.cpp).
     void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
                        const QString& url, const QString& procedure);
 
     QString shenase_yekta_;
+    QString serviceBase_; // the chosen mode's API base: the token cache keeps each service apart
     Addresses api_;
     QString logs_[3];
     bool logsKept_ = true;

@@ -340,6 +340,7 @@ void ExchangeSession::apply(bool sand, const QString& fiscal, const QString& sto
     keepRevealed(storedKey);
 
     const QString base = dm->say_val(typer, u"api"_s);
+    serviceBase_ = base;
     api_.api_token = base + QStringView(exchange::api_path::token);
     api_.api_server_info = base + QStringView(exchange::api_path::server_info);
     api_.api_fiscal = base + QStringView(exchange::api_path::fiscal);

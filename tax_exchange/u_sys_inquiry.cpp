@@ -9,6 +9,9 @@
 #include "foundation/upatern.h"
 #include "tax_exchange/core/template_text.h"
 
+#include <QSettings>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -16,7 +19,29 @@ namespace {
 const QString kAttention = u"توجه"_s;
 const QString kNoValue = u"مقدار مشخص نشده است "_s;
 
+std::optional<int> settleMinutesSet;
+
+int settleMinutesSetting()
+{
+    const QSettings ini(InstallSettings::defaultFile(), QSettings::IniFormat);
+    bool read = false;
+    const int minutes = ini.value(u"authority/settle_minutes"_s).toInt(&read);
+    return read && minutes >= 0 && minutes <= 525600 ? minutes : 30; // at most a year
+}
+
 } // namespace
+
+int ExchangeSession::settleMinutes()
+{
+    if (!settleMinutesSet)
+        settleMinutesSet = settleMinutesSetting();
+    return *settleMinutesSet;
+}
+
+void ExchangeSession::setSettleMinutes(int minutes)
+{
+    settleMinutesSet = std::max(minutes, 0);
+}
 
 void ExchangeSession::signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
                                     const QString& url, const QString& procedure)
@@ -36,10 +61,10 @@ void ExchangeSession::signedInquiry(const QString& memoText, const QString& sign
         return;
     }
     if (send != 0) {
-        patern->execsql(sql_call::rows(procedure, 2), {x.formatted, send});
+        patern->execsql(sql_call::rows(procedure, 3), {x.formatted, send, settleSeconds()});
         ersal_id.clear();
     } else {
-        patern->activedataset(jas_nat, sql_call::rows(procedure, 2), false, {x.formatted, 0});
+        patern->activedataset(jas_nat, sql_call::rows(procedure, 3), false, {x.formatted, 0, settleSeconds()});
     }
     showResult();
 }

@@ -4,9 +4,9 @@
 // Some things differ from a plain run of those steps on purpose: the send's edit guard
 // (Tdm::alow) is closed again on every way out, not only by the header save; the invoice is
 // claimed and its send record written before the packet goes out, so one invoice is never
-// enqueued twice (a time-out, a lost connection or a malformed answer leaves the record marked
-// unknown, and the next send inquires it first); and the status-5 update and the send record
-// are written in one transaction.
+// enqueued twice (a time-out, a lost connection, a malformed answer or any error answer that is
+// not the authority's own refusal leaves the record marked unknown, and the next send inquires
+// it first); and the status-5 update and the send record are written in one transaction.
 #include "tax_exchange/exchange_session.h"
 
 #include "foundation/core/errors.h"
@@ -38,6 +38,18 @@ const QString kPacketLine = u"------------------------- ارسال بسته"_s;
 
 const QString kMaybeSent =
     u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد؛ ارسال بعدی نخست شناسه ارسال آن را استعلام می کند\r"_s;
+
+// Only the authority's own refusal says that it did not take the packet: a 4xx answer whose body
+// is a JSON object in the authority's shape, its "timestamp" at the top. A 5xx, a gateway's 502
+// or 504 (the authority behind it may have taken the packet), or a body of any other shape
+// says nothing either way.
+bool refusedByAuthority(const ExchangeSession::Exchange& x)
+{
+    if (x.status < 400 || x.status > 499)
+        return false;
+    const auto answer = exchange::JsonValue::parse(x.text);
+    return answer && answer.value().isObject() && answer.value().member(u"timestamp") != nullptr;
+}
 
 // The send's own header edits pass the edit guard while it lives.
 class SendGuardOpen {
@@ -319,7 +331,8 @@ qint64 ExchangeSession::focusTargetInvoice()
 
 // Every earlier send of the invoice whose outcome is not known is inquired by its unique id
 // before a new one: found, the database takes the answer and nothing is sent again; not found,
-// its record goes and the send goes on.
+// its record goes and the send goes on, but only once the settle time since that send has
+// passed: until then the authority's inquiry may not show yet what its queue took.
 void ExchangeSession::settleEarlierSends(const QStringList& sends)
 {
     for (const QString& send : sends) {
@@ -336,11 +349,16 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
         }
         ersal_id.clear();
         const QString state = patern->datasetretunstr(
-            u"select coalesce(send_state, '') || '|' || coalesce(ref_id, '') as str from tbl_header_sendes where id=?"_s,
-            {send.toLongLong()});
+            u"select coalesce(send_state, '') || '|' || coalesce(ref_id, '') || '|' || "
+            u"(sent_at > now() - make_interval(secs => ?))::text as str from tbl_header_sendes where id=?"_s,
+            {settleSeconds(), send.toLongLong()});
         dm->refresh_rec(*dm->tbl_page_header);
         if (state.isEmpty())
             continue; // the authority does not have it
+        if (state.startsWith(u"unknown|"_s) && state.endsWith(u"|true"_s))
+            patern->raiser(u"ارسال پیشین این برگه با شناسه ارسال "_s + u_id +
+                           u" هنوز در سامانه روشن نشده است؛ تا "_s + QString::number(settleMinutes()) +
+                           u" دقیقه پس از آن ارسال، برگه دوباره ارسال نمی شود و ارسال پیشین دوباره استعلام می شود"_s);
         if (state.startsWith(u"unknown|"_s))
             patern->raiser(kMaybeSent + u"استعلام شناسه ارسال "_s + u_id + u" پاسخ روشنی نداد و برگه دوباره ارسال نشد"_s);
         patern->raiser(u"این برگه با شناسه ارسال "_s + u_id + u" و شماره مرجع "_s + state.section(u'|', 1) +
@@ -382,7 +400,7 @@ void ExchangeSession::sendInvoice()
     // Without a current row the claim check refuses the send first (no such invoice).
     const dataset_sql::Statement reread =
         h.active() && h.recNo() >= 0 ? h.refreshStatement() : dataset_sql::Statement{u"select null"_s, {}};
-    const dataset_sql::Statement claimCheck{u"select * from sp_send_start(?)"_s, {invoice}};
+    const dataset_sql::Statement claimCheck{u"select * from sp_send_start(?, ?)"_s, {invoice, settleSeconds()}};
     // The claim check and the numbering fail as their own statements always failed.
     auto openTransaction = [&](std::vector<dataset_sql::Statement> statements) {
         size_t failedAt = 0;
@@ -438,7 +456,7 @@ void ExchangeSession::sendInvoice()
         ids = statements.size();
         statements.push_back(
             {sql_call::proc(u"sp_send_ids"_s, 3), {invoice, pendingIds_->first, pendingIds_->second}});
-        statements.push_back({u"select sp_claim_send(?, ?)"_s, {invoice, sentUid_}});
+        statements.push_back({u"select sp_claim_send(?, ?, ?)"_s, {invoice, sentUid_, settleSeconds()}});
         statements.push_back(h.refreshStatement());
         before->sendCommit(std::move(statements));
         claimSent = true;
@@ -516,7 +534,7 @@ void ExchangeSession::sendInvoice()
     } catch (const RuntimeError& e) {
         if (failedAt == ids + 1) {
             storeHeldOutcome();
-            statementFailed(e, {u"select sp_claim_send(?, ?) as adad"_s, {}}, false);
+            statementFailed(e, {u"select sp_claim_send(?, ?, ?) as adad"_s, {}}, false);
         }
         if (failedAt != ids)
             throw;
@@ -535,9 +553,10 @@ void ExchangeSession::sendInvoice()
     } catch (...) {
         throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
     }
-    if (!x.ok && x.retried) {
-        // The packet went a second time after its connection closed; should the first have
-        // reached the authority after all, this refusal says nothing of it: not known.
+    if (!x.ok && (x.retried || !refusedByAuthority(x))) {
+        // Not a refusal of the packet by the authority itself; or the packet went a second time
+        // after its connection closed, and should the first have reached the authority after
+        // all, this refusal says nothing of it: not known.
         const QString error = masked(x.formatted);
         addLines(Log::Memo_error, error);
         throw RuntimeError(kMaybeSent + error);

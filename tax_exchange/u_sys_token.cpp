@@ -23,8 +23,20 @@ const QString kAttention = u"توجه"_s;
 
 bool ExchangeSession::locateTokenRow() const
 {
+    // A token and a key belong to the service that issued them: the production and the
+    // sandbox service never see each other's, even for one fiscal id.
     Dataset& cache = *dm->token;
-    return cache.active() && cache.locate(u"shenase_yekta"_s, shenase_yekta());
+    if (!cache.active())
+        return false;
+    const int fiscal = cache.fieldIndex(u"shenase_yekta"_s), service = cache.fieldIndex(u"service"_s);
+    for (int r = 0; r < cache.recordCount(); ++r) {
+        if (cache.valueAt(r, fiscal).toString() == shenase_yekta() && cache.valueAt(r, service).toString() == serviceBase_) {
+            if (cache.recNo() != r)
+                cache.moveTo(r);
+            return true;
+        }
+    }
+    return false;
 }
 
 QString ExchangeSession::tokenRowValue(const QString& field) const
@@ -38,6 +50,7 @@ void ExchangeSession::setTokenRowValues(const QList<std::pair<QString, QString>>
     if (!locateTokenRow()) {
         cache.append();
         cache.field(u"shenase_yekta"_s).setValue(shenase_yekta());
+        cache.field(u"service"_s).setValue(serviceBase_);
     } else {
         cache.edit();
     }

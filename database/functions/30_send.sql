@@ -174,6 +174,13 @@ $$;
 -- blocks the invoice; and with a send record of the unique id it is about to use, marked
 -- 'unknown' until the outcome is known.
 
+-- The claim's functions before they took the settle time: gone, so that no call is ambiguous
+-- in a database brought up to date in place.
+drop function if exists dbo.sp_claim_check(integer);
+drop function if exists dbo.sp_unsettled_sends(integer);
+drop function if exists dbo.sp_send_start(integer);
+drop function if exists dbo.sp_claim_send(integer, text);
+
 -- True while some live session holds the send claim of the invoice. In PL/pgSQL, whose plans
 -- a session keeps (an SQL function with its own settings is planned again at every call).
 create or replace function dbo.f_send_live(a_id integer) returns boolean
@@ -186,12 +193,17 @@ begin
 end
 $$;
 
--- Refuses a send of the invoice with a clear message: accepted (1) or enqueued (5) invoices
--- are not sent again, nor one that another session is sending right now.
-create or replace function dbo.sp_claim_check(a_id integer) returns void
+-- Refuses a send of the invoice with a clear message: accepted (1), enqueued (5) or pending (6)
+-- invoices are not sent again, nor one that another session is sending right now, nor one
+-- whose enqueue the authority answered "not found" (4) until a_settle_seconds have passed
+-- since that enqueue (its inquiry can lag its queue), nor one whose tax id another invoice of
+-- its company has already gone out with.
+create or replace function dbo.sp_claim_check(a_id integer, a_settle_seconds integer default 1800) returns void
   language plpgsql set search_path = dbo, public as $$
 declare
   v_row dbo.tbl_page_header;
+  v_enqueued timestamptz;
+  v_holder dbo.tbl_page_header;
 begin
   select * into v_row from dbo.tbl_page_header h where h.id = a_id;
   if not found then
@@ -205,20 +217,69 @@ begin
     raise exception using errcode = '55000',
       message = format('برگه %s در صف سامانه است و تا روشن شدن نتیجه آن دوباره ارسال نمی شود', a_id);
   end if;
+  if v_row.status_id = 6 then
+    raise exception using errcode = '55000',
+      message = format('برگه %s در سامانه در انتظار بررسی است و دوباره ارسال نمی شود؛ نتیجه آن استعلام شود', a_id);
+  end if;
+  if v_row.status_id = 4 then
+    select max(s.sent_at) into v_enqueued from dbo.tbl_header_sendes s
+     where s.header_id = a_id and not dbo.f_blank(s.ref_id);
+    if v_enqueued > now() - make_interval(secs => coalesce(a_settle_seconds, 1800)) then
+      raise exception using errcode = '55000',
+        message = format('ارسال پیشین برگه %s هنوز در سامانه روشن نشده است؛ تا %s دقیقه پس از آن ارسال، برگه دوباره ارسال نمی شود',
+                         a_id, ceil(coalesce(a_settle_seconds, 1800) / 60.0));
+    end if;
+  end if;
   if dbo.f_send_live(a_id) then
     raise exception using errcode = '55P03',
       message = format('برگه %s هم اکنون از ایستگاه دیگری در حال ارسال است', a_id);
   end if;
+  v_holder := dbo.f_tax_id_holder(v_row);
+  if v_holder.id is not null then
+    raise exception using errcode = '23505',
+      message = format('شناسه مالیاتی %s پیش از این با برگه %s (شماره %s، سریال %s) به سامانه ارسال شده است و برگه %s با آن ارسال نمی شود',
+                       btrim(v_row.tax_id), v_holder.id, coalesce(v_holder.inf_shomare, '-'),
+                       coalesce(v_holder.inno, '-'), a_id);
+  end if;
 end
+$$;
+
+-- Another invoice of the row's company that has gone out to the authority under the row's tax
+-- id (it has a send record, or a status the authority gave it); null when none.
+create or replace function dbo.f_tax_id_holder(a_row dbo.tbl_page_header) returns dbo.tbl_page_header
+  language plpgsql stable set search_path = dbo, public as $$
+declare
+  v_holder dbo.tbl_page_header;
+begin
+  if dbo.f_blank(a_row.tax_id) or a_row.sherkat_id is null then
+    return null;
+  end if;
+  select * into v_holder from dbo.tbl_page_header h
+   where h.sherkat_id = a_row.sherkat_id and btrim(h.tax_id) <> ''
+     and upper(btrim(h.tax_id)) = upper(btrim(a_row.tax_id)) and h.id <> a_row.id
+     and (h.status_id in (1, 3, 4, 5, 6)
+          or exists (select 1 from dbo.tbl_header_sendes s where s.header_id = h.id))
+   order by h.id
+   limit 1;
+  return v_holder;
+end
+$$;
+
+-- How many of the given invoices carry a tax id that another invoice of their company has
+-- gone out with.
+create or replace function dbo.f_tax_ids_used(a_ids integer[]) returns integer
+  language sql stable set search_path = dbo, public as $$
+  select count(*)::integer from dbo.tbl_page_header h
+   where h.id = any (a_ids) and (dbo.f_tax_id_holder(h)).id is not null
 $$;
 
 -- The send records of the invoice whose outcome is not known and whose send has ended (its
 -- session finished or died); the next send inquires each by its unique id first.
-create or replace function dbo.sp_unsettled_sends(a_id integer)
-  returns table (id integer, u_id varchar)
+create or replace function dbo.sp_unsettled_sends(a_id integer, a_settle_seconds integer default 1800)
+  returns table (id integer, u_id text)
   language plpgsql set search_path = dbo, public as $$
 begin
-  perform dbo.sp_claim_check(a_id);
+  perform dbo.sp_claim_check(a_id, a_settle_seconds);
   return query select s.id, s.u_id from dbo.tbl_header_sendes s
                 where s.header_id = a_id and s.send_state = 'unknown' order by s.id;
 end
@@ -228,11 +289,11 @@ $$;
 -- sp_claim_check refuses; otherwise the invoice's mode, its company's fiscal id, stored private
 -- key and read time-out for that mode (null when the company is missing), and the ids of its
 -- send records of unknown outcome (as sp_unsettled_sends lists them), comma-separated.
-create or replace function dbo.sp_send_start(a_id integer)
+create or replace function dbo.sp_send_start(a_id integer, a_settle_seconds integer default 1800)
   returns table (sand_box boolean, shenase varchar, pri_key text, read_timer integer, unsettled text)
   language plpgsql set search_path = dbo, public as $$
 begin
-  perform dbo.sp_claim_check(a_id);
+  perform dbo.sp_claim_check(a_id, a_settle_seconds);
   return query
     select coalesce(h.sand_box, false),
            case when coalesce(h.sand_box, false) then s.sandbox_shenase_yekta else s.co_shenase_yekta end,
@@ -261,7 +322,8 @@ $$;
 -- Claims the invoice for a send with unique id a_u_id and returns the new send record's id.
 -- Refused as sp_claim_check refuses, and while an earlier send of unknown outcome has not been
 -- inquired: it may already stand at the authority.
-create or replace function dbo.sp_claim_send(a_id integer, a_u_id text) returns integer
+create or replace function dbo.sp_claim_send(a_id integer, a_u_id text, a_settle_seconds integer default 1800)
+  returns integer
   language plpgsql set search_path = dbo, public as $$
 declare
   v_send integer;
@@ -273,7 +335,7 @@ begin
   -- The header's row lock queues two claims of one invoice; the second then sees the first's
   -- advisory lock.
   perform dbo.f_header_lock(a_id);
-  perform dbo.sp_claim_check(a_id);
+  perform dbo.sp_claim_check(a_id, a_settle_seconds);
   select s.u_id into v_open from dbo.tbl_header_sendes s
    where s.header_id = a_id and s.send_state = 'unknown' order by s.id limit 1;
   if found then
@@ -286,7 +348,7 @@ begin
       message = format('برگه %s هم اکنون از ایستگاه دیگری در حال ارسال است', a_id);
   end if;
   insert into dbo.tbl_header_sendes (header_id, u_id, ref_id, status_id, tarikh, saat, send_state, send_pid)
-  values (a_id, left(a_u_id, 100), null, null, dbo.f_today(), dbo.f_now_time(), 'unknown', pg_backend_pid())
+  values (a_id, a_u_id, null, null, dbo.f_today(), dbo.f_now_time(), 'unknown', pg_backend_pid())
   returning id into v_send;
   return v_send;
 end
@@ -318,17 +380,17 @@ begin
   end if;
   perform dbo.f_header_lock(a_id);
   update dbo.tbl_header_sendes s
-     set ref_id = left(a_ref_id, 100), status_id = case when s.status_id = 1 then 1 else 5 end,
+     set ref_id = a_ref_id, status_id = case when s.status_id = 1 then 1 else 5 end,
          send_state = null
    where s.id = a_send and s.header_id = a_id
   returning s.id into v_send;
   if v_send is null then
     insert into dbo.tbl_header_sendes (header_id, u_id, ref_id, status_id, tarikh, saat)
-    values (a_id, left(a_u_id, 100), left(a_ref_id, 100), 5, dbo.f_today(), dbo.f_now_time())
+    values (a_id, a_u_id, a_ref_id, 5, dbo.f_today(), dbo.f_now_time())
     returning id into v_send;
   end if;
   update dbo.tbl_page_header h
-     set ref_id = left(a_ref_id, 500), status_id = case when h.status_id = 1 then 1 else 5 end
+     set ref_id = a_ref_id, status_id = case when h.status_id = 1 then 1 else 5 end
    where h.id = a_id;
   perform dbo.sp_log(a_id);
   -- The send is over: its claim ends here (the row lock keeps a second claim out until commit).

@@ -29,6 +29,12 @@ begin
 end
 $$;
 
+-- The inquiry functions before they took the settle time: gone, so that no call is ambiguous
+-- in a database brought up to date in place.
+drop function if exists dbo.f_store_inquiry(json, integer);
+drop function if exists dbo.sp_res_refnumber(text, integer);
+drop function if exists dbo.sp_res_uid(text, integer);
+
 -- Stores an inquiry answer on send record a_ersal_id: its errors and warnings become the
 -- send's messages and its status the send's status, and the invoice's status follows. The
 -- answer's entry for the send is the one with the send's reference number or unique id; a
@@ -39,8 +45,11 @@ $$;
 --
 -- A send whose outcome was not known is settled here: found, it takes the answer's reference
 -- number and status and the invoice its unique id and reference number; not found, it was
--- never enqueued and its record goes, unless its send is still running in a live session.
-create or replace function dbo.f_store_inquiry(a_answer json, a_ersal_id integer) returns void
+-- never enqueued and its record goes, unless its send is still running in a live session or
+-- was claimed less than a_settle_seconds ago: the authority's inquiry can lag its queue, so
+-- until then the record stays unknown and is inquired again.
+create or replace function dbo.f_store_inquiry(a_answer json, a_ersal_id integer, a_settle_seconds integer default 1800)
+  returns void
   language plpgsql set search_path = dbo, public as $$
 declare
   v_send dbo.tbl_header_sendes;
@@ -74,16 +83,19 @@ begin
       if v_send.header_id is not null and dbo.f_send_live(v_send.header_id) then
         return;
       end if;
+      if v_send.sent_at > now() - make_interval(secs => coalesce(a_settle_seconds, 1800)) then
+        return;
+      end if;
       delete from dbo.tbl_header_sendes s where s.id = a_ersal_id;
     else
       v_ref := nullif(btrim(v_item ->> 'referenceNumber'), '');
       delete from dbo.tbl_ersal_payams p where p.ersal_id = a_ersal_id;
       perform dbo.f_store_messages(v_item, a_ersal_id, v_send.header_id);
       update dbo.tbl_header_sendes s
-         set status_id = coalesce(v_status, 5), ref_id = coalesce(left(v_ref, 100), s.ref_id), send_state = null
+         set status_id = coalesce(v_status, 5), ref_id = coalesce(v_ref, s.ref_id), send_state = null
        where s.id = a_ersal_id;
       update dbo.tbl_page_header h
-         set u_id = v_send.u_id, ref_id = coalesce(left(v_ref, 500), h.ref_id)
+         set u_id = v_send.u_id, ref_id = coalesce(v_ref, h.ref_id)
        where h.id = v_send.header_id and h.status_id is distinct from 1;
     end if;
   elsif v_send.status_id = 1 and v_status is distinct from 1 then
@@ -111,25 +123,27 @@ end
 $$;
 
 -- Inquiry by reference number: with a send id (not 0) the answer is stored on that send.
-create or replace function dbo.sp_res_refnumber(a_answer text, a_ersal_id integer default 0)
+create or replace function dbo.sp_res_refnumber(a_answer text, a_ersal_id integer default 0,
+                                                a_settle_seconds integer default 1800)
   returns table (id integer, sath integer, side_param text, side_val text, masir text)
   language plpgsql set search_path = dbo, public as $$
 declare
   v_doc json := dbo.f_parse_answer(a_answer);
 begin
   if coalesce(a_ersal_id, 0) <> 0 then
-    perform dbo.f_store_inquiry(v_doc, a_ersal_id);
+    perform dbo.f_store_inquiry(v_doc, a_ersal_id, a_settle_seconds);
   end if;
   return query select * from dbo.f_json_rows(v_doc);
 end
 $$;
 
 -- Inquiry by unique id: the answer has the same shape and is stored the same way.
-create or replace function dbo.sp_res_uid(a_answer text, a_ersal_id integer default 0)
+create or replace function dbo.sp_res_uid(a_answer text, a_ersal_id integer default 0,
+                                          a_settle_seconds integer default 1800)
   returns table (id integer, sath integer, side_param text, side_val text, masir text)
   language plpgsql set search_path = dbo, public as $$
 begin
-  return query select * from dbo.sp_res_refnumber(a_answer, a_ersal_id);
+  return query select * from dbo.sp_res_refnumber(a_answer, a_ersal_id, a_settle_seconds);
 end
 $$;
 

@@ -258,7 +258,12 @@ private slots:
         QCOMPARE(other->rows(u"select * from sp_unsettled_sends(?)"_s, {id}),
                  (QList<QVariantList>{{send, u"U-CLAIM-1"_s}}));
 
-        // Not found: it never reached the authority; the record goes and the invoice may be sent.
+        // Not found right after the send proves nothing: the authority's inquiry can lag its
+        // queue, and the record waits out the settle time.
+        other->run(u"select * from sp_res_uid(?, ?)"_s, {answer(u"R-X"_s, u"U-X"_s, u"SUCCESS"_s), send});
+        QCOMPARE(s->count(u"select count(*) from tbl_header_sendes where id = ? and send_state = 'unknown'"_s, {send}), 1);
+        // Not found after it: it never reached the authority; the record goes and the invoice may be sent.
+        s->run(u"update tbl_header_sendes set sent_at = now() - interval '31 minutes' where id = ?"_s, {send});
         other->run(u"select * from sp_res_uid(?, ?)"_s, {answer(u"R-X"_s, u"U-X"_s, u"SUCCESS"_s), send});
         QCOMPARE(s->count(u"select count(*) from tbl_header_sendes where header_id = ?"_s, {id}), 0);
         QCOMPARE(headerStatus(id), 3);
@@ -274,8 +279,8 @@ private slots:
         QCOMPARE(s->value(u"select ref_id || '|' || u_id from tbl_page_header where id = ?"_s, {id}).toString(),
                  u"R-FOUND|U-CLAIM-2"_s);
 
-        // Accepted and enqueued invoices are not claimed.
-        for (const int status : {1, 5}) {
+        // Accepted, enqueued and pending invoices are not claimed.
+        for (const int status : {1, 5, 6}) {
             s->run(u"update tbl_page_header set status_id = ? where id = ?"_s, {status, id});
             QCOMPARE(s->failure(u"select sp_claim_send(?, 'U-NO')"_s, {id}).state, u"55000"_s);
         }

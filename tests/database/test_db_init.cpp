@@ -94,8 +94,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QStringList header{u"id integer"_s, u"p_id integer"_s, u"tree_id integer"_s, u"other_page_id integer"_s,
                            u"sand_box boolean"_s, u"tar_log varchar(10)"_s, u"zaman_log varchar(10)"_s};
-        for (const char* c : {"ir_taxid", "tax_id", "u_id", "ref_id"})
-            header << QString::fromLatin1(c) + u" varchar(500)"_s;
+        header << u"ir_taxid varchar(500)"_s << u"tax_id varchar(500)"_s << u"u_id text"_s << u"ref_id text"_s;
         header << u"status_id integer"_s << u"ins_id integer"_s << u"inp_id integer"_s << u"sherkat_id integer"_s
                << u"inty_id integer"_s << u"tob_id integer"_s;
         for (const char* c : {"tinb", "bid", "bpc"})
@@ -132,10 +131,10 @@ private slots:
                                                     u"read_timer integer"_s, u"set_inno boolean"_s, u"set_opt_jason boolean"_s,
                                                     u"token_ver numeric(19,4)"_s, u"set_opt_vals boolean"_s};
         QTest::newRow("tbl_header_sendes") << u"tbl_header_sendes"_s
-                                           << QStringList{u"id integer"_s, u"header_id integer"_s, u"u_id varchar(100)"_s,
-                                                          u"ref_id varchar(100)"_s, u"status_id integer"_s,
-                                                          u"tarikh varchar(10)"_s, u"saat varchar(8)"_s,
-                                                          u"send_state varchar(10)"_s, u"send_pid integer"_s};
+                                           << QStringList{u"id integer"_s, u"header_id integer"_s, u"u_id text"_s, u"ref_id text"_s,
+                                                          u"status_id integer"_s, u"tarikh varchar(10)"_s,
+                                                          u"saat varchar(8)"_s, u"send_state varchar(10)"_s,
+                                                          u"send_pid integer"_s, u"sent_at timestamp with time zone"_s};
         QTest::newRow("tbl_ersal_payams") << u"tbl_ersal_payams"_s
                                           << QStringList{u"id integer"_s, u"ersal_id integer"_s, u"param varchar(4000)"_s,
                                                          u"val text"_s, u"header_id integer"_s};
@@ -212,7 +211,7 @@ private slots:
     {
         QTest::addColumn<QString>("signature");
         for (const char* p : {"sp_set_tree(integer)", "sp_set_inno(integer)", "sp_add_send(integer)", "sp_res_token(text)",
-                              "sp_res_refnumber(text,integer)", "sp_res_uid(text,integer)", "sp_res_shenase_meli(text,integer)",
+                              "sp_res_refnumber(text,integer,integer)", "sp_res_uid(text,integer,integer)", "sp_res_shenase_meli(text,integer)",
                               "sp_set_status(integer)", "sp_set_web_karposhe(integer)", "sp_del_sendes(integer,integer)",
                               "sp_check(integer)", "sp_gen_from(text,integer)", "sp_del_header(integer)", "sp_riz_tajmi_1()",
                               "sp_sys_rowcopy(text,integer,text)", "sp_change_sheanse_vra(integer,numeric)", "sp_set_def()",

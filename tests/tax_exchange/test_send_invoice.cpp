@@ -7,6 +7,7 @@
 #include "tax_exchange/core/json_value.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@ namespace {
 const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
 const QString kMaybeSent = u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد"_s;
 const QString kAlreadyThere = u"پیش از این به سامانه رسیده است و دوباره ارسال نشد"_s;
+const QString kNotYetSettled = u"هنوز در سامانه روشن نشده است"_s;
 const QString kOtherFiscal = u"Q7W8E9"_s;
 
 // A memo as the user sees it: the window shows its session's state once shown.
@@ -132,6 +134,8 @@ private slots:
     {
         f.db.ui->clear();
         QVERIFY(f.authority.clearFaults().isEmpty());
+        QVERIFY(f.authority.command({{u"cmd"_s, u"inquiry_lag"_s}, {u"ms"_s, 0}}).isEmpty());
+        ExchangeSession::setSettleMinutes(30);
     }
 
     // The first send of a company fetches the key and the token, the next posts only its packet.
@@ -229,13 +233,14 @@ private slots:
         QCOMPARE(f.sends(id), 2);
     }
 
-    // An accepted or enqueued invoice is refused before anything is posted or changed.
+    // An accepted, enqueued or pending invoice is refused before anything is posted or changed.
     void acceptedOrEnqueuedIsNotSent_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
         QTest::newRow("accepted") << 1 << u"تایید شده است و دوباره ارسال نمی شود"_s;
         QTest::newRow("enqueued") << 5 << u"در صف سامانه است"_s;
+        QTest::newRow("pending") << 6 << u"در انتظار بررسی است و دوباره ارسال نمی شود"_s;
     }
     void acceptedOrEnqueuedIsNotSent()
     {
@@ -412,11 +417,11 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("shown");
         // clang-format off
-        QTest::newRow("error answer")
-            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 500}, {u"times"_s, 1},
-                           {u"body"_s, u"{\"error\":\"سرویس در دسترس نیست\"}"_s}}
-            << false << QString() << u"سرویس در دسترس نیست"_s;
-        QTest::newRow("authority's refusal")
+        QTest::newRow("the authority's refusal")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 400}, {u"times"_s, 1},
+                           {u"body"_s, u"{\"timestamp\":1,\"message\":\"بسته پذیرفته نشد\"}"_s}}
+            << false << QString() << u"بسته پذیرفته نشد"_s;
+        QTest::newRow("authority's refusal of the token")
             << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 401}, {u"times"_s, 1},
                            {u"body"_s, u"{\"timestamp\": 1, \"check\": \"token\", \"message\": \"token expired\"}"_s}}
             << false << QString() << u"پیام سامانه: token expired (کد: token)"_s;
@@ -500,8 +505,9 @@ private slots:
         QCOMPARE(f.header(id, u"ref_id"_s), lastAcceptedReference(id));
     }
 
-    // A send whose outcome is not known leaves its record marked so, says the invoice may
-    // already be at the authority and locks it; the next send first inquires that unique id
+    // A send whose outcome is not known (a time-out, a hang-up, an answer without a result, or
+    // any error answer that is not the authority's own refusal) leaves its record marked so,
+    // says the invoice may already be at the authority and locks it; the next send first inquires that unique id
     // and sends again only when the authority does not have it. Either way the authority ends
     // with one accepted packet of the invoice.
     void unknownOutcome_data()
@@ -519,6 +525,25 @@ private slots:
             << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1},
                            {u"body"_s, u"{\"result\":[{\"uid\":\"x\",\"referenceNumber\":\" \"}]}"_s}}
             << false;
+        // Only the authority's own refusal settles a send as refused. A gateway's 502 or 504 may
+        // come after the authority took the packet, and a 5xx or a body in no shape of the
+        // authority's tells nothing either.
+        const QString gatewayPage = u"<html><body><h1>502 Bad Gateway</h1></body></html>"_s;
+        QTest::newRow("502 after the packet was taken")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1}, {u"taken"_s, true}, {u"status"_s, 502},
+                           {u"body"_s, gatewayPage}, {u"contentType"_s, u"text/html"_s}} << true;
+        QTest::newRow("504 with a gateway's JSON after the packet was taken")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1}, {u"taken"_s, true}, {u"status"_s, 504},
+                           {u"body"_s, u"{\"message\":\"upstream timed out\"}"_s}} << true;
+        QTest::newRow("500 in the authority's shape after the packet was taken")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1}, {u"taken"_s, true}, {u"status"_s, 500}}
+            << true;
+        QTest::newRow("503 that did not take the packet")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1}, {u"status"_s, 503},
+                           {u"body"_s, u"Service Unavailable"_s}, {u"contentType"_s, u"text/plain"_s}} << false;
+        QTest::newRow("400 in no shape of the authority's")
+            << QJsonObject{{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1}, {u"status"_s, 400},
+                           {u"body"_s, u"<html>Bad Request</html>"_s}, {u"contentType"_s, u"text/html"_s}} << false;
         // clang-format on
     }
     void unknownOutcome()
@@ -526,6 +551,7 @@ private slots:
         QFETCH(QJsonObject, fault);
         QFETCH(bool, atAuthority);
         const int id = invoiceInStatus(3);
+        ExchangeSession::setSettleMinutes(0); // a "not found" settles at once here
         f.p->execsql(u"update tbl_sherkat set read_timer=1 where id=?"_s, {f.companyId});
         QVERIFY(f.authority.fault(fault).isEmpty());
         const QString outcome = send(id);
@@ -556,6 +582,145 @@ private slots:
             QCOMPARE(again, QString());
             checkAccepted(id, *w, f.authority.journal().last());
         }
+    }
+
+    // The authority's inquiry can lag its queue: a "not found" right after a send of unknown
+    // outcome proves nothing. Until the settle time since that send has passed the invoice is
+    // not sent again, with a message; once the authority shows the packet, the next send finds
+    // it; a packet that never arrived is sent again only after the settle time.
+    void notFoundRightAfterAnUnknownSend()
+    {
+        const int id = invoiceInStatus(0);
+        QVERIFY(f.authority.command({{u"cmd"_s, u"inquiry_lag"_s}, {u"ms"_s, 4000}}).isEmpty());
+        QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"taken"_s, true}, {u"status"_s, 502}, {u"body"_s, u"Bad Gateway"_s}, {u"contentType"_s, u"text/plain"_s}, {u"times"_s, 1}})
+                    .isEmpty());
+        QElapsedTimer lagging;
+        lagging.start();
+        QVERIFY(send(id).startsWith(kMaybeSent));
+        const qint64 taken = lagging.elapsed(); // the authority took the packet before this
+        QCOMPARE(acceptedPackets(id), 1);
+
+        int mark = int(f.authority.journal().size());
+        QCOMPARE(send(id), u"abort"_s);
+        QVERIFY2(lagging.elapsed() < 4000, "the inquiry lag ended before the test's second send");
+        QVERIFY2(f.db.ui->lastNotice().contains(kNotYetSettled), qPrintable(f.db.ui->lastNotice()));
+        QCOMPARE(endpointsSince(mark), QStringList{u"INQUIRY_BY_UID"_s});
+        QCOMPARE(unknownSends(id), 1);
+        QCOMPARE(f.header(id, u"status_id"_s), u"0"_s);
+
+        // The authority's inquiry has caught up: the packet is found and not sent again.
+        QTest::qWait(int(std::max<qint64>(0, taken + 4200 - lagging.elapsed())));
+        QCOMPARE(send(id), u"abort"_s);
+        QVERIFY2(f.db.ui->lastNotice().contains(kAlreadyThere), qPrintable(f.db.ui->lastNotice()));
+        QCOMPARE(acceptedPackets(id), 1);
+        QCOMPARE(unknownSends(id), 0);
+        QCOMPARE(f.header(id, u"ref_id"_s), lastAcceptedReference(id));
+
+        // A packet that never arrived: refused until the settle time has passed, then sent.
+        const int lost = invoiceInStatus(0);
+        QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"status"_s, 503}, {u"times"_s, 1}}).isEmpty());
+        QVERIFY(send(lost).startsWith(kMaybeSent));
+        mark = int(f.authority.journal().size());
+        QCOMPARE(send(lost), u"abort"_s);
+        QVERIFY2(f.db.ui->lastNotice().contains(kNotYetSettled), qPrintable(f.db.ui->lastNotice()));
+        QVERIFY(!endpointsSince(mark).contains(u"normal-enqueue"_s));
+        f.p->execsql(u"update tbl_header_sendes set sent_at = now() - interval '31 minutes' where header_id=?"_s, {lost});
+        QCOMPARE(send(lost), QString());
+        QCOMPARE(acceptedPackets(lost), 1);
+        QCOMPARE(f.header(lost, u"status_id"_s), u"5"_s);
+    }
+
+    // An accepted enqueue that the authority's inquiry then answers "not found" (4) is sent
+    // again only once the settle time since that enqueue has passed.
+    void notFoundEnqueueWaitsTheSettleTime()
+    {
+        const int id = invoiceInStatus(0);
+        QCOMPARE(send(id), QString());
+        QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
+        const int send1 = f.value(u"select id::text as str from tbl_header_sendes where header_id=?"_s, {id}).toInt();
+        QVERIFY(f.authority.command({{u"cmd"_s, u"set_outcome"_s}, {u"referenceNumber"_s, f.header(id, u"ref_id"_s)}, {u"status"_s, u"NOT_FOUND"_s}})
+                    .isEmpty());
+        {
+            auto w = f.window();
+            w->session().e_val = f.header(id, u"ref_id"_s);
+            w->session().ersal_id = QString::number(send1);
+            w->session().header_id = QString::number(id);
+            QCOMPARE(runCommand([&] { w->est_refClick(); }), QString());
+        }
+        QCOMPARE(f.header(id, u"status_id"_s), u"4"_s);
+
+        const int mark = int(f.authority.journal().size());
+        QCOMPARE(send(id), u"abort"_s);
+        QVERIFY2(f.db.ui->lastNotice().contains(kNotYetSettled), qPrintable(f.db.ui->lastNotice()));
+        QVERIFY(!endpointsSince(mark).contains(u"normal-enqueue"_s));
+        f.p->execsql(u"update tbl_header_sendes set sent_at = now() - interval '31 minutes' where header_id=?"_s, {id});
+        QCOMPARE(send(id), QString());
+        QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
+        QCOMPARE(f.sends(id), 2);
+    }
+
+    // An invoice that carries the tax id another invoice of the company went out with (a
+    // re-imported workbook makes such invoices) is refused, naming that invoice.
+    void taxIdSentByAnotherInvoice()
+    {
+        const int original = invoiceInStatus(0);
+        QCOMPARE(send(original), QString());
+        const QString taxId = f.header(original, u"tax_id"_s);
+        QVERIFY(!taxId.isEmpty());
+        const int copy = invoiceInStatus(0);
+        f.p->execsql(u"update tbl_page_header set tax_id=?, inno=? where id=?"_s,
+                     {taxId, f.header(original, u"inno"_s), copy});
+        const int mark = int(f.authority.journal().size());
+        QCOMPARE(send(copy), u"abort"_s);
+        const QString notice = f.db.ui->lastNotice();
+        QVERIFY2(notice.contains(taxId) && notice.contains(u"برگه "_s + QString::number(original)), qPrintable(notice));
+        QVERIFY(!endpointsSince(mark).contains(u"normal-enqueue"_s));
+        QCOMPARE(f.header(copy, u"status_id"_s), u"0"_s);
+        QCOMPARE(f.sends(copy), 0);
+        QCOMPARE(f.header(copy, u"tax_id"_s), taxId);
+    }
+
+    // Nothing the authority answers is cut: a reference number far longer than any the
+    // authority gives today is stored whole, on the send record and on the invoice.
+    void longReferenceNumberStoredWhole()
+    {
+        const int id = invoiceInStatus(0);
+        const QString ref = u"R-"_s + QString(700, u'7');
+        QVERIFY(f.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"times"_s, 1}, {u"taken"_s, true}, {u"status"_s, 200}, {u"body"_s, u"{\"timestamp\":1,\"result\":[{\"uid\":\"x\",\"referenceNumber\":\"%1\"}]}"_s.arg(ref)}})
+                    .isEmpty());
+        QCOMPARE(send(id), QString());
+        QCOMPARE(f.header(id, u"ref_id"_s), ref);
+        QCOMPARE(f.value(u"select ref_id as str from tbl_header_sendes where header_id=?"_s, {id}), ref);
+        QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
+    }
+
+    // One fiscal id for both services: each service's key and token are its own, so the
+    // sandbox packet never carries the production token.
+    void tokenOfItsOwnService()
+    {
+        const QString pem = QString::fromUtf8(f.keys.privatePem.view());
+        const int company = f.addCompany(kOtherFiscal, Tdm::protectKey(pem), kOtherFiscal, Tdm::protectKey(pem));
+        f.authority.trust(kOtherFiscal, f.keys.publicPem);
+        const int production = f.addInvoice(1, 1, company);
+        const int sandbox = f.addInvoice(1, 1, company);
+        f.p->execsql(u"update tbl_page_header set sand_box=true where id=?"_s, {sandbox});
+        f.clearTokens();
+        const int mark = int(f.authority.journal().size());
+        std::unique_ptr<Tfm_sys> w;
+        QCOMPARE(send(production, &w), QString());
+        f.focus(sandbox);
+        QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        QCOMPARE(f.header(production, u"status_id"_s), u"5"_s);
+        QCOMPARE(f.header(sandbox, u"status_id"_s), u"5"_s);
+        QStringList seen;
+        for (const QJsonObject& line : f.authority.journal().mid(mark)) {
+            QCOMPARE(line.value(u"status"_s).toInt(), 200);
+            seen << line.value(u"base"_s).toString() + u' ' + line.value(u"endpoint"_s).toString();
+        }
+        QCOMPARE(seen, (QStringList{u"production GET_SERVER_INFORMATION"_s, u"production GET_TOKEN"_s,
+                                    u"production normal-enqueue"_s, u"sandbox GET_SERVER_INFORMATION"_s,
+                                    u"sandbox GET_TOKEN"_s, u"sandbox normal-enqueue"_s}));
+        f.clearTokens();
     }
 
     // The server closed the window's kept connection just as the packet came on it, reading

@@ -21,6 +21,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kFiscalId = u"A11T1A"_s;
+// The sandbox is another service: the company has another fiscal id there.
+const QString kSandboxFiscalId = u"A11T1S"_s;
 const QString kCompany = u"شرکت نمونه"_s;
 
 int fail(const QString& msg)
@@ -59,8 +61,10 @@ int main(int argc, char* argv[])
     q.exec(u"set search_path to dbo, public"_s);
 
     const QString keyFile = QDir(args[2]).filePath(kFiscalId + u".pem"_s);
-    exec(q, u"select id from tbl_sherkat where co_shenase_yekta = ?"_s, {kFiscalId});
-    if (q.next() && QFile::exists(keyFile)) {
+    const QString sandboxKeyFile = QDir(args[2]).filePath(kSandboxFiscalId + u".pem"_s);
+    exec(q, u"select id from tbl_sherkat where co_shenase_yekta = ? and sandbox_shenase_yekta = ?"_s,
+         {kFiscalId, kSandboxFiscalId});
+    if (q.next() && QFile::exists(keyFile) && QFile::exists(sandboxKeyFile)) {
         QTextStream(stdout) << "demo_seed: the demo company is there already\n";
         return 0;
     }
@@ -69,9 +73,12 @@ int main(int argc, char* argv[])
     if (!pair.isOk())
         return fail(pair.error());
     QDir().mkpath(args[2]);
-    QSaveFile pub(keyFile);
-    if (!pub.open(QIODevice::WriteOnly) || pub.write(pair.value().publicPem) < 0 || !pub.commit())
-        return fail(u"cannot write "_s + keyFile);
+    // One key pair serves both fiscal ids; the substitute trusts each by its own file.
+    for (const QString& file : {keyFile, sandboxKeyFile}) {
+        QSaveFile pub(file);
+        if (!pub.open(QIODevice::WriteOnly) || pub.write(pair.value().publicPem) < 0 || !pub.commit())
+            return fail(u"cannot write "_s + file);
+    }
 
     const QString protectedKey =
         Tdm::protectKey(QString::fromUtf8(pair.value().privatePem.data(), pair.value().privatePem.size()));
@@ -81,7 +88,7 @@ int main(int argc, char* argv[])
                    u"insert into tbl_sherkat (co_sehnase_meli, co_shenase_yekta, co_name, co_privatekey,"
                    " sandbox_shenase_yekta, sandbox_privatekey, read_timer, set_inno, set_opt_jason, token_ver,"
                    " set_opt_vals) values (?, ?, ?, ?, ?, ?, 30, true, true, 1, true) returning id"_s,
-                   {u"10100000001"_s, kFiscalId, kCompany, protectedKey, kFiscalId, protectedKey}) &&
+                   {u"10100000001"_s, kFiscalId, kCompany, protectedKey, kSandboxFiscalId, protectedKey}) &&
               q.next();
     const QVariant company = ok ? q.value(0) : QVariant();
     const QString today = solar_hijri::format(QDate::currentDate());

@@ -63,6 +63,17 @@ void closeConnection(int localPort, int remotePort)
 
 } // namespace
 
+Answer AuthorityServer::takenThenScripted(const Incoming& in, Answer scripted)
+{
+    const Answer taken = service_.handle(in);
+    scripted.fiscalId = taken.fiscalId;
+    scripted.tokenNumber = taken.tokenNumber;
+    scripted.secret = taken.secret;
+    scripted.document = taken.document;
+    scripted.referenceNumber = taken.referenceNumber;
+    return scripted;
+}
+
 void AuthorityServer::trickle(httplib::Response& res, std::string text, const std::string& type, int everyMs)
 {
     // The length is announced in full; the bytes follow one by one until the client gives up.
@@ -203,6 +214,8 @@ void AuthorityServer::serve(const httplib::Request& req, httplib::Response& res)
         // clang-format on
         a.contentType = fault->contentType;
         a.location = fault->location;
+        if (fault->taken)
+            a = takenThenScripted(in, std::move(a));
     } else {
         a = service_.handle(in);
         if (fault && !fault->missing.isEmpty() && a.status / 100 == 2)

@@ -1,6 +1,8 @@
 #pragma once
 // The HTTPS front of the authority: routes every request to the service under the production
 // or sandbox base, applies the scripted failures and writes the journal.
+#include "tools/fake_authority/answer.h"
+#include "tools/fake_authority/incoming.h"
 #include "tools/fake_authority/tls_material.h"
 
 #include <QString>
@@ -37,6 +39,9 @@ public:
 private:
     void serve(const httplib::Request& req, httplib::Response& res);
     void trickle(httplib::Response& res, std::string text, const std::string& type, int everyMs);
+    // The request handled by the authority, then the scripted answer in place of its own; the
+    // journal keeps what the authority did (an accepted packet's reference number and document).
+    Answer takenThenScripted(const Incoming& in, Answer scripted);
 
     const AuthorityConfig& config_;
     AuthorityService& service_;

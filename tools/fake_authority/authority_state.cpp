@@ -2,6 +2,7 @@
 
 #include "tools/fake_authority/record_folder.h"
 
+#include <QDateTime>
 #include <QMap>
 
 #include <QRandomGenerator>
@@ -96,6 +97,8 @@ StoredInvoice AuthorityState::accept(const QString& base, const QString& fiscalI
 {
     std::lock_guard lock(mutex_);
     StoredInvoice inv{base, QUuid::createUuid().toString(QUuid::WithoutBraces), uid, fiscalId, taxId, defaultOutcome_};
+    if (inquiryLagMs_ > 0)
+        inv.hiddenUntilMs = QDateTime::currentMSecsSinceEpoch() + inquiryLagMs_;
     invoices_.append(inv);
     return inv;
 }
@@ -104,10 +107,11 @@ QList<StoredInvoice> AuthorityState::find(const QString& base, const QString& fi
                                           bool (*matches)(const StoredInvoice&, const QString&)) const
 {
     std::lock_guard lock(mutex_);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QList<StoredInvoice> out;
     for (const QString& value : values)
         for (const StoredInvoice& inv : invoices_)
-            if (inv.base == base && inv.fiscalId == fiscalId && matches(inv, value))
+            if (inv.base == base && inv.fiscalId == fiscalId && matches(inv, value) && inv.hiddenUntilMs <= now)
                 out.append(inv);
     return out;
 }
@@ -124,6 +128,12 @@ QList<StoredInvoice> AuthorityState::byUid(const QString& base, const QString& f
     return find(base, fiscalId, uids, [](const StoredInvoice& inv, const QString& u) {
         return inv.uid.compare(u, Qt::CaseInsensitive) == 0;
     });
+}
+
+void AuthorityState::setInquiryLag(qint64 ms)
+{
+    std::lock_guard lock(mutex_);
+    inquiryLagMs_ = std::max<qint64>(ms, 0);
 }
 
 void AuthorityState::setDefaultOutcome(const Outcome& o)

@@ -35,6 +35,7 @@ struct StoredInvoice {
     QString fiscalId;
     QString taxId;
     Outcome outcome;
+    qint64 hiddenUntilMs = 0; // the inquiries answer "not found" for it until then
 };
 
 class RecordFolder;
@@ -58,6 +59,10 @@ public:
     QList<StoredInvoice> byReference(const QString& base, const QString& fiscalId, const QStringList& refs) const;
     QList<StoredInvoice> byUid(const QString& base, const QString& fiscalId, const QStringList& uids) const;
 
+    // Every invoice accepted from now on is left out of the inquiries' answers for `ms` after
+    // its acceptance, as when the inquiry lags the queue; 0 ends it.
+    void setInquiryLag(qint64 ms);
+
     void setDefaultOutcome(const Outcome& o);
     // Changes the outcome of an accepted invoice; false when the reference number is unknown.
     bool setOutcome(const QString& referenceNumber, const Outcome& o);
@@ -75,4 +80,5 @@ private:
     QSet<QString> uids_; // base, fiscal id and uid
     QList<StoredInvoice> invoices_;
     Outcome defaultOutcome_;
+    qint64 inquiryLagMs_ = 0;
 };

@@ -66,6 +66,17 @@ void ControlChannel::loop()
     }
 }
 
+QString ControlChannel::setInquiryLag(const JsonValue& v)
+{
+    const JsonValue* ms = v.member(u"ms");
+    bool ok = false;
+    const qint64 lag = ms && ms->isNumber() ? ms->text().toLongLong(&ok) : 0;
+    if (!ok || lag < 0 || lag > 24 * 3600 * 1000)
+        return u"inquiry_lag needs \"ms\": a whole number of milliseconds, 0 to 86400000"_s;
+    state_.setInquiryLag(lag);
+    return {};
+}
+
 QByteArray ControlChannel::handle(const QByteArray& line)
 {
     QString cmd, error;
@@ -93,6 +104,8 @@ QByteArray ControlChannel::handle(const QByteArray& line)
                 state_.setDefaultOutcome(*o);
             else if (o && !state_.setOutcome(textOf(v.member(u"referenceNumber")), *o))
                 error = u"no invoice has that reference number"_s;
+        } else if (cmd == u"inquiry_lag"_s) {
+            error = setInquiryLag(v);
         } else if (cmd == u"expire_tokens"_s) {
             state_.expireTokens();
         } else if (cmd == u"quit"_s) {

@@ -6,15 +6,20 @@
 //   {"cmd":"clear_faults"}
 //   {"cmd":"outcome","status":S,"error":[...],"warning":[...]}   outcome of later invoices
 //   {"cmd":"set_outcome","referenceNumber":R,"status":S,...}     outcome of an accepted one
+//   {"cmd":"inquiry_lag","ms":N}   invoices accepted later are "not found" for N ms
 //   {"cmd":"expire_tokens"}
 //   {"cmd":"ping"}
 //   {"cmd":"quit"}
 // The end of standard input ends nothing unless --exit-with-stdin says so, so the server also
 // runs detached from a terminal; a controlling test passes it, so that its death stops the server.
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <thread>
 
+namespace exchange {
+class JsonValue;
+}
 class AuthorityState;
 class FaultScript;
 class Stopper;
@@ -31,6 +36,8 @@ public:
 
 private:
     void loop();
+    // The inquiry_lag command; returns its error, empty when done.
+    QString setInquiryLag(const exchange::JsonValue& v);
 
     FaultScript& faults_;
     AuthorityState& state_;

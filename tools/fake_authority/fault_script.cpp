@@ -60,6 +60,9 @@ Result<Fault> Fault::fromJson(const JsonValue& v)
         } else if (n == u"closeKept"_s) {
             ok = m.value.kind() == JsonValue::Kind::Bool;
             f.closeKept = ok && m.value.boolValue();
+        } else if (n == u"taken"_s) {
+            ok = m.value.kind() == JsonValue::Kind::Bool;
+            f.taken = ok && m.value.boolValue();
         } else if (n == u"times"_s) {
             ok = wholeNumber(&m.value, f.times) && f.times >= 1;
         } else if (n == u"trickle"_s) {
@@ -101,6 +104,8 @@ JsonValue Fault::toJson() const
         v.addMember(u"hangUp"_s, JsonValue::boolean(true));
     if (closeKept)
         v.addMember(u"closeKept"_s, JsonValue::boolean(true));
+    if (taken)
+        v.addMember(u"taken"_s, JsonValue::boolean(true));
     return v;
 }
 

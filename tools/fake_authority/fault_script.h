@@ -27,13 +27,17 @@ struct Fault {
     // request is not handled and the connection closes without a byte of answer, as when a
     // server closes an idle kept connection just as the next request comes.
     bool closeKept = false;
+    // The request is handled as usual (an invoice packet is stored), and then the scripted
+    // status and body replace its answer: a gateway in front of the authority that answers
+    // 502 or 504 after the authority took the packet.
+    bool taken = false;
 
     // The generated body, when nest or size asks for one.
     std::optional<QString> generatedBody() const;
 
     // The JSON form: {"path":..., "base":..., "status":..., "body":..., "contentType":...,
     // "location":..., "delay":ms, "missing":..., "times":n, "trickle":ms, "nest":levels,
-    // "size":bytes, "hangUp":true, "closeKept":true}.
+    // "size":bytes, "hangUp":true, "closeKept":true, "taken":true}.
     static exchange::Result<Fault> fromJson(const exchange::JsonValue& v);
     exchange::JsonValue toJson() const;
     bool replacesAnswer() const { return status != 0 || body.has_value() || nest > 0 || size > 0; }
