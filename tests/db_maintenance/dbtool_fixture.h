@@ -150,7 +150,14 @@ struct Tool {
             out << table()->shownValue(r, u"name"_s).toString();
         return out;
     }
-    QStringList logLines() const { return f().ls->toPlainText().split(u'\n'); }
+    // The log's lines as written: without the isolates that keep their left-to-right runs
+    // (names, paths) in order on the right-to-left lines.
+    QStringList logLines() const
+    {
+        QString text = f().ls->toPlainText();
+        text.remove(QChar(0x2066)).remove(QChar(0x2069));
+        return text.split(u'\n');
+    }
     bool noticed(const QString& msg) const
     {
         for (const auto& n : ui->notices)

@@ -329,6 +329,8 @@ private slots:
         QCOMPARE(log.count(u"-------------------------------------------------"_s), 5);
         QCOMPARE(log.first(), u"-------------------------------------------------"_s);
         QVERIFY(log.contains(u" شروع بروز رسانی دیتابیس kolvar_22"_s));
+        // The database's name reads left to right on the Persian line.
+        QVERIFY(t.f().ls->toPlainText().contains(u" شروع بروز رسانی دیتابیس \u2066kolvar_22\u2069"_s));
         QVERIFY(log.contains(u" بروز رسانی انجام شد kolvar_21"_s));
         QVERIFY(!log.contains(u" شروع بروز رسانی دیتابیس kolvar_sys"_s));
         QCOMPARE(log.last(), u"---------------------اتمام---------------------------"_s);
