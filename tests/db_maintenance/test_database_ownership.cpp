@@ -198,19 +198,28 @@ class TestDatabaseOwnership : public QObject {
     const QStringList names = {u"kolvar_41"_s, u"kolvar_42"_s, u"kolvar_43"_s, u"kolvar_44"_s,
                                u"t_own_new_5"_s, u"kolvar_sys"_s};
 
+    // As the cluster's superuser: what a failed run left may be the administrator's.
+    void dropAll()
+    {
+        QSqlQuery q(*super);
+        for (const QString& n : names)
+            q.exec(u"drop database if exists "_s + sql_names::quoted(n) + u" with (force)"_s);
+    }
+
 private slots:
     void initTestCase()
     {
         program = test_env::pgServer().user;
         super = clusterSuperuser(u"own_super"_s);
         QVERIFY(super->isOpen());
+        dropAll();
         QSqlQuery q(*super);
+        // What an earlier run's administrator kept goes to the superuser first.
+        q.exec(u"reassign owned by "_s + kAdmin + u" to postgres"_s);
         QVERIFY(q.exec(u"drop role if exists "_s + kAdmin));
         QVERIFY(q.exec(u"create role "_s + kAdmin + u" superuser login password '"_s + adminPassword() + u"'"_s));
         PgSession s(u"postgres"_s);
         QVERIFY(!s.value(u"select rolsuper from pg_roles where rolname = current_user"_s).toBool());
-        for (const QString& n : names)
-            drop(n);
         QDir().mkpath(app_paths::dataDir());
         const QString from = QStringLiteral(TAVRIX_SHIPPED_DIR) + u"/empty_db/"_s;
         const QString to = process_setup::shippedDir() + u"empty_db/"_s;
@@ -223,8 +232,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        for (const QString& n : names)
-            drop(n);
+        dropAll();
         QSqlQuery q(*super);
         q.exec(u"drop role if exists "_s + kAdmin);
     }
