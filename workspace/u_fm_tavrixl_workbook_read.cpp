@@ -138,6 +138,13 @@ QList<qint64> drawIds(const Dataset& h, int count)
     return ids;
 }
 
+// Waits until every invoice committed so far is on the disk: a transaction of its own that
+// commits as every other one does, after the log of all of them.
+void makeDurable()
+{
+    dataset_sql::runQuery(&patern->con, u"select pg_current_xact_id()"_s, {}, QString());
+}
+
 // The invoice of header row `row` with the lines of `lineRows`, stored in one transaction and
 // one round trip: its header, the tree procedure, the re-read of the header and its lines. A
 // failure stores none of it and leaves no row half-made.
@@ -152,6 +159,10 @@ void importInvoice(Dataset& h, Dataset& b, const SheetColumns& headerColumns, co
         headerColumns.fill(h, row);
         h.field(u"sherkat_id"_s).setValue(dm->tbl_sherkat->field(u"id"_s).value());
         h.field(h.keyField()).setValue(id);
+        // The invoice's commit does not wait for the disk: the import's last commit does, for
+        // all of them (the log reaches the disk in order), so the flushes of many invoices
+        // are one. Each invoice stays all or nothing.
+        statements.push_back({u"set local synchronous_commit to off"_s, {}});
         statements.push_back(h.postStatement());
         statements.push_back({sql_call::proc(u"sp_set_tree"_s, 1), {id}});
         statements.push_back(
@@ -172,7 +183,7 @@ void importInvoice(Dataset& h, Dataset& b, const SheetColumns& headerColumns, co
         }
         SqlTransaction tx(patern->con, SqlTransaction::BeginWithFirst::Yes);
         std::vector<QSqlQuery> results = tx.commitWith(std::move(statements), h.objectName());
-        h.postFrom(results[2]);
+        h.postFrom(results[3]);
     } catch (...) {
         if (h.editing())
             h.cancel();
@@ -223,12 +234,22 @@ void Tfm_main::dxBarButton4Click()
     {
         const ImportScope held(h, b);
         int next = 0;
-        for (int r = kFirstDataRow; r <= last; ++r) {
-            if (const QString key = headers.text(r, 0); !key.isEmpty())
-                importInvoice(h, b, headerColumns, lineColumns, r, linesOf.value(key), ids[next++]);
-            // The last row ends the run, so the bar comes back to rest.
-            patern->prog_pos(r - 1, last, true, QString());
+        try {
+            for (int r = kFirstDataRow; r <= last; ++r) {
+                if (const QString key = headers.text(r, 0); !key.isEmpty())
+                    importInvoice(h, b, headerColumns, lineColumns, r, linesOf.value(key), ids[next++]);
+                // The last row ends the run, so the bar comes back to rest.
+                patern->prog_pos(r - 1, last, true, QString());
+            }
+        } catch (...) {
+            // What was stored before the failure stays, on the disk too.
+            try {
+                makeDurable();
+            } catch (const RuntimeError&) {
+            }
+            throw;
         }
+        makeDurable();
     }
     // The counters and the lines follow the invoice the import left current.
     if (h.active() && !h.isEmpty())

@@ -2,7 +2,7 @@
 // format through the main window's command, and reads it back as new invoices through the
 // other: the program on offscreen windows, logged in to a throwaway PostgreSQL cluster of its
 // own. Prints the two commands' times and the process's peak memory, beside openpyxl's time
-// to read and write the same workbook, measured in the same run.
+// and peak memory to read and write the same workbook, measured in the same run.
 //
 //   bench_workbook [--invoices N] [--lines N]
 #include "foundation/guard.h"
@@ -24,11 +24,12 @@ using bench::argument;
 using bench::die;
 
 // openpyxl loads the workbook whole and saves it again, as a program that edits it would.
-const QString kOpenpyxl = u"import sys, openpyxl\n"
+// It prints the rows it read and its peak resident memory in KiB.
+const QString kOpenpyxl = u"import sys, resource, openpyxl\n"
                           "wb = openpyxl.load_workbook(sys.argv[1])\n"
                           "rows = sum(ws.max_row for ws in wb.worksheets)\n"
                           "wb.save(sys.argv[2])\n"
-                          "print(rows)\n"_s;
+                          "print(rows, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n"_s;
 
 double seconds(const QElapsedTimer& t)
 {
@@ -122,6 +123,8 @@ int main(int argc, char** argv)
         const bool pyDone = py.waitForFinished(3600000) && py.exitStatus() == QProcess::NormalExit &&
                             py.exitCode() == 0;
         const double openpyxl = seconds(t);
+        const QList<QByteArray> pyOut = py.readAllStandardOutput().simplified().split(' ');
+        const double openpyxlMb = pyOut.size() > 1 ? pyOut[1].toDouble() / 1024.0 : 0;
 
         std::printf("invoice workbook of %d invoices with %d lines each, full format (offscreen)\n", invoices, lines);
         std::printf("  written                 %9.3f s  (%.1f MB on disk)\n", written,
@@ -132,13 +135,17 @@ int main(int argc, char** argv)
                     "of 1024 KiB)\n",
                     hwm / 1024.0, rssBefore / 1024.0, hwmWritten / 1024.0);
         if (pyDone)
-            std::printf("  openpyxl read and write %9.3f s  (the same workbook, no database)\n", openpyxl);
+            std::printf("  openpyxl read and write %9.3f s  (the same workbook, no database; peak resident memory "
+                        "%.1f MB)\n",
+                        openpyxl, openpyxlMb);
         else
             std::printf("  openpyxl read and write    failed (python3-openpyxl is needed)\n");
         std::printf("bench workbook10k_s %.3f\n", written + read);
         std::printf("bench workbook10k_rss_mb %.1f\n", hwm / 1024.0);
-        if (pyDone)
+        if (pyDone) {
             std::printf("bench workbook10k_openpyxl_s %.3f\n", openpyxl);
+            std::printf("bench workbook10k_openpyxl_rss_mb %.1f\n", openpyxlMb);
+        }
         exitCode = pyDone && made == invoices && madeLines == invoices * lines ? 0 : 1;
     }
     return exitCode;
