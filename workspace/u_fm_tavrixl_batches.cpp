@@ -29,6 +29,7 @@ const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش
 const QString kTaxIdPrefix = u"شاخص taxid"_s;
 const QString kAlreadyAccepted = u"موفق ثبت شده و امکان ارسال مجدد نیست "_s;
 const QString kSettledOnPortal = u"بر طبق مقادیر داشبورد تنظیم شده و موفق است uid=taxid"_s;
+const QString kPendingSkipped = u"در سامانه در انتظار بررسی است و دوباره ارسال نمی شود؛ نتیجه آن استعلام می شود"_s;
 const QString kSendDone = u"ازسال انجام شد "_s;
 const QString kInquiryDone = u"استعلام انجام شد "_s;
 const QString kResultsCaption = u"  پیامهای TAXID :"_s;
@@ -88,6 +89,11 @@ void Tfm_main::sendBatch(bool interactive)
             const QString taxId = headerText(u"tax_id"_s);
             if (headerStatus() == 1) {
                 patern->traybaloon(kTaxIdPrefix + kCR + taxId + kCR + kAlreadyAccepted, kAttention);
+                continue;
+            }
+            // Pending at the authority: the inquiry after the batch asks for its outcome.
+            if (headerStatus() == 6) {
+                patern->traybaloon(kTaxIdPrefix + kCR + taxId + kCR + kPendingSkipped, kAttention);
                 continue;
             }
             if (!taxId.isEmpty() && taxId == headerText(u"u_id"_s)) {

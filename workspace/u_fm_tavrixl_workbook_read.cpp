@@ -27,6 +27,9 @@ namespace {
 const QString kTooFewSheets = u"فایل اکسل برگه های صورت و اقلام را ندارد:\r%1"_s;
 const QString kUnknownColumn = u"ستون %1 برگه «%2» با عنوان «%3» نام هیچ فیلدی از «%4» نیست"_s;
 const QString kBadCell = u"ردیف %1 ستون %2 برگه «%3» («%4»):\r%5"_s;
+const QString kTaxIdsUsed =
+    u"%1 برگه از برگه های فراخوانی شده شناسه مالیاتی دارند که برگه دیگری از این شرکت پیش از این با آن به "
+    u"سامانه ارسال شده است؛ این برگه ها با آن شناسه مالیاتی ارسال نمی شوند"_s;
 
 // "A" for column 0, "AA" for 26, as the spreadsheet names them.
 QString columnName(int col)
@@ -224,6 +227,7 @@ void Tfm_main::dxBarButton4Click()
         if (const QString key = lines.text(r, 0); !key.isEmpty())
             linesOf[key] << r;
 
+    QStringList imported; // the new invoices' ids
     const int last = headers.lastRow();
     int invoices = 0;
     for (int r = kFirstDataRow; r <= last; ++r)
@@ -236,8 +240,10 @@ void Tfm_main::dxBarButton4Click()
         int next = 0;
         try {
             for (int r = kFirstDataRow; r <= last; ++r) {
-                if (const QString key = headers.text(r, 0); !key.isEmpty())
-                    importInvoice(h, b, headerColumns, lineColumns, r, linesOf.value(key), ids[next++]);
+                if (const QString key = headers.text(r, 0); !key.isEmpty()) {
+                    importInvoice(h, b, headerColumns, lineColumns, r, linesOf.value(key), ids[next]);
+                    imported << QString::number(ids[next++]);
+                }
                 // The last row ends the run, so the bar comes back to rest.
                 patern->prog_pos(r - 1, last, true, QString());
             }
@@ -254,4 +260,11 @@ void Tfm_main::dxBarButton4Click()
     // The counters and the lines follow the invoice the import left current.
     if (h.active() && !h.isEmpty())
         dm->det_refresh();
+    // A workbook written from sent invoices carries their tax ids: the send refuses those.
+    if (!imported.isEmpty()) {
+        const qint64 used = patern->datasetretunadad(u"select dbo.f_tax_ids_used(?::integer[]) as adad"_s,
+                                                     {QString(u'{' + imported.join(u',') + u'}')});
+        if (used > 0)
+            patern->traybaloon(kTaxIdsUsed.arg(used), u"توجه"_s);
+    }
 }

@@ -136,6 +136,17 @@ struct Started {
             patern->sys_sleep(tenths, true);
         };
     }
+    // A new invoice of company A sent by the send batch, its outcome at the authority left
+    // pending (6).
+    int pendingInvoice(World& w)
+    {
+        const int id = w.invoice(w.a);
+        w.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"PENDING"_s}});
+        prog.ui->answers = {true};
+        listAll();
+        prog.trigger(u"b_ersal"_s);
+        return id;
+    }
     // Lists every invoice of every company, in id order, all ticked.
     void listAll()
     {

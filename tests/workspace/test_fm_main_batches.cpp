@@ -58,8 +58,8 @@ private slots:
     }
 
     // Invoices of two companies in one list: each is signed and sent with its own company's
-    // fiscal id and key; the accepted, the portal-settled and the undated ones are passed over
-    // (the first two with a notice); a send that times out is reported and the batch goes on.
+    // fiscal id and key; the accepted, the portal-settled, the pending and the undated ones are
+    // passed over (the first three with a notice); a send that times out is reported and the batch goes on.
     // Two seconds after the last send the same invoices are inquired and end accepted.
     void sendBatchAcrossCompanies()
     {
@@ -72,7 +72,8 @@ private slots:
         w.s->run(u"update tbl_page_header set tax_id = 'TAXPORTAL000000000001', u_id = 'TAXPORTAL000000000001' where id = ?"_s,
                  {portal});
         const int undated = w.invoice(w.b, 0, QString());
-        const int b2 = w.invoice(w.b, 6);
+        const int b2 = w.invoice(w.b);
+        const int pending = w.invoice(w.b, 6);
         // The first enqueue outlasts company A's read time-out of one second.
         w.s->run(u"update tbl_sherkat set read_timer = 1 where id = ?"_s, {w.a.id});
         QVERIFY(w.authority.fault({{u"path"_s, u"normal-enqueue"_s}, {u"delay"_s, 2500}, {u"times"_s, 1}}).isEmpty());
@@ -83,7 +84,7 @@ private slots:
         run.prog.trigger(u"b_ersal"_s);
         w.s->run(u"update tbl_sherkat set read_timer = 5"_s);
 
-        QCOMPARE(run.prog.ui->questions, QStringList{kSendAsk + u"\r تعداد رکورد  7"_s});
+        QCOMPARE(run.prog.ui->questions, QStringList{kSendAsk + u"\r تعداد رکورد  8"_s});
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         const QHash<int, QString> fiscal = w.acceptedFiscalIds();
         QCOMPARE(fiscal.value(a1), w.a.fiscal);
@@ -93,7 +94,7 @@ private slots:
             QCOMPARE(w.status(id), 1);
             QCOMPARE(w.sends(id), 1);
         }
-        for (int id : {accepted, portal, undated})
+        for (int id : {accepted, portal, undated, pending})
             QCOMPARE(w.sends(id), 0);
         // The send that timed out keeps its record: the authority may hold it. The inquiry by
         // unique id that follows settles it once the authority has it.
@@ -105,10 +106,12 @@ private slots:
         QCOMPARE(w.status(accepted), 1);
         QCOMPARE(w.status(portal), 3);
         QCOMPARE(w.status(undated), 0);
+        QCOMPARE(w.status(pending), 6);
 
         const QStringList notices = run.noticeTexts();
         QVERIFY(notices.contains(u"شاخص taxid\rTAXACC0000000000000001\rموفق ثبت شده و امکان ارسال مجدد نیست "_s));
         QVERIFY(notices.contains(u"بر طبق مقادیر داشبورد تنظیم شده و موفق است uid=taxid\rTAXPORTAL000000000001"_s));
+        QCOMPARE(notices.filter(u"در سامانه در انتظار بررسی است و دوباره ارسال نمی شود"_s).size(), 1);
         const QStringList failures = notices.filter(kServerError + u'\r');
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures.first().startsWith(kServerError + u'\r' + u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد"_s),
@@ -342,6 +345,34 @@ private slots:
         run.prog.ui->answers = {false};
         run.prog.trigger(command);
         QCOMPARE(run.prog.listed().size(), expected.size() * 3);
+    }
+
+    // A pending invoice (6) stands at the authority: the send batch and the re-send queue pass
+    // it over with a notice and inquire it, and none of them posts it again.
+    void pendingIsNeverPostedAgain()
+    {
+        Started run(w);
+        const int pending = run.pendingInvoice(w);
+        QCOMPARE(w.status(pending), 6);
+        QCOMPARE(w.requests(u"normal-enqueue"_s), 1);
+        const int inquiries = w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s);
+
+        run.prog.find<ShDateEdit>(u"eaz"_s)->setText(u"1403/01/01"_s);
+        run.prog.find<ShDateEdit>(u"eta"_s)->setText(u"1403/12/29"_s);
+        run.prog.ui->answers = {true};
+        run.prog.trigger(u"dxBarButton21"_s);
+        QCOMPARE(run.prog.listed(), QList<int>{pending});
+        run.prog.ui->answers = {true};
+        run.listAll();
+        run.prog.trigger(u"b_ersal"_s);
+
+        w.authority.command({{u"cmd"_s, u"outcome"_s}, {u"status"_s, u"SUCCESS"_s}});
+        QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
+        QCOMPARE(w.requests(u"normal-enqueue"_s), 1);
+        QVERIFY(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s) >= inquiries + 2);
+        QCOMPARE(w.sends(pending), 1);
+        QCOMPARE(w.status(pending), 6);
+        QCOMPARE(run.noticeTexts().filter(u"در انتظار بررسی است و دوباره ارسال نمی شود"_s).size(), 2);
     }
 
     // An empty queue leaves the list empty and runs nothing; the filter of the list stays, so

@@ -326,6 +326,24 @@ private slots:
         QCOMPARE(prog.header()->state(), Dataset::State::Browse);
     }
 
+    // A workbook written from sent invoices carries their tax ids: read back, the import says
+    // how many of the new invoices carry a tax id that has already gone out (the send refuses them).
+    void taxIdsAlreadySent()
+    {
+        const int enqueued = richInvoice(1), accepted = richInvoice(2), fresh = richInvoice(3);
+        s->run(u"update tbl_page_header set status_id = 5 where id = ?"_s, {enqueued});
+        s->run(u"update tbl_page_header set status_id = 1 where id = ?"_s, {accepted});
+        Program prog;
+        QVERIFY(start(prog));
+        const QString file = writeBook(prog, {enqueued, accepted, fresh}, false, u"sent"_s);
+        readBook(prog, file);
+        QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(shown(prog)));
+        QCOMPARE(headerIds().size(), 6);
+        QCOMPARE(prog.ui->notices.size(), 1);
+        QVERIFY2(prog.ui->notices.first().msg.startsWith(u"2 برگه از برگه های فراخوانی شده شناسه مالیاتی"_s),
+                 qPrintable(shown(prog)));
+    }
+
     // Rows with the same key each get the lines of that key; an empty key skips its row and
     // the lines that name it; a line whose key has no header goes nowhere. Columns are matched
     // to fields whatever their letter case; fields the workbook never carries (status,
