@@ -70,7 +70,7 @@ QString Tpatern::www_ver()
 {
     const QString file = tempdir() + u"ver.txt"_s;
     QFile::remove(file);
-    dl_file(httper, u"http://"_s + iniapp_www + u"/downlod/ver.txt"_s, file, false);
+    dl_file(httper, u"http://"_s + iniapp_www + u"/downlod/ver.txt"_s, file, false, downloadBounds.versionFile);
     if (!QFileInfo::exists(file))
         return {};
     QFile f(file);

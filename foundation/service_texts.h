@@ -11,6 +11,8 @@ inline const QString kFileMissing = QStringLiteral("فايل موجود نيست
 inline const QString kOpenFailed = QStringLiteral("فایل باز نشد: برنامه ای برای باز کردن آن پیدا نشد. فایل در این مسیر است:");
 inline const QString kLanguageFailed = QStringLiteral("مشکل در فراخواني تنظيمات زبان");
 inline const QString kDownload = QStringLiteral(" دانلود ");
+inline const QString kDownloadTooLarge = QStringLiteral("فایل دانلود شده از اندازه مجاز (%1 بایت) بزرگتر است:\r%2");
+inline const QString kDownloadTooLong = QStringLiteral("دانلود در %1 ثانیه به پایان نرسید:\r%2");
 // A date editor whose text is no Solar Hijri date goes back to its last valid date.
 inline const QString kInvalidDate = QStringLiteral("تاریخ معتبر نیست: ");
 inline const QString kDateKept = QStringLiteral("تاریخ قبلی به جای آن ماند: ");

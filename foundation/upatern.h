@@ -164,7 +164,23 @@ public:
 
     // --- downloads ---
     QNetworkAccessManager* httper = new QNetworkAccessManager(this);
-    void dl_file(QNetworkAccessManager* http, const QString& S, const QString& d, bool show_err);
+    // How large a kind of downloaded file may be, and how long its whole download may take
+    // (one deadline, however the bytes trickle in).
+    struct DownloadBound {
+        qint64 maxBytes;
+        int deadlineMs;
+    };
+    struct DownloadBounds {
+        DownloadBound serverMessage{1LL << 20, 20000};
+        DownloadBound versionFile{64LL << 10, 20000};
+        DownloadBound installer{512LL << 20, 30 * 60000};
+        DownloadBound installerSignature{64LL << 10, 20000};
+        DownloadBound identifierList{128LL << 20, 10 * 60000};
+    } downloadBounds;
+    // Writes the body to `d` as it arrives; a body past the bound's size or a download past its
+    // deadline is a failure, and a failure leaves no file `d`.
+    void dl_file(QNetworkAccessManager* http, const QString& S, const QString& d, bool show_err,
+                 const DownloadBound& bound);
     void httperReceiveProgress(QObject* Sender, qint64 ABytesProceed, qint64 ATotalBytes);
 
     // --- server administration (defined in db_maintenance/) ---

@@ -54,7 +54,7 @@ void Tfm_main::b_load_payamClick()
     // A failed download leaves no file and says nothing: the memo keeps its text, and while it
     // is empty every list refresh tries again.
     const QString file = Tpatern::tempdir() + u"payam.txt"_s;
-    patern->dl_file(nullptr, serverFile(u"payam.txt"_s), file, false);
+    patern->dl_file(nullptr, serverFile(u"payam.txt"_s), file, false, patern->downloadBounds.serverMessage);
     if (QFile::exists(file))
         ui->e_payam->setPlainText(readText(file));
 }
@@ -70,7 +70,7 @@ void Tfm_main::b_www_verClick()
     if (QFile::exists(file))
         QFile::remove(file);
     // A failed download ends the check, and the start-up sequence with it.
-    patern->dl_file(nullptr, serverFile(u"ver.txt"_s), file, true);
+    patern->dl_file(nullptr, serverFile(u"ver.txt"_s), file, true, patern->downloadBounds.versionFile);
     patern->file_use_wait(file, 10);
     const QString text = readText(file);
     ui->log->setPlainText(text);
@@ -93,8 +93,9 @@ void Tfm_main::b_inf_verClick()
         QFile::remove(sig);
     };
     try {
-        patern->dl_file(nullptr, serverFile(u"tavrixiyat.exe"_s), exe, true);
-        patern->dl_file(nullptr, serverFile(u"tavrixiyat.exe.sig"_s), sig, true);
+        patern->dl_file(nullptr, serverFile(u"tavrixiyat.exe"_s), exe, true, patern->downloadBounds.installer);
+        patern->dl_file(nullptr, serverFile(u"tavrixiyat.exe.sig"_s), sig, true,
+                        patern->downloadBounds.installerSignature);
     } catch (...) {
         dropBoth();
         throw;

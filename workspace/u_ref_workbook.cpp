@@ -111,7 +111,8 @@ void Tfm_ref::b_amomiClick()
     if (QFile::exists(file))
         QFile::remove(file);
     patern->checkermsg(kDownloadAsk);
-    patern->dl_file(patern->httper, patern->settings.downloadServer + u"downlod/tavrix/general.xlsx"_s, file, false);
+    patern->dl_file(patern->httper, patern->settings.downloadServer + u"downlod/tavrix/general.xlsx"_s, file, false,
+                    patern->downloadBounds.identifierList);
     patern->open_explorer(Tpatern::appdir());
     if (patern->chmsg(kShowFileAsk))
         patern->openfile(file, QString());

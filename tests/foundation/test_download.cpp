@@ -1,5 +1,7 @@
 // Downloads from a small HTTP server on 127.0.0.1: a whole answer, an error page, a truncated
-// answer, an answer of unknown size, and the progress they show on the main window's bar.
+// answer, an answer of unknown size, and the progress they show on the main window's bar; a
+// trickling answer past its deadline, answers past their size bound, and a body on disk while
+// it still arrives.
 #include "foundation/core/errors.h"
 #include "foundation/main_window_link.h"
 #include "foundation/upatern.h"
@@ -19,6 +21,9 @@ namespace {
 
 using local_http::LocalHttp;
 using local_http::ok;
+using local_http::Pace;
+
+const Tpatern::DownloadBound kRoomy{16LL << 20, 60000};
 
 // The bar of the main window, recording every text it shows as it is painted.
 struct BarWindow final : MainWindowLink, QObject {
@@ -51,6 +56,18 @@ QByteArray readAll(const QString& file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The size of the largest file under `dir` that this process holds open, named or not yet.
+qint64 openFileBytesUnder(const QString& dir)
+{
+    const QString root = QDir(dir).canonicalPath() + u'/';
+    const QDir fds(u"/proc/self/fd"_s);
+    qint64 most = 0;
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)).startsWith(root))
+            most = qMax(most, QFileInfo(fds.filePath(fd)).size());
+    return most;
 }
 
 } // namespace
@@ -88,13 +105,24 @@ private slots:
         http.answers.insert("/truncated.bin", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" +
                                                   QByteArray(100, 'y'));
         http.answers.insert("/moved", "HTTP/1.1 302 Found\r\nLocation: /payam.txt\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        // A byte every 100 ms: each gap is short, the whole takes 6 seconds.
+        http.answers.insert("/trickle.txt", ok(QByteArray(60, 't')));
+        http.paces.insert("/trickle.txt", Pace{1, 100});
+        const QByteArray tooMuch(3 << 20, 'm');
+        http.answers.insert("/too-much.bin", ok(tooMuch));
+        http.answers.insert("/too-much-unknown.bin", ok(tooMuch, false));
+        http.answers.insert("/at-the-bound.bin", ok(QByteArray(1 << 20, 'b'), false));
+        for (const char* path : {"/too-much.bin", "/too-much-unknown.bin", "/at-the-bound.bin"})
+            http.paces.insert(path, Pace{64 << 10, 20});
+        http.answers.insert("/arriving.bin", ok(QByteArray(1 << 20, 'a')));
+        http.paces.insert("/arriving.bin", Pace{64 << 10, 50});
     }
     void init() { ui->clear(); }
 
     void replacesTheOldFile()
     {
         putOld();
-        p->dl_file(p->httper, http.url(u"/payam.txt"_s), target(), true);
+        p->dl_file(p->httper, http.url(u"/payam.txt"_s), target(), true, kRoomy);
         QCOMPARE(readAll(target()), "سلام"_ba);
         QVERIFY(ui->notices.isEmpty());
         const QByteArray req = http.requests.last();
@@ -104,7 +132,7 @@ private slots:
 
     void followsRedirects()
     {
-        p->dl_file(p->httper, http.url(u"/moved"_s), target(), true);
+        p->dl_file(p->httper, http.url(u"/moved"_s), target(), true, kRoomy);
         QCOMPARE(readAll(target()), "سلام"_ba);
     }
 
@@ -126,12 +154,12 @@ private slots:
         const QString full = url.startsWith(u'/') ? http.url(url) : url;
 
         putOld();
-        p->dl_file(p->httper, full, target(), false); // silent
+        p->dl_file(p->httper, full, target(), false, kRoomy); // silent
         QVERIFY(!QFile::exists(target()));
         QVERIFY(ui->notices.isEmpty());
 
         putOld();
-        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->dl_file(p->httper, full, target(), true));
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->dl_file(p->httper, full, target(), true, kRoomy));
         QVERIFY(!QFile::exists(target()));
         QCOMPARE(ui->notices.size(), 1);
         QVERIFY2(!ui->lastNotice().trimmed().isEmpty(), "a failure always says why");
@@ -141,11 +169,72 @@ private slots:
         QVERIFY(QDir(tmp.path()).entryList(QDir::Files).isEmpty()); // no temporary leftovers
     }
 
+    // One deadline holds for the whole download: a server that trickles, each byte well within
+    // any idle time-out, is cut off at it, and the caller goes on without a file.
+    void oneDeadlineForTheWhole()
+    {
+        const Tpatern::DownloadBound bound{1 << 20, 1500};
+        putOld();
+        const qint64 sentBefore = http.sent;
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->dl_file(p->httper, http.url(u"/trickle.txt"_s), target(), true, bound));
+        QVERIFY(!QFile::exists(target()));
+        QVERIFY2(ui->lastNotice().contains(u"1.5 ثانیه"_s) && ui->lastNotice().contains(u"/trickle.txt"_s),
+                 qPrintable(ui->lastNotice()));
+        QVERIFY(QDir(tmp.path()).entryList(QDir::Files).isEmpty());
+        QTest::qWait(300);
+        QVERIFY2(http.sent - sentBefore < ok(QByteArray(60, 't')).size(), "the client hung up before the end");
+    }
+
+    // Each kind of file has a size bound: an answer past it is refused whether it announces
+    // its length or not, and no more of it is taken than the bound.
+    void sizeBound_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("announced past the bound") << u"/too-much.bin"_s << true;
+        QTest::newRow("unannounced past the bound") << u"/too-much-unknown.bin"_s << true;
+        QTest::newRow("unannounced at the bound") << u"/at-the-bound.bin"_s << false;
+    }
+    void sizeBound()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, refused);
+        const Tpatern::DownloadBound bound{1 << 20, 60000};
+        putOld();
+        const qint64 sentBefore = http.sent;
+        p->dl_file(p->httper, http.url(url), target(), false, bound);
+        QCOMPARE(QFile::exists(target()), !refused);
+        if (!refused) {
+            QCOMPARE(readAll(target()), QByteArray(1 << 20, 'b'));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, p->dl_file(p->httper, http.url(url), target(), true, bound));
+        QVERIFY2(ui->lastNotice().contains(u"1048576 بایت"_s) && ui->lastNotice().contains(url),
+                 qPrintable(ui->lastNotice()));
+        QVERIFY(!QFile::exists(target()));
+        QVERIFY(QDir(tmp.path()).entryList(QDir::Files).isEmpty());
+        QTest::qWait(300);
+        QVERIFY2(http.sent - sentBefore < 2 * (3 << 20), "the client hung up before the end");
+    }
+
+    // The body goes to disk as it arrives, never whole into memory first.
+    void writtenAsItArrives()
+    {
+        qint64 seen = 0;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, this, [&] { seen = qMax(seen, openFileBytesUnder(tmp.path())); });
+        sample.start(30);
+        p->dl_file(p->httper, http.url(u"/arriving.bin"_s), target(), true, kRoomy);
+        sample.stop();
+        QCOMPARE(readAll(target()), QByteArray(1 << 20, 'a'));
+        QVERIFY2(seen > 0 && seen < (1 << 20), qPrintable(QString::number(seen)));
+    }
+
     void progressOfAKnownSize()
     {
         BarWindow w;
         QVERIFY(w.exposed);
-        p->dl_file(p->httper, http.url(u"/big.bin"_s), target(), true);
+        p->dl_file(p->httper, http.url(u"/big.bin"_s), target(), true, kRoomy);
         QCOMPARE(readAll(target()), big);
         QVERIFY2(w.shown.size() >= 2, qPrintable(w.shown.join(u'\n')));
         static const QRegularExpression step(u"^\\{ (\\d+) \\} ===> \\{ 300000 \\} ==> (\\d+)% \\s*دانلود $"_s);
@@ -161,7 +250,7 @@ private slots:
     {
         BarWindow w;
         QVERIFY(w.exposed);
-        p->dl_file(p->httper, http.url(u"/unknown.bin"_s), target(), true);
+        p->dl_file(p->httper, http.url(u"/unknown.bin"_s), target(), true, kRoomy);
         QCOMPARE(readAll(target()), big);
         // While the size is unknown the bar shows the bytes received; when the answer is
         // complete the client reports its size with the last step.

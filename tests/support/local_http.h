@@ -1,7 +1,8 @@
 #pragma once
 // A plain HTTP server on loopback for the download tests: fixed answers by path, each written
 // as it stands and the connection then closed, which every answer announces, so the client
-// never sends its next request on it.
+// never sends its next request on it. An answer can be paced: a few bytes at a time, apart in
+// time, as a slow or stalling server sends them.
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -14,10 +15,18 @@ namespace local_http {
 
 using namespace Qt::StringLiterals;
 
+// How an answer is sent: `bytes` at a time, `everyMs` apart.
+struct Pace {
+    qsizetype bytes = 32768;
+    int everyMs = 40;
+};
+
 class LocalHttp final : public QObject {
 public:
     QHash<QByteArray, QByteArray> answers;
+    QHash<QByteArray, Pace> paces; // by path; unlisted paths go at the default pace
     QList<QByteArray> requests;
+    qint64 sent = 0; // bytes written to clients
 
     LocalHttp()
     {
@@ -43,19 +52,21 @@ private:
         const QByteArray path = buf.split(' ').value(1);
         pending.remove(s);
         const QByteArray answer = answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        sendPiece(s, answer, 0);
+        sendPiece(s, answer, 0, paces.value(path));
     }
 
     // Large answers go in pieces apart in time (the client reports progress at most every
     // 100 ms), so the client sees them arrive.
-    void sendPiece(QTcpSocket* s, const QByteArray& answer, qsizetype at)
+    void sendPiece(QTcpSocket* s, const QByteArray& answer, qsizetype at, Pace pace)
     {
         if (at >= answer.size()) {
             s->disconnectFromHost();
             return;
         }
-        s->write(answer.mid(at, 32768));
-        QTimer::singleShot(40, s, [this, s, answer, at] { sendPiece(s, answer, at + 32768); });
+        if (s->state() != QAbstractSocket::ConnectedState)
+            return; // the client hung up
+        sent += s->write(answer.mid(at, pace.bytes));
+        QTimer::singleShot(pace.everyMs, s, [this, s, answer, at, pace] { sendPiece(s, answer, at + pace.bytes, pace); });
     }
 
     QTcpServer server;

@@ -140,6 +140,44 @@ private slots:
         QCOMPARE(http.requests.size(), asked + 2);
     }
 
+    // A download server that trickles or sends too much holds the start-up no longer than the
+    // download's deadline: a trickling message is dropped and the invoices are listed; a
+    // version file past its deadline or its size ends the sequence with the reason.
+    void startUpPastTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("version"); // the version file's answer
+        QTest::addColumn<int>("versionPace");    // bytes per 50 ms; 0: the default pace
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("version trickling") << ok(kProgramVersion.toUtf8()) << 1 << u"1.5 ثانیه"_s;
+        QTest::newRow("version without length, too large") << ok(QByteArray(200000, '9'), false) << 0
+                                                           << u"65536 بایت"_s;
+        QTest::newRow("version announcing too much") << ok(QByteArray(200000, '9')) << 0 << u"65536 بایت"_s;
+    }
+    void startUpPastTheBounds()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(int, versionPace);
+        QFETCH(QString, reason);
+        LocalHttp http;
+        http.answers.insert(path("payam.txt"), ok(kMessage.toUtf8()));
+        http.paces.insert(path("payam.txt"), local_http::Pace{1, 50});
+        http.answers.insert(path("ver.txt"), version);
+        if (versionPace > 0)
+            http.paces.insert(path("ver.txt"), local_http::Pace{versionPace, 50});
+        Program prog;
+        pointAt(prog, http);
+        prog.p->downloadBounds.serverMessage.deadlineMs = 1500;
+        prog.p->downloadBounds.versionFile.deadlineMs = 1500;
+        startAsIs(prog);
+        QVERIFY(prog.header()->active());
+        QVERIFY(in<QPlainTextEdit>(prog, "e_payam")->toPlainText().isEmpty());
+        QVERIFY(!QFile::exists(Tpatern::tempdir() + u"payam.txt"_s));
+        QVERIFY2(prog.ui->lastNotice().contains(reason) && prog.ui->lastNotice().contains(u"ver.txt"_s),
+                 qPrintable(prog.ui->lastNotice()));
+        QVERIFY(!QFile::exists(Tpatern::tempdir() + u"ver.txt"_s));
+        QCOMPARE(field(prog, "e_db_ver"), u"1402/05/10"_s); // never read
+    }
+
     // The message's encoding comes from its byte-order mark; without one it is UTF-8 when it
     // is valid UTF-8, else Windows-1256. A failed download keeps what the memo showed.
     void serverMessageEncodings_data()

@@ -494,6 +494,8 @@ private slots:
         QTest::newRow("broken XML part") << u"broken"_s << u"آسیب دیده است"_s;
         QTest::newRow("external entity") << u"entity"_s << u"آسیب دیده است"_s;
         QTest::newRow("path climbing out of the archive") << u"climb"_s << u"بیرون از خود"_s;
+        QTest::newRow("row past the sheet's last") << u"lastrow"_s << u"از آخرین ردیف کاربرگ"_s;
+        QTest::newRow("cell text past a cell's length") << u"longtext"_s << u"32767"_s;
     }
     void hostileWorkbooks()
     {

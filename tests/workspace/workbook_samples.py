@@ -3,7 +3,8 @@
 
   workbook_samples.py openpyxl OUT      an invoice workbook written by openpyxl: numbers,
                                         Booleans and shared strings as another program stores them
-  workbook_samples.py KIND IN OUT       IN with one part spoiled: bomb, broken, entity, climb
+  workbook_samples.py KIND IN OUT       IN with one part spoiled: bomb, broken, entity, climb,
+                                        lastrow, longtext
 """
 import shutil
 import sys
@@ -59,6 +60,13 @@ def spoil(kind, src, out):
             decl = b'<!DOCTYPE worksheet [<!ENTITY x SYSTEM "file:///etc/passwd">]>'
             cell = b'<row r="9000"><c r="A9000" t="inlineStr"><is><t>&x;</t></is></c></row>'
             data = data.replace(b"?>", b"?>" + decl, 1).replace(b"</sheetData>", cell + b"</sheetData>", 1)
+        elif kind == "lastrow" and name == sheet:
+            # A row past the sheet's last one, which would make the import run to it.
+            cell = b'<row r="2147483647"><c t="inlineStr"><is><t>9</t></is></c></row>'
+            data = data.replace(b"</sheetData>", cell + b"</sheetData>", 1)
+        elif kind == "longtext" and name == sheet:
+            cell = b'<row r="9000"><c r="B9000" t="inlineStr"><is><t>' + b"x" * 40000 + b"</t></is></c></row>"
+            data = data.replace(b"</sheetData>", cell + b"</sheetData>", 1)
         elif kind == "climb" and name == "xl/_rels/workbook.xml.rels":
             data = data.replace(b'Target="worksheets/sheet1.xml"', b'Target="../../../../etc/passwd"')
         zout.writestr(name, data)
