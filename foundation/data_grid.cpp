@@ -200,6 +200,7 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
     connect(sm, &QItemSelectionModel::selectionChanged, cells_->verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
 
+    connect(proxy_, &GridFilterProxy::sourceResetting, this, &GridTableView::prepareRows);
     connect(proxy_, &QAbstractItemModel::modelReset, this, &GridTableView::onModelReset);
     // The footer and the groups follow the rows and their values.
     for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -208,7 +209,19 @@ GridTableView::GridTableView(QWidget* parent) : QWidget(parent)
     connect(proxy_, &QAbstractItemModel::layoutChanged, this, &GridTableView::invalidateFooter);
 }
 
-GridTableView::~GridTableView() = default;
+GridTableView::~GridTableView()
+{
+    // The children outlive the members. Hidden while this view stands, the header and the
+    // filter row read its columns, and an editor that loses the focus applies its text (a
+    // window of its own is hidden as it goes); nothing the children signal as they go then
+    // reaches back into it.
+    hide();
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    for (QObject* editor : filterBand_->findChildren<QObject*>())
+        disconnect(editor, nullptr, filterBand_, nullptr);
+    disconnect(proxy_, nullptr, groupModel_, nullptr);
+}
 
 void GridTableView::retranslate()
 {
@@ -495,7 +508,7 @@ void GridTableView::applyReadOnly()
     applyDeclarations();
 }
 
-void GridTableView::onModelReset()
+void GridTableView::prepareRows()
 {
     QSet<int> numeric;
     if (model_) {
@@ -509,6 +522,13 @@ void GridTableView::onModelReset()
     }
     proxy_->setNumericColumns(numeric);
     applyReadOnly();
+    applyConditions();
+    applyOrder();
+}
+
+void GridTableView::onModelReset()
+{
+    prepareRows();
     applyColumns();
     filterBand_->rebuild();
     applyFilter();
@@ -906,6 +926,15 @@ QString GridTableView::filterText() const
 
 void GridTableView::applyFilter()
 {
+    applyConditions();
+    invalidateFooter();
+    if (ds_)
+        syncViewToDataset(ds_->recNo());
+    emit filterChanged();
+}
+
+void GridTableView::applyConditions()
+{
     QHash<int, QString> byColumn;
     for (auto it = conditions_.begin(); it != conditions_.end(); ++it)
         if (const int src = sourceColumn(it.key()); src >= 0)
@@ -915,10 +944,6 @@ void GridTableView::applyFilter()
         findColumns << sourceColumn(f);
     proxy_->setColumnConditions(byColumn);
     proxy_->setFind(findEdit_->text(), findColumns);
-    invalidateFooter();
-    if (ds_)
-        syncViewToDataset(ds_->recNo());
-    emit filterChanged();
 }
 
 // ---------------------------------------------------------------- sorting and grid mode
@@ -942,22 +967,27 @@ void GridTableView::setDefaultOrder(const QStringList& fields)
     applySort();
 }
 
-void GridTableView::applySort()
+void GridTableView::applyOrder()
 {
     QList<int> order;
     for (const QString& f : std::as_const(defaultOrder_))
         if (const int src = sourceColumn(f); src >= 0)
             order << src;
     proxy_->setOrderColumns(order);
+    const int src = sourceColumn(sortField_);
+    if (src < 0)
+        proxy_->sort(-1);
+    else
+        proxy_->sort(src, sortOrder_);
+}
+
+void GridTableView::applySort()
+{
     applying_ = true;
     const int src = sourceColumn(sortField_);
-    if (src < 0) {
-        cells_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        proxy_->sort(-1);
-    } else {
-        cells_->horizontalHeader()->setSortIndicator(src, sortOrder_);
-        proxy_->sort(src, sortOrder_);
-    }
+    // The header's indicator sorts the table as well: the proxy's order is set after it.
+    cells_->horizontalHeader()->setSortIndicator(src, src < 0 ? Qt::AscendingOrder : sortOrder_);
+    applyOrder();
     applying_ = false;
 }
 

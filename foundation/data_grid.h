@@ -222,11 +222,15 @@ protected:
 
 private:
     void retranslate();
+    // The proxy's settings for the dataset's columns, which shape the rows it shows.
+    void prepareRows();
     void onModelReset();
     void applyColumns();
     void captureHeader();
     void applyFilter();
+    void applyConditions();
     void applySort();
+    void applyOrder();
     void applyReadOnly();
     void syncViewToDataset(int row);
     void onViewCurrentChanged(const QModelIndex& current);

@@ -13,8 +13,57 @@ GridFilterProxy::GridFilterProxy(QObject* parent) : QSortFilterProxyModel(parent
 
 void GridFilterProxy::setSourceModel(QAbstractItemModel* model)
 {
+    for (const QMetaObject::Connection& c : std::as_const(sourceLinks_))
+        disconnect(c);
+    sourceLinks_.clear();
     datasetModel_ = qobject_cast<DatasetModel*>(model);
+    // Qt's model announces the new source with a reset of its own; what its observers set
+    // while they hear it reaches the rows after it.
+    resetting_ = true;
     QSortFilterProxyModel::setSourceModel(model);
+    resetting_ = false;
+    if (model) {
+        // The source's resets are announced by this proxy itself, once its rows are filtered
+        // and sorted for the new columns: an observer must not see the rows change inside a
+        // reset it has not heard yet.
+        disconnect(model, &QAbstractItemModel::modelAboutToBeReset, this, nullptr);
+        disconnect(model, &QAbstractItemModel::modelReset, this, nullptr);
+        sourceLinks_ << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &GridFilterProxy::beginResetModel)
+                     << connect(model, &QAbstractItemModel::modelReset, this, &GridFilterProxy::finishReset);
+        const auto stale = [this] { freshlySorted_ = false; };
+        sourceLinks_ << connect(model, &QAbstractItemModel::rowsInserted, this, stale)
+                     << connect(model, &QAbstractItemModel::rowsRemoved, this, stale)
+                     << connect(model, &QAbstractItemModel::rowsMoved, this, stale)
+                     << connect(model, &QAbstractItemModel::layoutChanged, this, stale)
+                     << connect(model, &QAbstractItemModel::dataChanged, this, stale);
+    }
+    if (std::exchange(filterPending_, false))
+        invalidateRowsFilter();
+    if (sortColumnWanted() >= 0 || sortColumn() >= 0)
+        sortNow();
+    freshlySorted_ = true;
+}
+
+void GridFilterProxy::finishReset()
+{
+    resetting_ = true;
+    emit sourceResetting();
+    resetting_ = false;
+    filterPending_ = false; // the rows are filtered anew as they are made
+    const int column = sortColumnWanted();
+    // The reset's end drops the rows, and they are then made anew in the order Qt's model
+    // keeps. It needs setting only when it changed or its column was missing at the last sort.
+    if (column != sortColumn() || sortOrderWanted() != sortOrder() || !sortedInRange_ ||
+        column >= sourceModel()->columnCount()) {
+        // Nobody reads the rows inside the reset: they are dropped and sorted in silence.
+        const QSignalBlocker quiet(this);
+        const QModelIndexList kept = persistentIndexList();
+        changePersistentIndexList(kept, QModelIndexList(kept.size()));
+        invalidate();
+        sortNow();
+    }
+    freshlySorted_ = true;
+    endResetModel();
 }
 
 void GridFilterProxy::setColumnConditions(const QHash<int, QString>& conditions)
@@ -26,7 +75,10 @@ void GridFilterProxy::setColumnConditions(const QHash<int, QString>& conditions)
     if (kept == conditions_)
         return;
     conditions_ = kept;
-    invalidateRowsFilter();
+    if (resetting_)
+        filterPending_ = true;
+    else
+        invalidateRowsFilter();
 }
 
 void GridFilterProxy::setFind(const QString& text, const QList<int>& columns)
@@ -36,7 +88,10 @@ void GridFilterProxy::setFind(const QString& text, const QList<int>& columns)
         return;
     find_ = t;
     findColumns_ = columns;
-    invalidateRowsFilter();
+    if (resetting_)
+        filterPending_ = true;
+    else
+        invalidateRowsFilter();
 }
 
 QString GridFilterProxy::cellText(const QModelIndex& index)
@@ -72,15 +127,42 @@ bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     return false;
 }
 
+void GridFilterProxy::setOrderColumns(const QList<int>& columns)
+{
+    if (columns != order_)
+        freshlySorted_ = false;
+    order_ = columns;
+}
+
 void GridFilterProxy::sort(int column, Qt::SortOrder order)
 {
+    if (freshlySorted_ && column == userColumn_ && order == userOrder_)
+        return;
     userColumn_ = column;
+    userOrder_ = order;
+    if (resetting_)
+        return;
+    sortNow();
+    freshlySorted_ = true;
+}
+
+int GridFilterProxy::sortColumnWanted() const
+{
     // With no sorted column the rows still take the default order, so that a reopened
     // dataset, whose rows the server hands over in any order, keeps its place on screen.
-    if (column < 0 && !order_.isEmpty())
-        QSortFilterProxyModel::sort(order_.first(), Qt::AscendingOrder);
-    else
-        QSortFilterProxyModel::sort(column, order);
+    return userColumn_ < 0 && !order_.isEmpty() ? order_.first() : userColumn_;
+}
+
+Qt::SortOrder GridFilterProxy::sortOrderWanted() const
+{
+    return userColumn_ < 0 && !order_.isEmpty() ? Qt::AscendingOrder : userOrder_;
+}
+
+void GridFilterProxy::sortNow()
+{
+    const int column = sortColumnWanted();
+    sortedInRange_ = sourceModel() && column < sourceModel()->columnCount();
+    QSortFilterProxyModel::sort(column, sortOrderWanted());
 }
 
 Qt::ItemFlags GridFilterProxy::flags(const QModelIndex& index) const
@@ -123,7 +205,7 @@ void GridFilterProxy::setHeaderAlignments(const QHash<int, Qt::Alignment>& align
     if (alignments == captionAlign_)
         return;
     captionAlign_ = alignments;
-    if (columnCount() > 0)
+    if (!resetting_ && columnCount() > 0)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 

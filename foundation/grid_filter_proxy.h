@@ -27,7 +27,7 @@ public:
     // Source columns that refuse edits in this view.
     void setReadOnlyColumns(const QSet<int>& columns) { readOnly_ = columns; }
     // Source columns, most significant first, that order the rows after the sorted column.
-    void setOrderColumns(const QList<int>& columns) { order_ = columns; }
+    void setOrderColumns(const QList<int>& columns);
 
     // column -1: no sorted column, the rows in the default order alone.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -46,11 +46,21 @@ public:
     // The text a cell shows: its display text, or "True"/"False" for a check box.
     static QString cellText(const QModelIndex& index);
 
+signals:
+    // The source's rows and columns were reset and this proxy is about to announce its own
+    // reset: the conditions, order and sorted column set now (for the new columns) shape the
+    // rows observers then read, and announce nothing of their own.
+    void sourceResetting();
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    void finishReset();
+    int sortColumnWanted() const;
+    Qt::SortOrder sortOrderWanted() const;
+    void sortNow();
     // -1, 0 or 1 as the cells of one source column compare; empty cells come first.
     int compareCells(int column, int leftRow, int rightRow, const QModelIndex& parent) const;
 
@@ -65,6 +75,14 @@ private:
     QHash<int, Qt::Alignment> captionAlign_;
     QList<int> order_;
     int userColumn_ = -1; // the column the user sorts by
+    Qt::SortOrder userOrder_ = Qt::AscendingOrder;
+    bool resetting_ = false;
+    bool filterPending_ = false; // conditions changed while a reset was announced
+    // The rows are in the order of the settings since the last reset: sorting again would
+    // only announce a change of layout that changes nothing.
+    bool freshlySorted_ = false;
+    bool sortedInRange_ = true; // the sorted column was one of the source's at the last sort
     // The source, when it is a dataset's.
     QPointer<DatasetModel> datasetModel_;
+    QList<QMetaObject::Connection> sourceLinks_;
 };

@@ -8,7 +8,20 @@
 
 using namespace Qt::StringLiterals;
 
-GridGroupModel::GridGroupModel(GridTableView* grid) : QAbstractItemModel(grid), grid_(grid) {}
+GridGroupModel::GridGroupModel(GridTableView* grid) : QAbstractItemModel(grid), grid_(grid)
+{
+    // The groups hold the proxy's rows and show its columns: they go with the proxy's reset.
+    const GridFilterProxy* proxy = grid->proxy();
+    connect(proxy, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        beginResetModel();
+        groups_.clear();
+        where_.clear();
+    });
+    connect(proxy, &QAbstractItemModel::modelReset, this, [this] {
+        regroup();
+        endResetModel();
+    });
+}
 
 void GridGroupModel::setGroupColumn(int sourceColumn)
 {
@@ -19,6 +32,12 @@ void GridGroupModel::setGroupColumn(int sourceColumn)
 void GridGroupModel::rebuild()
 {
     beginResetModel();
+    regroup();
+    endResetModel();
+}
+
+void GridGroupModel::regroup()
+{
     groups_.clear();
     where_.clear();
     footers_ = grid_->hasGroupFooters();
@@ -46,7 +65,6 @@ void GridGroupModel::rebuild()
             for (int i = 0; i < groups_[g].rows.size(); ++i)
                 where_.insert(groups_[g].rows[i], {g, i});
     }
-    endResetModel();
 }
 
 int GridGroupModel::shownRowOf(const QModelIndex& index) const

@@ -39,6 +39,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void regroup();
     struct Group {
         QString value;
         QList<int> rows;
