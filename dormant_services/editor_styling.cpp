@@ -220,6 +220,13 @@ void styleGridColumns(GridTableView* view, const StylingValues& v, const std::fu
             c->filterList = false;
         if (off(u"HorzSizing"_s))
             c->sizing = false;
+        if (off(u"Moving"_s))
+            c->moving = false;
+        if (off(u"GroupFooters"_s))
+            c->groupFooters = false;
+        // The rest of the rule has nothing to turn in this view: it never searches by typing
+        // (IncSearch), its filter lists keep no recent values (FilteringMRUItemsList), and its
+        // filter row seeks what is typed anywhere in the cell, the contains operator.
         if (const GridColumn* d = view->declaration(col.field); d && !s.editor.isEmpty()) {
             GridColumn styled = *d;
             if (s.editor.contains(u"Alignment"_s))

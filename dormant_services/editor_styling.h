@@ -45,8 +45,8 @@ void searchSwitch(const QString& searchLookup, StyleSettings& editor);
 QString editorKindOf(const GridTableView* view, const QString& field);
 
 // Styles every column of the view as a grid column, and shows the settings the view has:
-// caption, footer and cell alignment, width, sizing, sorting, grouping, the filter list, the
-// display format and the editor's clear and click keys.
+// caption, footer and cell alignment, width, sizing, moving, sorting, grouping, group footers,
+// the filter list, the display format and the editor's clear and click keys.
 void styleGridColumns(GridTableView* view, const StylingValues& v, const std::function<QString()>& searchLookup);
 
 // Styles every column of a tree list: its captions take the text alignment.

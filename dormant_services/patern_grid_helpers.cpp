@@ -268,21 +268,26 @@ void Tpatern::cxcopyatb(GridTableView* at, GridTableView* bt)
 
 void Tpatern::cxlastfieldset(GridTableView* atv)
 {
-    if (!atv->groupField().isEmpty())
-        return; // grouped rows lay out their own columns
+    // The grids have no group-by box (a column's header menu groups by it), so the focused
+    // column always takes the room: in the grouped rows while they are shown, else in the table.
+    const bool grouped = !atv->groupField().isEmpty();
     GridCellView* cells = atv->cells();
-    const QModelIndex current = cells->currentIndex();
+    const QModelIndex current = grouped ? atv->groupView()->currentIndex() : cells->currentIndex();
     const QList<int> shown = cells->visibleColumnsInVisualOrder();
     if (!current.isValid() || shown.isEmpty())
         return;
-    QHeaderView* h = cells->horizontalHeader();
+    QHeaderView* h = atv->shownHeader();
     int sum = 0;
     for (int c : shown)
         sum += h->sectionSize(c);
-    const int indicator = cells->verticalHeader()->isVisible() ? cells->verticalHeader()->width() : 0;
+    const int indicator = !grouped && cells->verticalHeader()->isVisible() ? cells->verticalHeader()->width() : 0;
     const int room = atv->width() - indicator - 20;
-    if (sum < room)
-        h->resizeSection(current.column(), h->sectionSize(current.column()) + room - sum);
+    if (sum >= room)
+        return;
+    const int width = h->sectionSize(current.column()) + room - sum;
+    // The table keeps the width, so the rows show it again when the grouping ends.
+    cells->horizontalHeader()->resizeSection(current.column(), width);
+    h->resizeSection(current.column(), width);
 }
 
 void Tpatern::cxfocuseprev(GridTableView* atv)

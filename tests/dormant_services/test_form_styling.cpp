@@ -297,11 +297,12 @@ private slots:
         // The action column: 20 wide, neither sized, sorted, grouped nor listed for filtering.
         const GridTableView::Column* act = tv->column(u"act"_s);
         QCOMPARE(act->width, 20);
-        QVERIFY(!act->sorting && !act->grouping && !act->filterList && !act->sizing);
+        QVERIFY(!act->sorting && !act->grouping && !act->filterList && !act->sizing && !act->moving && !act->groupFooters);
         QHeaderView* h = tv->cells()->horizontalHeader();
         QCOMPARE(h->sectionSize(tv->sourceColumn(u"act"_s)), 20);
         QCOMPARE(h->sectionResizeMode(tv->sourceColumn(u"act"_s)), QHeaderView::Fixed);
-        QVERIFY(tv->column(u"name"_s)->sorting && tv->column(u"name"_s)->sizing);
+        QVERIFY(tv->column(u"name"_s)->sorting && tv->column(u"name"_s)->sizing && tv->column(u"name"_s)->moving &&
+                tv->column(u"name"_s)->groupFooters);
 
         // The currency column shows whole numbers with separators.
         const QModelIndex amount = tv->proxy()->index(0, tv->sourceColumn(u"mablagh"_s));

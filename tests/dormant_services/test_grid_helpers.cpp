@@ -6,6 +6,7 @@
 #include "foundation/grid_bands.h"
 #include "foundation/grid_cell_view.h"
 #include "foundation/grid_filter_proxy.h"
+#include "foundation/grid_group_model.h"
 #include "foundation/registry.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/test_env.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -443,6 +445,16 @@ private slots:
         const int widened = h->sectionSize(nameCol);
         p->cxlastfieldset(tv); // no room left: unchanged
         QCOMPARE(h->sectionSize(nameCol), widened);
+
+        // Grouped rows (the grid has no group-by box): the shown columns fill the room there too.
+        h->resizeSection(nameCol, 80);
+        tv->groupBy(u"name"_s);
+        QHeaderView* gh = tv->shownHeader();
+        QVERIFY(gh != h);
+        tv->groupView()->setCurrentIndex(tv->groups()->indexOfShownRow(0, idCol));
+        p->cxlastfieldset(tv);
+        QVERIFY(gh->sectionSize(idCol) + gh->sectionSize(nameCol) >= tv->width() - 20);
+        tv->clearGrouping();
     }
 
     // Column services and the little ones.
