@@ -49,7 +49,12 @@ void ExchangeSession::setTokenRowValues(const QList<std::pair<QString, QString>>
 QString ExchangeSession::signText(const QString& text) const
 {
     // The key is decoded once for the company and mode, whose fiscal id names it.
-    return exchange::signWithKeyOf(text::trim(shenase_yekta()), text.toUtf8(), privateKey_.view()).valueOrThrow();
+    return signText({QStringView(text)});
+}
+
+QString ExchangeSession::signText(std::initializer_list<QStringView> parts) const
+{
+    return exchange::signWithKeyOf(text::trim(shenase_yekta()), parts, privateKey_.view()).valueOrThrow();
 }
 
 void ExchangeSession::requireIdentity()
