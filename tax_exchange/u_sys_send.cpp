@@ -26,11 +26,11 @@
 #include "tax_exchange/core/template_text.h"
 
 using namespace Qt::StringLiterals;
+using patern_texts::kAttention;
 using patern_texts::kCR;
 
 namespace {
 
-const QString kAttention = u"توجه"_s;
 const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
 const QString kXorFailed = u"خطا در xor"_s;
 const QString kPacketLine = u"------------------------- ارسال بسته"_s;

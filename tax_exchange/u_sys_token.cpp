@@ -5,6 +5,7 @@
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset.h"
+#include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/answer_reader.h"
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAttention = u"توجه"_s;
+using patern_texts::kAttention;
 
 } // namespace
 
