@@ -1,5 +1,7 @@
 #pragma once
 // The database tool's own texts, as the users know them (letters kept as stored).
+#include "foundation/service_texts.h"
+
 #include <QString>
 
 namespace dbtool_texts {
@@ -12,7 +14,7 @@ inline const QString kNotConnected = QStringLiteral("انصال بر قرار ن
 inline const QString kRunnerNotConnected = QStringLiteral("اتصال برقرار نيست");
 inline const QString kNoneSelected = QStringLiteral("هيچ ديتابيسي انتخاب نشده است");
 inline const QString kSelectOne = QStringLiteral("لطفا یک دیتابیس را انتخاب کنید");
-inline const QString kDone = QStringLiteral("انجام شد");
+using service_texts::kDone;
 inline const QString kNoScript = QStringLiteral("اسکریپتی در فهرست انتخاب نشده است");
 inline const QString kRunSelectedAsk =
     QStringLiteral("آیا اسکریپت های انتخاب شده برای دیتابیس های انتخاب شده اجرا شود ؟");

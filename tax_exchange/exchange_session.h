@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -198,6 +199,8 @@ private:
     void setTokenRowValues(const QList<std::pair<QString, QString>>& values);
     // Signs the UTF-8 bytes of `text` with the held private key; throws with the failure's text.
     QString signText(const QString& text) const;
+    // The same for the text of `parts` joined, which is never joined as text (a packet's is long).
+    QString signText(std::initializer_list<QStringView> parts) const;
     // The fiscal id and key checks of the preparation, made before anything is sent.
     void requireIdentity();
     // `text` with every token of the cache replaced by the mask.

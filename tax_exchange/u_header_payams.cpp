@@ -8,6 +8,7 @@
 #include "foundation/dataset.h"
 #include "foundation/guard.h"
 #include "foundation/patern_texts.h"
+#include "foundation/service_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "foundation/window_fit.h"
@@ -18,6 +19,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
+using service_texts::kDone;
 
 namespace {
 const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش کنید"_s;
@@ -26,7 +28,6 @@ const QString kClearSerial = u"آیا سریال مالیاتی پاگ شود ؟
 const QString kDeleteSends = u"آیا ارسال ها حذف شوند ؟"_s;
 const QString kDeleteWarning =
     u" ابنکار تمام رفرنس ها را حذف و در صورت ارسال مجدد ممکن است دوباره در سرور جایگذاری گردد "_s;
-const QString kDone = u"انجام شد"_s;
 
 qlonglong idOf(Dataset* ds, const QString& field)
 {

@@ -6,6 +6,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
+#include "foundation/patern_texts.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/core/template_text.h"
 
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAttention = u"توجه"_s;
+using patern_texts::kAttention;
 const QString kNoValue = u"مقدار مشخص نشده است "_s;
 
 std::optional<int> settleMinutesSet;

@@ -27,11 +27,11 @@
 #include "tax_exchange/core/template_text.h"
 
 using namespace Qt::StringLiterals;
+using patern_texts::kAttention;
 using patern_texts::kCR;
 
 namespace {
 
-const QString kAttention = u"توجه"_s;
 const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
 const QString kXorFailed = u"خطا در xor"_s;
 const QString kPacketLine = u"------------------------- ارسال بسته"_s;
@@ -511,9 +511,9 @@ void ExchangeSession::sendInvoice()
     const QString ivHex = payload_->ivHex();
     const QString u_id = sentUid_;
     const QString data = payload_->str_body_aesgcmencrypt;
-    const QString signature = signText(token + u'#' + data + u'#' + dataSignature + u'#' + keyId + u'#' +
-                                       text::trim(shenase_yekta()) + u'#' + ivHex + u"#INVOICE.V01#false#"_s +
-                                       wrapped + u'#' + u_id + u'#' + ts + u'#' + ts);
+    const QString fiscalId = text::trim(shenase_yekta());
+    const QString signature = signText({token, u"#", data, u"#", dataSignature, u"#", keyId, u"#", fiscalId, u"#",
+                                        ivHex, u"#INVOICE.V01#false#", wrapped, u"#", u_id, u"#", ts, u"#", ts});
     QString body = exchange::replacerInString(templates.Memo_packet, u"sine_"_s, signature, true);
     // clang-format off
     const std::pair<const char16_t*, QString> values[] = {

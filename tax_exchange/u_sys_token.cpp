@@ -5,6 +5,7 @@
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset.h"
+#include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/answer_reader.h"
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAttention = u"توجه"_s;
+using patern_texts::kAttention;
 
 } // namespace
 
@@ -62,7 +63,12 @@ void ExchangeSession::setTokenRowValues(const QList<std::pair<QString, QString>>
 QString ExchangeSession::signText(const QString& text) const
 {
     // The key is decoded once for the company and mode, whose fiscal id names it.
-    return exchange::signWithKeyOf(text::trim(shenase_yekta()), text.toUtf8(), privateKey_.view()).valueOrThrow();
+    return signText({QStringView(text)});
+}
+
+QString ExchangeSession::signText(std::initializer_list<QStringView> parts) const
+{
+    return exchange::signWithKeyOf(text::trim(shenase_yekta()), parts, privateKey_.view()).valueOrThrow();
 }
 
 void ExchangeSession::requireIdentity()

@@ -2,6 +2,7 @@
 // reset of the saved layouts.
 #include "workspace/u_fm_tavrixl.h"
 
+#include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "ui_u_fm_tavrixl.h"
@@ -13,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAttention = u"توجه"_s;
+using patern_texts::kAttention;
 const QString kNationalIdHint = u"برای شخص حقیقی کد ملی یا 14 رقم و برای حقوقی 11 رقم است"_s;
 
 QString under(const QString& base, const QString& path)

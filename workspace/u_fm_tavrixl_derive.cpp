@@ -5,6 +5,7 @@
 
 #include "foundation/core/sql_call.h"
 #include "foundation/data_grid.h"
+#include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "ui_u_fm_tavrixl.h"
@@ -15,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAttention = u"توجه"_s;
+using patern_texts::kAttention;
 const QString kDoIt = u"آیا عملیات انجام شود؟ "_s;
 const QString kDropWarning = u"این پروسه قابل برگشت نیست لطفا قبل از اینکار از دیتا بیس بک آپ بگیرید و ترجیحا "
                              u"برگه های موفق در پنل واقعی را حذف نفرمایید"_s;

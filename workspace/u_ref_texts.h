@@ -1,5 +1,7 @@
 #pragma once
 // The texts of the reference-lists window, as its users know them.
+#include "foundation/service_texts.h"
+
 #include <QString>
 
 namespace ref_texts {
@@ -19,7 +21,7 @@ inline const QString kCheckAsk = QStringLiteral("دیتای جاری چگ شود
 inline const QString kGeneralOnlyAsk = QStringLiteral("آیا فقط شناسه های عمومی درج شوند ؟");
 inline const QString kGeneral = QStringLiteral("عمومی");
 inline const QString kImportProgress = QStringLiteral("فراخوانی از اکسل");
-inline const QString kDone = QStringLiteral("انجام شد");
+using service_texts::kDone;
 inline const QString kRateNotNumber = QStringLiteral("درصد مالیات ردیف %1 (شناسه %2) عدد نیست: «%3»");
 inline const QString kDownloadAsk =
     QStringLiteral("آیا آخرین بروز رسانی شناسه های عمومی کالا و خدمات از شرکت دانلود شود ؟");

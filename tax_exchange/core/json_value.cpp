@@ -449,9 +449,34 @@ void JsonValue::writeCompactUtf8(Utf8Writer& out) const
     }
 }
 
+qsizetype JsonValue::compactLength() const
+{
+    switch (kind_) {
+    case Kind::Null: return 4;
+    case Kind::Bool: return bool_ ? 4 : 5;
+    case Kind::Number: return text_.size();
+    case Kind::String: return text_.size() + 2;
+    case Kind::Array: {
+        qsizetype n = 2 + qsizetype(elements().size());
+        for (const JsonValue& e : elements())
+            n += e.compactLength();
+        return n;
+    }
+    case Kind::Object: {
+        qsizetype n = 2 + qsizetype(members().size());
+        for (const JsonMember& m : members())
+            n += m.name.size() + 3 + m.value.compactLength();
+        return n;
+    }
+    }
+    return 0;
+}
+
 QByteArray JsonValue::toCompactUtf8() const
 {
-    Utf8Writer out(4096);
+    // Sized for the text at once: a large document then moves and touches no more than its bytes.
+    const qsizetype length = compactLength();
+    Utf8Writer out(length + length / 8 + 64);
     writeCompactUtf8(out);
     return out.take();
 }

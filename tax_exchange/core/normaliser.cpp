@@ -159,7 +159,8 @@ Result<QString> flatten(const JsonValue& document)
         return Result<QString>::failure(payments.error());
 
     QString out;
-    out.reserve(4096);
+    // The values alone, without names: at most the compact text's length.
+    out.reserve(document.compactLength());
     Flattener f(out);
     f.array(*body.value());
     f.token(nullptr); // extension: always null, whatever the document holds
@@ -211,7 +212,7 @@ Result<NormalOutput> normal(InvoiceDocument* document, const NormalInput& input,
         return Result<NormalOutput>::failure(flattened.error());
     out.str_body_normal = std::move(flattened).value();
 
-    Result<QString> signature = Sign_RSA(out.str_body_normal.toUtf8(), privateKeyPem);
+    Result<QString> signature = Sign_RSA(QStringView(out.str_body_normal), privateKeyPem);
     if (!signature)
         return Result<NormalOutput>::failure(signature.error());
     out.dataSignature = std::move(signature).value();

@@ -73,6 +73,36 @@ SecretBytes xorRepeated(QByteArrayView a, QByteArrayView b)
 }
 
 // An RSA-OAEP context (SHA-256 for OAEP and MGF1, empty label) for encryption or decryption.
+constexpr qsizetype base64Length(qsizetype bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+// Standard Base64 of `n` bytes written as text at `out`, padded; returns the end. Only the
+// last piece of a text may have a length that is not a multiple of 3.
+char16_t* putBase64(char16_t* out, const unsigned char* in, qsizetype n)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const quint32 v = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
+        out[0] = char16_t(kAlphabet[v >> 18]);
+        out[1] = char16_t(kAlphabet[(v >> 12) & 63]);
+        out[2] = char16_t(kAlphabet[(v >> 6) & 63]);
+        out[3] = char16_t(kAlphabet[v & 63]);
+        out += 4;
+    }
+    if (i < n) {
+        const quint32 v = quint32(in[i]) << 16 | (i + 1 < n ? quint32(in[i + 1]) << 8 : 0);
+        out[0] = char16_t(kAlphabet[v >> 18]);
+        out[1] = char16_t(kAlphabet[(v >> 12) & 63]);
+        out[2] = i + 1 < n ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
+        out[3] = u'=';
+        out += 4;
+    }
+    return out;
+}
+
 ossl::PkeyCtx oaepContext(EVP_PKEY* key, bool encrypt, QString& error)
 {
     ossl::PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
@@ -182,10 +212,36 @@ Result<SecretBytes> aes256GcmOpen(QByteArrayView key, QByteArrayView nonce, QByt
 
 Result<QString> aesgcmencrypt(QByteArrayView S, QByteArrayView key_, QByteArrayView iv_)
 {
-    Result<QByteArray> sealed = aes256GcmSeal(key_, iv_, S);
-    if (!sealed)
-        return Result<QString>::failure(sealed.error());
-    return Result<QString>::success(QString::fromLatin1(sealed.value().toBase64()));
+    QString error;
+    if (!ossl::fitsInt(S.size() + kTagLength))
+        return Result<QString>::failure(u"The text is too large to encrypt"_s);
+    const ossl::CipherCtx ctx = gcmContext(key_, iv_, {}, true, error);
+    if (!ctx)
+        return Result<QString>::failure(error);
+    // The ciphertext is written as Base64 text as it is made, a block at a time: the packet
+    // holds it only as that text, so it never stands whole as bytes.
+    constexpr qsizetype kBlock = 3 * 1024;
+    unsigned char block[kBlock + 3 * kTagLength];
+    QString out(base64Length(S.size() + kTagLength), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    qsizetype carry = 0; // bytes made but not yet written: fewer than 3
+    for (qsizetype at = 0; at < S.size(); at += kBlock) {
+        const qsizetype n = qMin(kBlock, S.size() - at);
+        int made = 0;
+        if (EVP_EncryptUpdate(ctx.get(), block + carry, &made, ossl::bytes(S.sliced(at)), int(n)) != 1 || made != n)
+            return Result<QString>::failure(ossl::errorText(u"AES-256-GCM encryption failed"_s));
+        const qsizetype whole = (carry + made) / 3 * 3;
+        o = putBase64(o, block, whole);
+        carry = carry + made - whole;
+        std::memmove(block, block + whole, size_t(carry));
+    }
+    int tail = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), block + carry, &tail) != 1 || tail != 0 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, block + carry) != 1)
+        return Result<QString>::failure(ossl::errorText(u"AES-256-GCM encryption failed"_s));
+    o = putBase64(o, block, carry + kTagLength);
+    Q_ASSERT(o == reinterpret_cast<const char16_t*>(out.constData()) + out.size());
+    return Result<QString>::success(std::move(out));
 }
 
 Result<QString> rsa_encrypt_oaep(QByteArrayView S, QByteArrayView publicKeyPem)

@@ -94,6 +94,59 @@ SigningKeys& signingKeys()
     return keys;
 }
 
+Result<QString> base64Of(const QByteArray& signature)
+{
+    return Result<QString>::success(QString::fromLatin1(signature.toBase64()));
+}
+
+// The signature of the UTF-8 of `parts` joined: each part encoded a piece at a time and fed to
+// the digest. A high surrogate that ends a piece waits for the next one, so a pair split
+// between pieces or parts stays one character, and a lone one is a "?" as in QString::toUtf8.
+Result<QString> signUtf8Of(EVP_PKEY* key, std::initializer_list<QStringView> parts)
+{
+    QString error;
+    const ossl::MdCtx md = rs256Context(key, true, error);
+    if (!md)
+        return Result<QString>::failure(error);
+    const auto feed = [&md](QStringView text) {
+        const QByteArray bytes = text.toUtf8();
+        return EVP_DigestSignUpdate(md.get(), bytes.constData(), size_t(bytes.size())) == 1;
+    };
+    constexpr qsizetype kPiece = 2048;
+    QString held; // a high surrogate and the piece that follows it
+    for (const QStringView part : parts) {
+        for (qsizetype at = 0; at < part.size(); at += kPiece) {
+            QStringView piece = part.sliced(at, qMin(kPiece, part.size() - at));
+            const bool pending = !held.isEmpty();
+            QChar high;
+            if (piece.back().isHighSurrogate()) {
+                high = piece.back();
+                piece.chop(1);
+            }
+            if (pending) {
+                held += piece;
+                if (!feed(held))
+                    return Result<QString>::failure(ossl::errorText(u"The text cannot be signed"_s));
+                held.clear();
+            } else if (!feed(piece)) {
+                return Result<QString>::failure(ossl::errorText(u"The text cannot be signed"_s));
+            }
+            if (!high.isNull())
+                held = high;
+        }
+    }
+    if (!held.isEmpty() && !feed(held))
+        return Result<QString>::failure(ossl::errorText(u"The text cannot be signed"_s));
+    size_t length = 0;
+    if (EVP_DigestSignFinal(md.get(), nullptr, &length) != 1)
+        return Result<QString>::failure(ossl::errorText(u"The text cannot be signed"_s));
+    QByteArray signature(qsizetype(length), '\0');
+    if (EVP_DigestSignFinal(md.get(), reinterpret_cast<unsigned char*>(signature.data()), &length) != 1)
+        return Result<QString>::failure(ossl::errorText(u"The text cannot be signed"_s));
+    signature.truncate(qsizetype(length));
+    return base64Of(signature);
+}
+
 Result<QString> signWith(EVP_PKEY* key, QByteArrayView APayload)
 {
     QString error;
@@ -109,7 +162,14 @@ Result<QString> signWith(EVP_PKEY* key, QByteArrayView APayload)
                        ossl::bytes(APayload), size_t(APayload.size())) != 1)
         return Result<QString>::failure(ossl::errorText(u"The text cannot be signed"_s));
     signature.truncate(qsizetype(length));
-    return Result<QString>::success(QString::fromLatin1(signature.toBase64()));
+    return base64Of(signature);
+}
+
+// A key kept for its text, else the text decoded.
+ossl::Pkey keptOrLoaded(QByteArrayView pem, QString& error)
+{
+    ossl::Pkey key = signingKeys().find(pem);
+    return key ? std::move(key) : ossl::loadRsaPrivateKey(pem, error);
 }
 
 } // namespace
@@ -117,9 +177,7 @@ Result<QString> signWith(EVP_PKEY* key, QByteArrayView APayload)
 Result<QString> Sign_RSA(QByteArrayView APayload, QByteArrayView APrivateKey)
 {
     QString error;
-    ossl::Pkey key = signingKeys().find(APrivateKey);
-    if (!key)
-        key = ossl::loadRsaPrivateKey(APrivateKey, error);
+    const ossl::Pkey key = keptOrLoaded(APrivateKey, error);
     if (!key)
         return Result<QString>::failure(error);
     return signWith(key.get(), APayload);
@@ -132,6 +190,25 @@ Result<QString> signWithKeyOf(const QString& owner, QByteArrayView payload, QByt
     if (!key)
         return Result<QString>::failure(error);
     return signWith(key.get(), payload);
+}
+
+Result<QString> Sign_RSA(QStringView text, QByteArrayView APrivateKey)
+{
+    QString error;
+    const ossl::Pkey key = keptOrLoaded(APrivateKey, error);
+    if (!key)
+        return Result<QString>::failure(error);
+    return signUtf8Of(key.get(), {text});
+}
+
+Result<QString> signWithKeyOf(const QString& owner, std::initializer_list<QStringView> parts,
+                              QByteArrayView privateKeyPem)
+{
+    QString error;
+    const ossl::Pkey key = signingKeys().forOwner(owner, privateKeyPem, error);
+    if (!key)
+        return Result<QString>::failure(error);
+    return signUtf8Of(key.get(), parts);
 }
 
 Status verify_RSA(QByteArrayView payload, const QString& signatureBase64, QByteArrayView publicKeyPem)

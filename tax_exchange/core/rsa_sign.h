@@ -7,6 +7,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 
 namespace exchange {
 
@@ -20,6 +21,13 @@ Result<QString> Sign_RSA(QByteArrayView APayload, QByteArrayView APrivateKey);
 // Another text for the owner is decoded anew and the old key dropped, also when the new text
 // is refused. Sign_RSA itself reuses a key kept here for its text.
 Result<QString> signWithKeyOf(const QString& owner, QByteArrayView payload, QByteArrayView privateKeyPem);
+
+// The same signatures of the UTF-8 bytes of a text, or of `parts` joined into one: the bytes are
+// made a piece at a time as they are signed, so a long text (a packet) is never held whole as
+// bytes, nor joined as text.
+Result<QString> Sign_RSA(QStringView text, QByteArrayView APrivateKey);
+Result<QString> signWithKeyOf(const QString& owner, std::initializer_list<QStringView> parts,
+                              QByteArrayView privateKeyPem);
 
 // Checks an RS256 signature (Base64) of `payload` against an RSA public key in PEM: the
 // authority's side of Sign_RSA.

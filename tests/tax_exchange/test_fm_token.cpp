@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -424,6 +425,8 @@ private slots:
     {
         emptyTokenCache();
         auto w = window(withKeys);
+        auto* grid = w->findChild<QTableView*>(u"grid_act_token"_s);
+        QAbstractItemModelTester masked(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto* panel = w->findChild<QGroupBox*>(u"g_act_token"_s);
         QAction* toggle = w->findChild<QAction*>(u"b_act_token"_s);
         QVERIFY(!panel->isVisible());
@@ -436,7 +439,6 @@ private slots:
         closeAndFree(fm_sys);
         closeAndFree(fm_sys);
         QCOMPARE(d->token->recordCount(), 2);
-        auto* grid = w->findChild<QTableView*>(u"grid_act_token"_s);
         QCOMPARE(grid->model()->rowCount(), 2);
         QStringList headers;
         for (int v = 0; v < grid->horizontalHeader()->count(); ++v)

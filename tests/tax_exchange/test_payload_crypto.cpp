@@ -120,6 +120,26 @@ private slots:
         QCOMPARE(exchange::aes256GcmOpen(key, nonce, tampered, aad).error(), u"The encrypted text does not match its tag"_s);
     }
 
+    // The packet's text is written as it is encrypted, a block at a time: at every length around
+    // the blocks' ends it is the Base64 of the whole ciphertext and tag, padding included.
+    void gcmTextAtEveryLength_data()
+    {
+        QTest::addColumn<int>("length");
+        for (const int n : {0, 1, 2, 3, 4, 3070, 3071, 3072, 3073, 3074, 6143, 6144, 6145, 100000})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void gcmTextAtEveryLength()
+    {
+        QFETCH(int, length);
+        QByteArray plain(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            plain[i] = char(i * 7 + i / 251);
+        const QByteArray key(32, 'K');
+        const QByteArray nonce("0123456789abcdef");
+        const QString text = exchange::aesgcmencrypt(plain, key, nonce).value();
+        QCOMPARE(text, QString::fromLatin1(exchange::aes256GcmSeal(key, nonce, plain).value().toBase64()));
+    }
+
     void gcmBadArguments()
     {
         QVERIFY(exchange::aesgcmencrypt("x", QByteArray(16, 'k'), "nonce").error().contains(u"32 bytes"));
@@ -176,6 +196,7 @@ private slots:
     {
         QTest::addColumn<QString>("document");
         QTest::newRow("invoice of 3 lines") << sampleDocument(3);
+        QTest::newRow("invoice of 60 lines, many blocks") << sampleDocument(60);
         QTest::newRow("shorter than the key") << u"  {\"a\": 1.50}  "_s;
         QTest::newRow("exactly the key's length") << u"{\"header\":{\"a\":\"0123456789abc\"}}"_s;
     }

@@ -115,6 +115,44 @@ private slots:
         QCOMPARE(exchange::signWithKeyOf(u"A"_s, payload, first).value(), a1.value());
     }
 
+    // A text signed as it is encoded, a piece at a time, has the signature of its UTF-8 bytes:
+    // Persian letters, a surrogate pair split at a piece's end or between parts, and lone
+    // surrogates (a "?" each, as toUtf8 writes them) included.
+    void signedTextIsItsUtf8_data()
+    {
+        QTest::addColumn<QStringList>("parts");
+        const QString pair = u"\U0001F600"_s;
+        const QString persian = u"\u06a9\u0627\u0644\u0627\u06cc #"_s;
+        QTest::newRow("empty") << QStringList{};
+        QTest::newRow("empty parts") << QStringList{QString(), QString()};
+        QTest::newRow("ascii") << QStringList{u"token#data#sig"_s};
+        QTest::newRow("persian, long") << QStringList{persian.repeated(900), u"#"_s, persian};
+        QTest::newRow("pair at a piece's end") << QStringList{QString(2047, u'a') + pair + u"z"_s};
+        QTest::newRow("pair between parts") << QStringList{u"ab"_s + pair.left(1), pair.mid(1) + u"c"_s};
+        QTest::newRow("lone high at the end") << QStringList{u"abc"_s, pair.left(1)};
+        QTest::newRow("lone high inside") << QStringList{u"a"_s + pair.left(1) + u"b"_s};
+        QTest::newRow("lone low") << QStringList{pair.mid(1) + u"b"_s};
+        QTest::newRow("lone high, then empty") << QStringList{u"a"_s + pair.left(1), QString()};
+    }
+    void signedTextIsItsUtf8()
+    {
+        QFETCH(QStringList, parts);
+        const QByteArray pem = independent::privatePem();
+        const QString joined = parts.join(QString());
+        const QString expected = exchange::Sign_RSA(joined.toUtf8(), pem).value();
+        QCOMPARE(exchange::Sign_RSA(QStringView(joined), pem).value(), expected);
+        QList<QStringView> views(parts.begin(), parts.end());
+        const auto signedParts = [&]() -> exchange::Result<QString> {
+            switch (views.size()) {
+            case 0: return exchange::signWithKeyOf(u"parts"_s, std::initializer_list<QStringView>{}, pem);
+            case 1: return exchange::signWithKeyOf(u"parts"_s, {views[0]}, pem);
+            case 2: return exchange::signWithKeyOf(u"parts"_s, {views[0], views[1]}, pem);
+            default: return exchange::signWithKeyOf(u"parts"_s, {views[0], views[1], views[2]}, pem);
+            }
+        };
+        QCOMPARE(signedParts().value(), expected);
+    }
+
     void verify()
     {
         const QByteArray payload("token#data#sig");

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -380,8 +381,9 @@ private slots:
     void deletedRowIsFetchedAgain()
     {
         auto w = window();
-        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         auto* grid = w->findChild<QTableView*>(u"grid_tokens"_s);
+        QAbstractItemModelTester masked(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), QString());
         QCOMPARE(grid->model()->rowCount(), 1);
         grid->setCurrentIndex(grid->model()->index(0, 0));
         auto* del = grid->findChild<QAction*>(u"act_delete_token"_s);

@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     std::printf("median of %d runs, milliseconds of processor time\n", runs);
     std::printf("%6s %9s %10s %9s %9s %9s %10s %7s\n", "lines", "build", "normalise", "encrypt", "packet", "whole",
                 "2 x RS256", "ratio");
-    double ratio20 = 0;
+    double ratio20 = 0, ratio200 = 0;
     std::vector<int> sizes{1, 20, 200};
     if (const qsizetype i = args.indexOf(u"--lines"_s); i >= 0 && i + 1 < args.size())
         sizes = {qMax(1, args.at(i + 1).toInt())};
@@ -152,10 +152,12 @@ int main(int argc, char** argv)
                 wrapped = exchange::wrap_symmetric_key(payload.secretkey, authorityKey).valueOrThrow();
             });
             const qint64 packet = timed([&] {
-                const QString signedText = u"token#"_s + payload.str_body_aesgcmencrypt + u'#' + normal.dataSignature +
-                                           u"#key#A1B2C3#"_s + payload.ivHex() + u"#INVOICE.V01#false#"_s + wrapped +
-                                           u'#' + normal.u_id + u"#1#1"_s;
-                exchange::signWithKeyOf(u"bench"_s, signedText.toUtf8(), privateKey).valueOrThrow();
+                exchange::signWithKeyOf(u"bench"_s,
+                                        {u"token#", payload.str_body_aesgcmencrypt, u"#", normal.dataSignature,
+                                         u"#key#A1B2C3#", payload.ivHex(), u"#INVOICE.V01#false#", wrapped, u"#",
+                                         normal.u_id, u"#1#1"},
+                                        privateKey)
+                    .valueOrThrow();
             });
             t.build.push_back(build);
             t.normal.push_back(norm);
@@ -167,11 +169,15 @@ int main(int argc, char** argv)
         const double signatures = medianMs(t.baseline);
         if (lines == 20)
             ratio20 = whole / signatures;
+        if (lines == 200)
+            ratio200 = whole / signatures;
         std::printf("%6d %9.3f %10.3f %9.3f %9.3f %9.3f %10.3f %7.2f\n", lines, medianMs(t.build), medianMs(t.normal),
                     medianMs(t.encrypt), medianMs(t.packet), whole, signatures, whole / signatures);
     }
     std::printf("normalise and packet each include one RS256 signature\n");
-    std::printf("crypto20_ratio %.2f   (limit 1.5, aim 1.2)\n", ratio20);
+    std::printf("crypto20_ratio %.2f   (limit 1.2)\n", ratio20);
+    std::printf("crypto200_ratio %.2f   (limit 2)\n", ratio200);
     std::printf("bench crypto20_ratio %.2f\n", ratio20);
+    std::printf("bench crypto200_ratio %.2f\n", ratio200);
     return 0;
 }
