@@ -8,6 +8,7 @@
 #include "db_maintenance/sql_names.h"
 #include "foundation/core/errors.h"
 #include "foundation/dataset_sql.h"
+#include "foundation/sql_transaction.h"
 #include "foundation/patern_texts.h"
 #include "foundation/upatern.h"
 
@@ -110,22 +111,19 @@ void Tpatern::db_restore(Connection& cone, const client_tool::Login& login, cons
     const QString failed = db_files::restoreOrDrop(cone, login, fresh, owner, af, false, report, clientToolTimeoutMs);
     if (!failed.isEmpty())
         raiser(kRestoreFailed + kCR + failed);
-    // The swap: the old database steps aside under a name of its own, the restored one takes
-    // its name, and only then is the old one dropped.
+    // The swap: the old database steps aside under a name of its own and the restored one
+    // takes its name in one transaction, so a program ended half-way leaves the old one in
+    // place; only then is the old one dropped.
     const QString old = uniqueName(u"tavrix_replaced_"_s);
     try {
         dataset_sql::runQuery(&cone, db_files::endSessionsStatement(), {dbname}, u"db_restore"_s);
-        dataset_sql::runQuery(&cone, u"alter database "_s + sql_names::quoted(dbname) + u" rename to "_s + sql_names::quoted(old),
-                              {}, u"db_restore"_s);
+        inOneTransaction(cone, [&] {
+            dataset_sql::runQuery(&cone, u"alter database "_s + sql_names::quoted(dbname) + u" rename to "_s + sql_names::quoted(old),
+                                  {}, u"db_restore"_s);
+            dataset_sql::runQuery(&cone, u"alter database "_s + sql_names::quoted(fresh) + u" rename to "_s + sql_names::quoted(dbname),
+                                  {}, u"db_restore"_s);
+        });
     } catch (const RuntimeError& e) {
-        db_files::tidy(cone, u"drop database if exists "_s + sql_names::quoted(fresh) + u" with (force)"_s);
-        raiser(kRestoreFailed + kCR + e.message());
-    }
-    try {
-        dataset_sql::runQuery(&cone, u"alter database "_s + sql_names::quoted(fresh) + u" rename to "_s + sql_names::quoted(dbname),
-                              {}, u"db_restore"_s);
-    } catch (const RuntimeError& e) {
-        db_files::tidy(cone, u"alter database "_s + sql_names::quoted(old) + u" rename to "_s + sql_names::quoted(dbname));
         db_files::tidy(cone, u"drop database if exists "_s + sql_names::quoted(fresh) + u" with (force)"_s);
         raiser(kRestoreFailed + kCR + e.message());
     }
