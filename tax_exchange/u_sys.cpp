@@ -15,8 +15,11 @@
 #include "tax_exchange/token_mask_model.h"
 #include "ui_u_sys.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QFrame>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QPlainTextEdit>
@@ -51,6 +54,10 @@ void Tfm_sys::setUp()
     auto* masked = new TokenMaskModel(tokens->columnOfField(u"token"_s), this);
     masked->setSourceModel(tokens);
     ui->grid_tokens->setModel(masked);
+    // Each caption whole: a section is never narrower than its caption asks.
+    QHeaderView* header = ui->grid_tokens->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
     auto* del = new QAction(u"حذف"_s, ui->grid_tokens);
     del->setObjectName(u"act_delete_token"_s);
     del->setShortcut(QKeySequence::Delete);

@@ -173,7 +173,7 @@ private slots:
         QVERIFY2(report.contains(u"no_such_table"_s) && report.contains(u"INSERT 0 1"_s) &&
                      report.contains(u"n\n1\n2\n3\n4\nSELECT 4"_s),
                  qPrintable(report));
-        QVERIFY(t.f().ls->toPlainText().contains(u"SELECT 4"_s));
+        QVERIFY(t.logLines().join(u'\n').contains(u"SELECT 4"_s));
 
         // A missing script runs nothing and writes no report.
         const test_env::PgServer pg = test_env::pgServer();

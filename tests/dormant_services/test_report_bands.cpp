@@ -57,7 +57,7 @@ QByteArray band(const char* kind, const char* name, const char* text, const char
 // Sixty invoices in four cities, five lines each, grouped by city with each invoice's lines
 // under it, the city's totals in its footer and the report's with a chart and a bar code.
 const QByteArray kSales = R"(<report>
-  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10" dir="rtl"/>
   <band kind="PageHeader" name="head" height="40">
     <object kind="Memo" name="title" left="318" width="400" height="30" halign="right"><font family="Noto Sans Arabic" size="14" bold="true"/><text>گزارش فروش شهرها</text></object>
   </band>

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -638,6 +639,11 @@ private slots:
                                     u"b_srv_notice"_s})
             QVERIFY2(prog.action(name) && prog.action(name)->isEnabled(), qPrintable(name));
         QCOMPARE(prog.w->findChild<QMenu*>(u"m_amaliat"_s)->actions().first(), prog.action(u"b_checker"_s));
+        // The results command says on its button what it shows.
+        const auto* results = qobject_cast<QToolButton*>(
+            prog.find<QToolBar>(u"menu_main"_s)->widgetForAction(prog.action(u"b_payams"_s)));
+        QVERIFY(results);
+        QCOMPARE(results->toolTip(), u"خطا ها و هشدار های سامانه برای برگه"_s);
 
         prog.trigger(u"b_tamas"_s);
         QCOMPARE(prog.find<QTabWidget>(u"page_main"_s)->currentWidget(), prog.find<QWidget>(u"p_lock"_s));
