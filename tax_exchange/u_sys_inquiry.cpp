@@ -10,8 +10,6 @@
 #include "foundation/upatern.h"
 #include "tax_exchange/core/template_text.h"
 
-#include <QSettings>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -20,28 +18,16 @@ namespace {
 using patern_texts::kAttention;
 const QString kNoValue = u"مقدار مشخص نشده است "_s;
 
-std::optional<int> settleMinutesSet;
-
-int settleMinutesSetting()
-{
-    const QSettings ini(InstallSettings::defaultFile(), QSettings::IniFormat);
-    bool read = false;
-    const int minutes = ini.value(u"authority/settle_minutes"_s).toInt(&read);
-    return read && minutes >= 0 && minutes <= 525600 ? minutes : 30; // at most a year
-}
-
 } // namespace
 
 int ExchangeSession::settleMinutes()
 {
-    if (!settleMinutesSet)
-        settleMinutesSet = settleMinutesSetting();
-    return *settleMinutesSet;
+    return patern->settings.settleMinutes;
 }
 
 void ExchangeSession::setSettleMinutes(int minutes)
 {
-    settleMinutesSet = std::max(minutes, 0);
+    patern->settings.settleMinutes = std::max(minutes, 0);
 }
 
 void ExchangeSession::signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,

@@ -48,6 +48,10 @@ InstallSettings InstallSettings::load(const QString& file, QString* error)
     s.productionPortal = withSlash(get(u"authority/production_portal"_s, s.productionPortal));
     s.sandbox = withSlash(get(u"authority/sandbox"_s, s.sandbox));
     s.extraCaFile = get(u"authority/extra_ca_file"_s, s.extraCaFile);
+    bool settleRead = false;
+    const int settle = ini.value(u"authority/settle_minutes"_s).toInt(&settleRead);
+    if (settleRead && settle >= 0 && settle <= 525600)
+        s.settleMinutes = settle;
     s.nationalIdInquiry = get(u"web/national_id_inquiry"_s, s.nationalIdInquiry);
     s.goodsServices = get(u"web/goods_services"_s, s.goodsServices);
     s.makerSite = get(u"web/maker_site"_s, s.makerSite);

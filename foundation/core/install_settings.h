@@ -14,6 +14,9 @@ struct InstallSettings {
     QString productionPortal = QStringLiteral("https://my.tax.gov.ir/");
     QString sandbox = QStringLiteral("https://sandboxrc.tax.gov.ir/");
     QString extraCaFile;
+    // Minutes after a send whose outcome is unknown before the authority's "not found" is
+    // taken as proof that it never arrived (0 to a year).
+    int settleMinutes = 30;
 
     QString nationalIdInquiry;
     QString goodsServices;
