@@ -145,6 +145,9 @@ QList<WindowSystem::Handle> X11WindowSystem::topLevelWindows()
     // A reparenting window manager puts each program window in an untitled frame of its own:
     // the frame stands in the stacking order, the program's window (with its title) below it.
     // Without a window manager nothing carries WM_STATE and the root's children are the windows.
+    // The server is held for the walk: a window the manager moves into a new frame meanwhile
+    // would otherwise be in neither the old frame nor the listed ones.
+    XGrabServer(display_);
     for (const Window top : childrenOf(display_, DefaultRootWindow(display_))) {
         if (hasWmState(display_, top)) {
             list << Handle(top);
@@ -153,6 +156,8 @@ QList<WindowSystem::Handle> X11WindowSystem::topLevelWindows()
         const Window client = clientBelow(display_, top);
         list << Handle(client ? client : top);
     }
+    XUngrabServer(display_);
+    XFlush(display_);
     return list;
 }
 
