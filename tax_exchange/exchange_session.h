@@ -210,7 +210,7 @@ private:
     void fillTemplates();
     void showResult();
 
-    // Steps of the send (u_sys_send.cpp).
+    // Steps of the send (exchange_session_send.cpp).
     std::optional<exchange::InvoiceDocument> invoiceDocument(QString* failure);
     void normal();
     void encrypt_xor_aes();
@@ -231,7 +231,7 @@ private:
     void setStatusToSend(const QString& failure);
     qint64 invoiceId() const;
     static int settleSeconds() { return settleMinutes() * 60; }
-    // One signed inquiry (u_sys_inquiry.cpp).
+    // One signed inquiry (exchange_session_inquiry.cpp).
     void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
                        const QString& url, const QString& procedure);
 
