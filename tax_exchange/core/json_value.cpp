@@ -1,6 +1,7 @@
 #include "tax_exchange/core/json_value.h"
 
 #include "tax_exchange/core/hex_text.h"
+#include "tax_exchange/core/utf8_bytes.h"
 
 #include <cstring>
 #include <limits>
@@ -332,43 +333,29 @@ public:
     // UTF-8 of `s`, escaped for a JSON string when `escaped`.
     void text(QStringView s, bool escaped)
     {
-        const char16_t* d = s.utf16();
-        const qsizetype n = s.size();
-        room(n + 8);
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = d[i];
-            if (u < 0x80) {
-                if (escaped && (u == u'"' || u == u'\\' || u < 0x20)) {
-                    escape(u);
-                    continue;
-                }
-                room(1);
-                *p_++ = char(u);
-            } else if (u < 0x800) {
-                room(2);
-                *p_++ = char(0xc0 | (u >> 6));
-                *p_++ = char(0x80 | (u & 0x3f));
-            } else if (u < 0xd800 || u > 0xdfff) {
-                room(3);
-                *p_++ = char(0xe0 | (u >> 12));
-                *p_++ = char(0x80 | ((u >> 6) & 0x3f));
-                *p_++ = char(0x80 | (u & 0x3f));
-            } else if (u < 0xdc00 && i + 1 < n && d[i + 1] >= 0xdc00 && d[i + 1] <= 0xdfff) {
-                const char32_t c = 0x10000 + ((char32_t(u) - 0xd800) << 10) + (char32_t(d[i + 1]) - 0xdc00);
-                ++i;
-                room(4);
-                *p_++ = char(0xf0 | (c >> 18));
-                *p_++ = char(0x80 | ((c >> 12) & 0x3f));
-                *p_++ = char(0x80 | ((c >> 6) & 0x3f));
-                *p_++ = char(0x80 | (c & 0x3f));
-            } else {
-                put('?'); // a lone surrogate, as QString::toUtf8 writes it
+        if (!escaped || !needsEscaping(s, false)) {
+            room(utf8Room(s.size()));
+            p_ = putUtf8(p_, s);
+            return;
+        }
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t u = s[i].unicode();
+            if (u == u'"' || u == u'\\' || u < 0x20) {
+                escape(u);
+                continue;
             }
+            // A pair is written whole; the characters between escapes go as one run.
+            qsizetype end = i + 1;
+            while (end < s.size() && s[end] != u'"' && s[end] != u'\\' && s[end].unicode() >= 0x20)
+                ++end;
+            room(utf8Room(end - i));
+            p_ = putUtf8(p_, s.sliced(i, end - i));
+            i = end - 1;
         }
     }
-    QByteArray take()
+    std::vector<char> take()
     {
-        buffer_.truncate(p_ - buffer_.data());
+        buffer_.resize(size_t(p_ - buffer_.data()));
         return std::move(buffer_);
     }
 
@@ -398,12 +385,12 @@ private:
     void grow(qsizetype n)
     {
         const qsizetype used = p_ ? p_ - buffer_.data() : 0;
-        buffer_.resize(qMax(2 * buffer_.size(), used + n + 256));
+        buffer_.resize(size_t(qMax(2 * qsizetype(buffer_.size()), used + n + 256)));
         p_ = buffer_.data() + used;
         end_ = buffer_.data() + buffer_.size();
     }
 
-    QByteArray buffer_;
+    std::vector<char> buffer_;
     char* p_ = nullptr;
     char* end_ = nullptr;
 };
@@ -472,13 +459,19 @@ qsizetype JsonValue::compactLength() const
     return 0;
 }
 
-QByteArray JsonValue::toCompactUtf8() const
+std::vector<char> JsonValue::compactUtf8() const
 {
     // Sized for the text at once: a large document then moves and touches no more than its bytes.
     const qsizetype length = compactLength();
     Utf8Writer out(length + length / 8 + 64);
     writeCompactUtf8(out);
     return out.take();
+}
+
+QByteArray JsonValue::toCompactUtf8() const
+{
+    const std::vector<char> bytes = compactUtf8();
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 QString JsonValue::toCompact(Strings strings) const

@@ -86,6 +86,9 @@ public:
     // toCompact() as UTF-8, written straight into bytes: the same bytes as toCompact().toUtf8(),
     // a lone surrogate included (a "?").
     QByteArray toCompactUtf8() const;
+    // The same bytes in a buffer the caller may take over and change in place (the payload is
+    // encrypted where it was written).
+    std::vector<char> compactUtf8() const;
     // The length of the compact text when nothing in it needs escaping, a size to hold it in.
     qsizetype compactLength() const;
     // Two blanks per level, CR LF line breaks, "name": value.

@@ -49,26 +49,48 @@ Status randomAlphanumerics(char* out, qsizetype count)
                        [out](qsizetype i, qsizetype index) { out[i] = kAlphanumerics[index]; });
 }
 
+// out[i] = longer[i] ^ other[i mod other.size()] over the whole of `longer`, which `out` may be.
+void xorInto(char* out, QByteArrayView longer, QByteArrayView other)
+{
+    if (other.isEmpty()) {
+        if (out != longer.data())
+            std::memcpy(out, longer.data(), size_t(longer.size()));
+        return;
+    }
+    // The repeated string block by block, with no division per byte.
+    for (qsizetype at = 0; at < longer.size(); at += other.size()) {
+        const qsizetype n = qMin(other.size(), longer.size() - at);
+        for (qsizetype i = 0; i < n; ++i)
+            out[at + i] = char(longer[at + i] ^ other[i]);
+    }
+}
+
+void dropTrailingZeros(SecretBytes& bytes)
+{
+    qsizetype n = bytes.size();
+    while (n > 0 && bytes.data()[n - 1] == '\0')
+        --n;
+    bytes.truncate(n);
+}
+
 SecretBytes xorRepeated(QByteArrayView a, QByteArrayView b)
 {
     const QByteArrayView longer = a.size() >= b.size() ? a : b;
     const QByteArrayView other = a.size() >= b.size() ? b : a;
     SecretBytes out(longer.size());
-    char* o = out.data();
-    if (other.isEmpty()) {
-        std::memcpy(o, longer.data(), size_t(longer.size()));
-    } else {
-        // The repeated string block by block, with no division per byte.
-        for (qsizetype at = 0; at < longer.size(); at += other.size()) {
-            const qsizetype n = qMin(other.size(), longer.size() - at);
-            for (qsizetype i = 0; i < n; ++i)
-                o[at + i] = char(longer[at + i] ^ other[i]);
-        }
-    }
-    qsizetype n = out.size();
-    while (n > 0 && out.data()[n - 1] == '\0')
-        --n;
-    out.truncate(n);
+    xorInto(out.data(), longer, other);
+    dropTrailingZeros(out);
+    return out;
+}
+
+// xorRepeated of `text` and `key`, made in the text's own bytes when the text is the longer.
+SecretBytes xoredInPlace(std::vector<char>&& text, QByteArrayView key)
+{
+    if (qsizetype(text.size()) < key.size())
+        return xorRepeated(QByteArrayView(text.data(), qsizetype(text.size())), key);
+    SecretBytes out = SecretBytes::adopt(std::move(text));
+    xorInto(out.data(), out.view(), key);
+    dropTrailingZeros(out);
     return out;
 }
 
@@ -101,6 +123,19 @@ char16_t* putBase64(char16_t* out, const unsigned char* in, qsizetype n)
         out += 4;
     }
     return out;
+}
+
+// The thread's text of `length` characters to write the Base64 of a payload into, handed out
+// as shared copies: it is written anew only once its last reader has let it go, so the pages of
+// a large payload are not faulted in again for every send.
+QString& base64Buffer(qsizetype length)
+{
+    thread_local QString spare;
+    if (!spare.isDetached() || spare.capacity() < length || spare.capacity() > 4 * length + 4096)
+        spare = QString(length, Qt::Uninitialized);
+    else
+        spare.resize(length);
+    return spare;
 }
 
 ossl::PkeyCtx oaepContext(EVP_PKEY* key, bool encrypt, QString& error)
@@ -222,7 +257,7 @@ Result<QString> aesgcmencrypt(QByteArrayView S, QByteArrayView key_, QByteArrayV
     // holds it only as that text, so it never stands whole as bytes.
     constexpr qsizetype kBlock = 3 * 1024;
     unsigned char block[kBlock + 3 * kTagLength];
-    QString out(base64Length(S.size() + kTagLength), Qt::Uninitialized);
+    QString& out = base64Buffer(base64Length(S.size() + kTagLength));
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     qsizetype carry = 0; // bytes made but not yet written: fewer than 3
     for (qsizetype at = 0; at < S.size(); at += kBlock) {
@@ -241,7 +276,7 @@ Result<QString> aesgcmencrypt(QByteArrayView S, QByteArrayView key_, QByteArrayV
         return Result<QString>::failure(ossl::errorText(u"AES-256-GCM encryption failed"_s));
     o = putBase64(o, block, carry + kTagLength);
     Q_ASSERT(o == reinterpret_cast<const char16_t*>(out.constData()) + out.size());
-    return Result<QString>::success(std::move(out));
+    return Result<QString>::success(out);
 }
 
 Result<QString> rsa_encrypt_oaep(QByteArrayView S, QByteArrayView publicKeyPem)
@@ -348,11 +383,10 @@ namespace {
 // The compact document XORed with the key and encrypted under key and nonce.
 Result<EncryptedPayload> sealed(const JsonValue& document, SecretBytes secretkey, QByteArray iv)
 {
-    const QByteArray compact = document.toCompactUtf8();
     EncryptedPayload out;
     out.secretkey = std::move(secretkey);
     out.iv = std::move(iv);
-    out.str_body_xor = xorRepeated(compact, out.secretkey.view());
+    out.str_body_xor = xoredInPlace(document.compactUtf8(), out.secretkey.view());
     Result<QString> data = aesgcmencrypt(out.str_body_xor.view(), out.secretkey.view(), out.iv);
     if (!data)
         return Result<EncryptedPayload>::failure(data.error());
