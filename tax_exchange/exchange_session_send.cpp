@@ -25,6 +25,7 @@
 #include "tax_exchange/core/normaliser.h"
 #include "tax_exchange/core/refusal_text.h"
 #include "tax_exchange/core/template_text.h"
+#include "tax_exchange/held_outcome.h"
 
 using namespace Qt::StringLiterals;
 using patern_texts::kAttention;
@@ -35,9 +36,6 @@ namespace {
 const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
 const QString kXorFailed = u"خطا در xor"_s;
 const QString kPacketLine = u"------------------------- ارسال بسته"_s;
-
-const QString kMaybeSent =
-    u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد؛ ارسال بعدی نخست شناسه ارسال آن را استعلام می کند\r"_s;
 
 // Only the authority's own refusal says that it did not take the packet: a 4xx answer whose body
 // is a JSON object in the authority's shape, its "timestamp" at the top. A 5xx, a gateway's 502
@@ -158,6 +156,47 @@ QVariantMap rowValues(Dataset& ds, int row)
 
 } // namespace
 
+// The state of one send while it runs: its transactions, its claim, and the answers of the
+// claim's commit, read once.
+struct ExchangeSession::SendRun {
+    SendRun(qint64 invoice, HeldOutcome* held) : invoice(invoice), held(held) {}
+    qint64 invoice;
+    HeldOutcome* held; // the batch's acceptance to store with this claim; none outside a batch
+    std::optional<BeforePost> before;
+    std::optional<SendClaim> claim;
+    size_t ids = 0; // where the ids' statement stands among the claim's
+    bool claimSent = false, claimRead = false;
+    std::vector<QSqlQuery> claimed;
+    qint64 send = 0; // the send record the claim wrote
+
+    // The send record, the row as the list shows it with the packet: answers of the claim.
+    qint64 sendRecord() { return claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0; }
+    QSqlQuery& row() { return claimed[ids + 2]; }
+};
+
+// While a send runs the normalisation sends its claim once the ids are made, and a failure
+// takes the claim back; both find the send here. On every way out the claim still unread is
+// taken back.
+class ExchangeSession::RunInFlight {
+public:
+    RunInFlight(ExchangeSession& session, SendRun& run) : session_(session), run_(run) { session.run_ = &run; }
+    ~RunInFlight()
+    {
+        session_.run_ = nullptr;
+        try {
+            session_.takeBackClaim(run_);
+        } catch (...) {
+            // The failure that ended the send is the one to report.
+        }
+    }
+    RunInFlight(const RunInFlight&) = delete;
+    RunInFlight& operator=(const RunInFlight&) = delete;
+
+private:
+    ExchangeSession& session_;
+    SendRun& run_;
+};
+
 qint64 ExchangeSession::invoiceId() const
 {
     Dataset& h = *dm->tbl_page_header;
@@ -217,8 +256,8 @@ void ExchangeSession::showDocument()
 
 void ExchangeSession::setStatusToSend(const QString& failure)
 {
-    if (takeBackClaim_)
-        takeBackClaim_();
+    if (run_)
+        takeBackClaim(*run_);
     // The send ends here, keeping what it stored before the failure (serial, ids).
     keepWorkSoFar(patern->con, [this] {
         if (pendingIds_)
@@ -246,8 +285,8 @@ void ExchangeSession::normal()
     const exchange::StoreIds store = [this](const QString& u_id, const QString& tax_id) {
         pendingIds_.emplace(u_id, tax_id);
         sentUid_ = u_id;
-        if (onIds_)
-            onIds_();
+        if (run_ && !run_->claimSent)
+            sendClaim(*run_);
         return exchange::Status::success();
     };
     exchange::Result<exchange::NormalOutput> out =
@@ -294,35 +333,11 @@ QString ExchangeSession::rsa_encrypt_chilkat(const exchange::SecretBytes& secret
     return wrapped.value();
 }
 
-dataset_sql::Statement ExchangeSession::acceptedStatement(const Outcome& o)
+qint64 ExchangeSession::focusTargetInvoice(qint64 invoice)
 {
-    // One function of the database: the record and the invoice change together or not at all.
-    return {sql_call::proc(u"sp_send_accepted"_s, 4), {o.invoice, o.send, o.u_id, o.referenceNumber}};
-}
-
-void ExchangeSession::storeAccepted(const Outcome& o)
-{
-    const dataset_sql::Statement s = acceptedStatement(o);
-    patern->execsql(s.sql, s.params);
-}
-
-void ExchangeSession::storeHeldOutcome()
-{
-    if (!held_)
-        return;
-    const Outcome o = *held_;
-    held_.reset();
-    try {
-        storeAccepted(o);
-    } catch (...) {
-        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
-    }
-}
-
-qint64 ExchangeSession::focusTargetInvoice()
-{
-    // The invoice this window was opened for, even when the list has moved on since.
-    const qint64 target = idField(header_id, u"header_id"_s);
+    // The invoice asked for, else the one this window was opened for, even when the list has
+    // moved on since.
+    const qint64 target = invoice > 0 ? invoice : idField(header_id, u"header_id"_s);
     Dataset& h = *dm->tbl_page_header;
     if (target > 0 && invoiceId() != target && (!h.active() || !h.locate(u"id"_s, target)))
         patern->raiser(u"برگه "_s + QString::number(target) + u" در فهرست برگه ها نیست"_s);
@@ -345,7 +360,7 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
             est_uidClick();
         } catch (...) {
             ersal_id.clear();
-            throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+            throw RuntimeError(kSendMaybeSent + failureText(std::current_exception()));
         }
         ersal_id.clear();
         const QString state = patern->datasetretunstr(
@@ -360,7 +375,7 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
                            u" هنوز در سامانه روشن نشده است؛ تا "_s + QString::number(settleMinutes()) +
                            u" دقیقه پس از آن ارسال، برگه دوباره ارسال نمی شود و ارسال پیشین دوباره استعلام می شود"_s);
         if (state.startsWith(u"unknown|"_s))
-            patern->raiser(kMaybeSent + u"استعلام شناسه ارسال "_s + u_id + u" پاسخ روشنی نداد و برگه دوباره ارسال نشد"_s);
+            patern->raiser(kSendMaybeSent + u"استعلام شناسه ارسال "_s + u_id + u" پاسخ روشنی نداد و برگه دوباره ارسال نشد"_s);
         patern->raiser(u"این برگه با شناسه ارسال "_s + u_id + u" و شماره مرجع "_s + state.section(u'|', 1) +
                        u" پیش از این به سامانه رسیده است و دوباره ارسال نشد"_s);
     }
@@ -373,46 +388,54 @@ bool ExchangeSession::tokenHeld() const
 
 void ExchangeSession::senderClick()
 {
-    try {
-        sendInvoice();
-    } catch (...) {
-        // This send ended before its claim stored the outcome held for it.
-        try {
-            storeHeldOutcome();
-        } catch (...) {
-            patern->traybaloon(failureText(std::current_exception()), kAttention);
-        }
-        throw;
-    }
+    send(0);
 }
 
-void ExchangeSession::sendInvoice()
+std::optional<SendOutcome> ExchangeSession::send(qint64 invoice, HeldOutcome* held)
 {
     const SendGuardOpen guardOpen;
     lastSendAccepted_ = false;
-    const qint64 invoice = focusTargetInvoice();
+    SendRun run(focusTargetInvoice(invoice), held);
+    const RunInFlight inFlight(*this, run);
+    claim(run);
+    build(run);
+    const Exchange answer = post(run, signAndEncrypt());
+    std::optional<SendOutcome> accepted = settle(run, answer);
+    lastSendAccepted_ = accepted.has_value();
+    return accepted;
+}
+
+std::vector<QSqlQuery> ExchangeSession::number(SendRun& run, const std::optional<dataset_sql::Statement>& claimCheck)
+{
     Dataset& h = *dm->tbl_page_header;
-    const dataset_sql::Statement numbering{sql_call::proc(u"sp_set_inno"_s, 1), {invoice}};
-    // One round trip: the claim check, refusing an accepted or enqueued invoice or one another
-    // workstation sends, with the invoice's own mode and company and its sends of unknown
-    // outcome; the numbering; the numbered row.
-    std::optional<BeforePost> before(std::in_place);
+    const dataset_sql::Statement numbering{sql_call::proc(u"sp_set_inno"_s, 1), {run.invoice}};
     // Without a current row the claim check refuses the send first (no such invoice).
     const dataset_sql::Statement reread =
         h.active() && h.recNo() >= 0 ? h.refreshStatement() : dataset_sql::Statement{u"select null"_s, {}};
-    const dataset_sql::Statement claimCheck{u"select * from sp_send_start(?, ?)"_s, {invoice, settleSeconds()}};
-    // The claim check and the numbering fail as their own statements always failed.
-    auto openTransaction = [&](std::vector<dataset_sql::Statement> statements) {
-        size_t failedAt = 0;
-        try {
-            return before->run(statements, &failedAt);
-        } catch (const RuntimeError& e) {
-            if (failedAt + 1 >= statements.size())
-                throw;
-            statementFailed(e, statements[failedAt], statements[failedAt].sql == numbering.sql);
-        }
-    };
-    std::vector<QSqlQuery> opened = openTransaction({claimCheck, numbering, reread});
+    std::vector<dataset_sql::Statement> statements;
+    if (claimCheck)
+        statements.push_back(*claimCheck);
+    statements.push_back(numbering);
+    statements.push_back(reread);
+    run.before.emplace();
+    size_t failedAt = 0;
+    try {
+        return run.before->run(statements, &failedAt);
+    } catch (const RuntimeError& e) {
+        // The claim check and the numbering fail as their own statements always failed.
+        if (failedAt + 1 >= statements.size())
+            throw;
+        statementFailed(e, statements[failedAt], statements[failedAt].sql == numbering.sql);
+    }
+}
+
+void ExchangeSession::claim(SendRun& run)
+{
+    // One round trip: the claim check, refusing an accepted or enqueued invoice or one another
+    // workstation sends, with the invoice's own mode and company and its sends of unknown
+    // outcome; the numbering; the numbered row.
+    std::vector<QSqlQuery> opened =
+        number(run, dataset_sql::Statement{u"select * from sp_send_start(?, ?)"_s, {run.invoice, settleSeconds()}});
     QSqlQuery& start = opened.front();
     InvoiceCompany company;
     QStringList unsettled;
@@ -428,79 +451,69 @@ void ExchangeSession::sendInvoice()
     if (!unsettled.isEmpty() || !tokenHeld()) {
         // Requests to make first (the token, the inquiry of earlier sends): not while the
         // numbering holds the invoice and its company's counter. It is taken back and made again.
-        before.reset();
+        run.before.reset();
         prepare_signed_request();
         settleEarlierSends(unsettled);
-        before.emplace();
-        opened = openTransaction({numbering, reread});
+        opened = number(run, std::nullopt);
     } else {
         prepare_signed_request(); // all held: nothing to request
     }
-    h.refreshRecordFrom(opened.back());
-    before->rowTaken();
-    SendClaim claim(invoice);
+    dm->tbl_page_header->refreshRecordFrom(opened.back());
+    run.before->rowTaken();
+    run.claim.emplace(run.invoice);
     sentUid_.clear();
+}
 
-    // The outcome held from the send before, the ids, the claim, the row as the list shows it
-    // with the packet, and the commit: one round trip and one flush, on disk before the packet
-    // leaves. They go out as soon as the normalisation has made the ids, and their answers are
-    // read just before the packet goes, so that the signing and the encryption overlap the
-    // server's work and its flush.
-    size_t ids = 0;
-    bool claimSent = false, claimRead = false;
-    std::vector<QSqlQuery> claimed;
-    const auto sendClaim = [&] {
-        std::vector<dataset_sql::Statement> statements;
-        if (held_)
-            statements.push_back(acceptedStatement(*held_));
-        ids = statements.size();
-        statements.push_back(
-            {sql_call::proc(u"sp_send_ids"_s, 3), {invoice, pendingIds_->first, pendingIds_->second}});
-        statements.push_back({u"select sp_claim_send(?, ?, ?)"_s, {invoice, sentUid_, settleSeconds()}});
-        statements.push_back(h.refreshStatement());
-        before->sendCommit(std::move(statements));
-        claimSent = true;
-    };
-    // A send that ends before its packet leaves reads the claim's answers on its way out: a
-    // claim stored is taken back with its record (nothing went out), and what else the commit
-    // stored stays (the held outcome, the serial and ids). A commit that failed stored nothing.
-    const std::function<void()> takeBack = [&] {
-        if (!claimSent || claimRead)
-            return;
-        claimRead = true;
-        size_t failedAt = 0;
-        try {
-            claimed = before->finishCommit(&failedAt, false);
-        } catch (const RuntimeError&) {
-            return; // the held outcome is stored on its own by senderClick
-        }
-        held_.reset();
-        const qint64 send = claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0;
-        patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
-    };
-    struct ClaimInFlight {
-        ExchangeSession& session;
-        const std::function<void()>& takeBack;
-        ~ClaimInFlight()
-        {
-            session.onIds_ = nullptr;
-            session.takeBackClaim_ = nullptr;
-            try {
-                takeBack();
-            } catch (...) {
-                // The failure that ended the send is the one to report.
-            }
-        }
-    };
-    const ClaimInFlight inFlight{*this, takeBack};
-    onIds_ = sendClaim;
-    takeBackClaim_ = takeBack;
-
+void ExchangeSession::build(SendRun& run)
+{
     takeDocument();
     normal();
-    onIds_ = nullptr;
-    encrypt_xor_aes();
+    if (!run.claimSent)
+        sendClaim(run); // the normalisation always makes the ids first; should it not, here
+}
 
+// The outcome the batch holds from the send before, the ids, the claim, the row as the list
+// shows it with the packet, and the commit: one round trip and one flush, on disk before the
+// packet leaves. They go out as soon as the normalisation has made the ids, and their answers
+// are read just before the packet goes, so that the signing and the encryption overlap the
+// server's work and its flush.
+void ExchangeSession::sendClaim(SendRun& run)
+{
+    std::vector<dataset_sql::Statement> statements;
+    if (run.held && run.held->held())
+        statements.push_back(run.held->held()->statement());
+    run.ids = statements.size();
+    statements.push_back(
+        {sql_call::proc(u"sp_send_ids"_s, 3), {run.invoice, pendingIds_->first, pendingIds_->second}});
+    statements.push_back({u"select sp_claim_send(?, ?, ?)"_s, {run.invoice, sentUid_, settleSeconds()}});
+    statements.push_back(dm->tbl_page_header->refreshStatement());
+    run.before->sendCommit(std::move(statements));
+    run.claimSent = true;
+}
+
+// A send that ends before its packet leaves reads the claim's answers on its way out: a claim
+// stored is taken back with its record (nothing went out), and what else the commit stored
+// stays (the held outcome, the serial and ids). A commit that failed stored nothing; the batch
+// stores its held outcome on its own.
+void ExchangeSession::takeBackClaim(SendRun& run)
+{
+    if (!run.claimSent || run.claimRead)
+        return;
+    run.claimRead = true;
+    size_t failedAt = 0;
+    try {
+        run.claimed = run.before->finishCommit(&failedAt, false);
+    } catch (const RuntimeError&) {
+        return;
+    }
+    if (run.held)
+        run.held->stored();
+    patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {run.sendRecord()});
+}
+
+QString ExchangeSession::signAndEncrypt()
+{
+    encrypt_xor_aes();
     const QString token = tokenRowValue(u"token"_s);
     const QString keyId = tokenRowValue(u"encryptionKeyId"_s);
     const QString ts = tokenRowValue(u"timestamp"_s);
@@ -509,8 +522,8 @@ void ExchangeSession::sendInvoice()
     addLines(Log::Memo_error, kPacketLine);
 
     const QString ivHex = payload_->ivHex();
-    const QString u_id = sentUid_;
-    const QString data = payload_->str_body_aesgcmencrypt;
+    const QString& u_id = sentUid_;
+    const QString& data = payload_->str_body_aesgcmencrypt;
     const QString fiscalId = text::trim(shenase_yekta());
     const QString signature = signText({token, u"#", data, u"#", dataSignature, u"#", keyId, u"#", fiscalId, u"#",
                                         ivHex, u"#INVOICE.V01#false#", wrapped, u"#", u_id, u"#", ts, u"#", ts});
@@ -523,35 +536,41 @@ void ExchangeSession::sendInvoice()
     // clang-format on
     for (const auto& [placeholder, value] : values)
         body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
+    return text::trim(body);
+}
 
-    if (!claimSent)
-        sendClaim(); // the normalisation always makes the ids first; should it not, here
-    claimRead = true;
-    takeBackClaim_ = nullptr;
+// The claim's answers, read just before the packet leaves: its send record, and the row.
+void ExchangeSession::commitClaim(SendRun& run)
+{
+    run.claimRead = true;
     size_t failedAt = 0;
     try {
-        claimed = before->finishCommit(&failedAt, true);
+        run.claimed = run.before->finishCommit(&failedAt, true);
     } catch (const RuntimeError& e) {
-        if (failedAt == ids + 1) {
-            storeHeldOutcome();
+        if (failedAt == run.ids + 1)
             statementFailed(e, {u"select sp_claim_send(?, ?, ?) as adad"_s, {}}, false);
-        }
-        if (failedAt != ids)
+        if (failedAt != run.ids)
             throw;
         // A refused save of the ids ends the send as a failed normalisation does.
         pendingIds_.reset();
-        storeHeldOutcome();
         setStatusToSend(kNormalFailed + e.message());
     }
-    held_.reset();
+    if (run.held)
+        run.held->stored();
     pendingIds_.reset();
-    const qint64 send = claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0;
-    h.refreshRecordFrom(claimed[ids + 2]);
+    run.send = run.sendRecord();
+    dm->tbl_page_header->refreshRecordFrom(run.row());
+}
+
+ExchangeSession::Exchange ExchangeSession::post(SendRun& run, const QString& packet)
+{
+    commitClaim(run);
     Exchange x;
     try {
-        x = post_api(ApiKind::Signed, api_.api_sorat, text::trim(body), ts, token);
+        x = post_api(ApiKind::Signed, api_.api_sorat, packet, tokenRowValue(u"timestamp"_s),
+                     tokenRowValue(u"token"_s));
     } catch (...) {
-        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+        throw RuntimeError(kSendMaybeSent + failureText(std::current_exception()));
     }
     if (!x.ok && (x.retried || !refusedByAuthority(x))) {
         // Not a refusal of the packet by the authority itself; or the packet went a second time
@@ -559,32 +578,38 @@ void ExchangeSession::sendInvoice()
         // all, this refusal says nothing of it: not known.
         const QString error = masked(x.formatted);
         addLines(Log::Memo_error, error);
-        throw RuntimeError(kMaybeSent + error);
+        throw RuntimeError(kSendMaybeSent + error);
     }
+    return x;
+}
+
+std::optional<SendOutcome> ExchangeSession::settle(SendRun& run, const Exchange& x)
+{
     if (!x.ok) {
-        patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
+        patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {run.send});
         // The answer as it came stays in the log; the clerk reads what it says, and of which invoice.
         addLines(Log::Memo_error, masked(x.formatted));
-        const QString number = text::trim(h.field(u"inf_shomare"_s).asString());
+        const QString number = text::trim(dm->tbl_page_header->field(u"inf_shomare"_s).asString());
         const QString label = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص "_s +
-                              QString::number(invoice) + u')';
+                              QString::number(run.invoice) + u')';
         patern->traybaloon(masked(exchange::refusalSentence(x.text, x.statusLine, label)), kAttention);
-        return;
+        return std::nullopt;
     }
     try {
         const QString path = u"result[0].referenceNumber"_s;
         const QString referenceNumber = AnswerReader(x.text).member(path);
         if (text::isBlank(referenceNumber))
             throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه خالی است"_s);
-        const Outcome outcome{invoice, send, u_id, referenceNumber};
-        if (holdOutcomes_)
-            held_ = outcome; // its claim ends when it is stored
-        else
-            storeAccepted(outcome);
-        claim.released();
+        const SendOutcome outcome{run.invoice, run.send, sentUid_, referenceNumber};
+        // In a batch the claim ends when the batch stores what it holds.
+        if (!run.held) {
+            const dataset_sql::Statement s = outcome.statement();
+            patern->execsql(s.sql, s.params);
+        }
+        run.claim->released();
+        return outcome;
     } catch (...) {
         // The authority may hold the packet: the record stays marked unknown for the next send.
-        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+        throw RuntimeError(kSendMaybeSent + failureText(std::current_exception()));
     }
-    lastSendAccepted_ = true;
 }
