@@ -16,8 +16,10 @@
 #include "tax_exchange/core/result.h"
 #include "tax_exchange/core/secret_bytes.h"
 #include "tax_exchange/held_outcome.h"
+#include "tax_exchange/invoice_record.h"
 
 #include <QObject>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -27,7 +29,6 @@
 
 class Dataset;
 class QNetworkAccessManager;
-class QSqlQuery;
 namespace dataset_sql {
 struct Statement;
 }
@@ -105,24 +106,27 @@ public:
     void b_est_tokenClick();
 
     // --- invoice send ---
-    // Sends the invoice (with 0, the one named by header_id, else the current invoice of
-    // tbl_page_header) to the enqueue endpoint, with its own company's fiscal id and key and its own
+    // Sends the invoice, read by its id, to the enqueue endpoint, with its own company's fiscal id and key and its own
     // mode. The send is idempotent: the invoice is claimed and its send record written with
     // the unique id before the packet goes out, an earlier send of unknown outcome is first
     // inquired by its unique id, and a send whose outcome stays unknown leaves its record so
     // marked and tells the user that the invoice may already be at the authority. On
     // acceptance the record and the invoice get status 5 and the reference number; an error
     // answer is shown, removes the claim and leaves the invoice's status as it was.
-    // Returns the accepted outcome. Outside a batch (no `held`) it is stored at once; in a
-    // batch the outcome `held` holds is stored with this send's claim, and the one returned is
-    // left for the batch to hold (its claim ends when it is stored).
-    std::optional<SendOutcome> send(qint64 invoice, HeldOutcome* held = nullptr);
-    // The send command: the invoice of header_id, else the list's current one.
-    void senderClick();
-    // The document step: numbers the invoice, re-reads it and puts its document into Memo_data.
-    void b_json_generClick();
+    // Outside a batch (no `held`) the accepted outcome is stored at once; in a batch the
+    // outcome `held` holds is stored with this send's claim, and the accepted one is left for
+    // the batch to hold (its claim ends when it is stored). The session never reads or moves
+    // the main list: the caller refreshes its row from `row` (the header as the claim left it,
+    // positioned before its row).
+    struct Sent {
+        std::optional<SendOutcome> accepted;
+        QSqlQuery row;
+    };
+    Sent send(qint64 invoice, HeldOutcome* held = nullptr);
+    // The document step: numbers the invoice, reads it and puts its document into Memo_data.
+    void document(qint64 invoice);
     // The json button alone: the document step, its failure shown.
-    void showDocument();
+    void showDocument(qint64 invoice);
     // How long after a send the authority's "not found" for it, or for its enqueue, still
     // proves nothing (its inquiry can lag its queue), in minutes: the installation setting
     // settle_minutes of [authority], 30 when absent. setSettleMinutes sets it for the run.
@@ -213,7 +217,6 @@ private:
     void normal();
     void encrypt_xor_aes();
     QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
-    qint64 focusTargetInvoice(qint64 invoice);
     void settleEarlierSends(const QStringList& sends);
     // The document step's second half: the document of the numbered row as it stands.
     void takeDocument();
@@ -240,7 +243,6 @@ private:
     // The refusal or the acceptance stored; the acceptance returned.
     std::optional<SendOutcome> settle(SendRun& run, const Exchange& x);
     void setStatusToSend(const QString& failure);
-    qint64 invoiceId() const;
     static int settleSeconds() { return settleMinutes() * 60; }
     // One signed inquiry (exchange_session_inquiry.cpp).
     void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
@@ -257,6 +259,7 @@ private:
     // The document of the send, built once: Memo_data shows its text, and the signing text and
     // the payload are taken from its tree.
     std::optional<exchange::InvoiceDocument> document_;
+    std::optional<InvoiceRecord> record_; // the invoice of the send or the document step
     std::optional<exchange::EncryptedPayload> payload_;
     QString sentUid_;                                       // the unique id the normalisation made for this send
     std::optional<std::pair<QString, QString>> pendingIds_; // its unique id and tax id, to store

@@ -26,6 +26,7 @@
 #include "tax_exchange/core/refusal_text.h"
 #include "tax_exchange/core/template_text.h"
 #include "tax_exchange/held_outcome.h"
+#include "tax_exchange/invoice_record.h"
 
 using namespace Qt::StringLiterals;
 using patern_texts::kAttention;
@@ -84,24 +85,15 @@ private:
 
 // What a send stores before its packet leaves (serial, ids, the claim), in one transaction:
 // one flush, and on disk before the post, so a crash after it still knows the unique id. Its
-// BEGIN goes with its first statements, and its COMMIT with its last.
-// Left without commit, it is rolled back and the header row read again, so the list shows no
-// serial or ids that the database took back.
+// BEGIN goes with its first statements, and its COMMIT with its last. Left without commit, it
+// is rolled back.
 class BeforePost {
 public:
     BeforePost() : tx_(patern->con, SqlTransaction::BeginWithFirst::Yes) {}
     ~BeforePost()
     {
-        if (committed_)
-            return;
-        tx_.rollback();
-        if (!rowTaken_)
-            return; // the list never showed what was rolled back
-        try {
-            dm->refresh_rec(*dm->tbl_page_header);
-        } catch (...) {
-            // The failure that ended the send is the one to report.
-        }
+        if (!committed_)
+            tx_.rollback();
     }
     BeforePost(const BeforePost&) = delete;
     BeforePost& operator=(const BeforePost&) = delete;
@@ -112,34 +104,20 @@ public:
     // The statements and the commit go out now; finishCommit reads their answers.
     void sendCommit(std::vector<dataset_sql::Statement> statements)
     {
-        rowTaken_ = true;
         tx_.sendCommitWith(std::move(statements), u"send"_s);
     }
-    // `keep`: the send goes on with what the commit stored; else the row is read again on
-    // the way out, as after a rollback.
+    // `keep`: the send goes on with what the commit stored.
     std::vector<QSqlQuery> finishCommit(size_t* failedAt, bool keep)
     {
         std::vector<QSqlQuery> results = tx_.finishCommit(failedAt);
         committed_ = keep;
         return results;
     }
-    // The header row now shows what this transaction stored.
-    void rowTaken() { rowTaken_ = true; }
 
 private:
     SqlTransaction tx_;
     bool committed_ = false;
-    bool rowTaken_ = false;
 };
-
-// The current row of a dataset as the document builders read it, lookups included.
-QVariantMap rowValues(Dataset& ds, int row)
-{
-    QVariantMap values;
-    for (int f = 0; f < ds.fieldCount(); ++f)
-        values.insert(ds.fieldDef(f).name, ds.valueAt(row, f));
-    return values;
-}
 
 // A failed statement of the send shown as the program's statement runners show it: a notice,
 // then the failure exit. An executed statement's failure ends with a line end, as theirs does.
@@ -168,10 +146,11 @@ struct ExchangeSession::SendRun {
     bool claimSent = false, claimRead = false;
     std::vector<QSqlQuery> claimed;
     qint64 send = 0; // the send record the claim wrote
+    QSqlQuery row;   // the header row as the claim left it
 
     // The send record, the row as the list shows it with the packet: answers of the claim.
     qint64 sendRecord() { return claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0; }
-    QSqlQuery& row() { return claimed[ids + 2]; }
+    QSqlQuery& claimedRow() { return claimed[ids + 2]; }
 };
 
 // While a send runs the normalisation sends its claim once the ids are made, and a failure
@@ -197,28 +176,20 @@ private:
     SendRun& run_;
 };
 
-qint64 ExchangeSession::invoiceId() const
-{
-    Dataset& h = *dm->tbl_page_header;
-    return Tpatern::isnull(h.active() ? h.field(u"id"_s).asString() : QString(), u"0"_s).toLongLong();
-}
-
 std::optional<exchange::InvoiceDocument> ExchangeSession::invoiceDocument(QString* failure)
 {
-    Dataset& h = *dm->tbl_page_header;
-    const int ins = h.field(u"ins_id"_s).isNull() ? -1 : h.field(u"ins_id"_s).asInteger();
+    const QVariant subject = record_ ? record_->header.value(u"ins_id"_s) : QVariant();
+    const int ins = subject.isNull() ? -1 : subject.toInt();
     exchange::Result<exchange::InvoiceDocument> built = exchange::Result<exchange::InvoiceDocument>::failure({});
     if (ins == 1 || ins == 2 || ins == 4) {
         exchange::InvoiceRows rows;
-        rows.header = exchange::FieldRow::fromVariants(rowValues(h, h.recNo()));
-        Dataset& body = *dm->tbl_page_body;
-        for (int r = 0; body.active() && r < body.recordCount(); ++r)
-            rows.lines << exchange::FieldRow::fromVariants(rowValues(body, r));
-        Dataset& company = *dm->tbl_sherkat;
-        rows.set_opt_jason = company.active() && !company.isEmpty() ? company.field(u"set_opt_jason"_s).asBoolean() : true;
+        rows.header = exchange::FieldRow::fromVariants(record_->header);
+        for (const QVariantMap& line : record_->lines)
+            rows.lines << exchange::FieldRow::fromVariants(line);
+        rows.set_opt_jason = record_->set_opt_jason;
         built = exchange::invoiceDocument(rows);
     } else if (ins == 3) {
-        built = exchange::cancellationDocument(exchange::FieldRow::fromVariants(rowValues(h, h.recNo())));
+        built = exchange::cancellationDocument(exchange::FieldRow::fromVariants(record_->header));
     } else {
         return std::nullopt; // no document for this subject: the normalisation says so
     }
@@ -229,28 +200,28 @@ std::optional<exchange::InvoiceDocument> ExchangeSession::invoiceDocument(QStrin
     return std::move(built).value();
 }
 
-void ExchangeSession::b_json_generClick()
+void ExchangeSession::document(qint64 invoice)
 {
-    const qint64 id = invoiceId();
-    patern->execsql(sql_call::proc(u"sp_set_inno"_s, 1), {id});
-    dm->refresh_rec(*dm->tbl_page_header);
+    patern->execsql(sql_call::proc(u"sp_set_inno"_s, 1), {invoice});
+    const dataset_sql::Statement read = InvoiceRecord::statement(invoice);
+    QSqlQuery q = dataset_sql::runQuery(&patern->con, read.sql, read.params, u"json"_s);
+    record_ = InvoiceRecord::from(q);
     takeDocument();
 }
 
 void ExchangeSession::takeDocument()
 {
-    Dataset& h = *dm->tbl_page_header;
-    factor_date = h.field(u"tarikh"_s).asString();
-    factor_inno = h.field(u"inno"_s).asString();
+    factor_date = record_ ? record_->text(u"tarikh"_s) : QString();
+    factor_inno = record_ ? record_->text(u"inno"_s) : QString();
     documentFailure_.clear();
     document_ = invoiceDocument(&documentFailure_);
     Memo_data = document_ ? document_->text() : QString();
     emit changed();
 }
 
-void ExchangeSession::showDocument()
+void ExchangeSession::showDocument(qint64 invoice)
 {
-    b_json_generClick();
+    document(invoice);
     patern->raiser(documentFailure_);
 }
 
@@ -259,10 +230,11 @@ void ExchangeSession::setStatusToSend(const QString& failure)
     if (run_)
         takeBackClaim(*run_);
     // The send ends here, keeping what it stored before the failure (serial, ids).
-    keepWorkSoFar(patern->con, [this] {
+    const qint64 invoice = record_ ? record_->id : 0;
+    keepWorkSoFar(patern->con, [this, invoice] {
         if (pendingIds_)
-            patern->execsql(sql_call::proc(u"sp_send_ids"_s, 3), {invoiceId(), pendingIds_->first, pendingIds_->second});
-        patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});
+            patern->execsql(sql_call::proc(u"sp_send_ids"_s, 3), {invoice, pendingIds_->first, pendingIds_->second});
+        patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoice});
     });
     patern->raiser(failure);
     throw SilentAbort(failure); // a blank message still ends the send
@@ -271,12 +243,11 @@ void ExchangeSession::setStatusToSend(const QString& failure)
 void ExchangeSession::normal()
 {
     str_body_normal.clear();
-    Dataset& h = *dm->tbl_page_header;
     exchange::NormalInput in;
     in.factor_inno = factor_inno;
     in.factor_date = factor_date;
     in.shenase_yekta = shenase_yekta();
-    const QString taxId = h.field(u"tax_id"_s).asString();
+    const QString taxId = record_ ? record_->text(u"tax_id"_s) : QString();
     in.tax_id = text::isBlank(taxId) ? QString() : taxId;
 
     // The header's save of the new ids (one call of the database) goes with the claim, or with
@@ -333,17 +304,6 @@ QString ExchangeSession::rsa_encrypt_chilkat(const exchange::SecretBytes& secret
     return wrapped.value();
 }
 
-qint64 ExchangeSession::focusTargetInvoice(qint64 invoice)
-{
-    // The invoice asked for, else the one this window was opened for, even when the list has
-    // moved on since.
-    const qint64 target = invoice > 0 ? invoice : idField(header_id, u"header_id"_s);
-    Dataset& h = *dm->tbl_page_header;
-    if (target > 0 && invoiceId() != target && (!h.active() || !h.locate(u"id"_s, target)))
-        patern->raiser(u"برگه "_s + QString::number(target) + u" در فهرست برگه ها نیست"_s);
-    return invoiceId();
-}
-
 // Every earlier send of the invoice whose outcome is not known is inquired by its unique id
 // before a new one: found, the database takes the answer and nothing is sent again; not found,
 // its record goes and the send goes on, but only once the settle time since that send has
@@ -367,7 +327,6 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
             u"select coalesce(send_state, '') || '|' || coalesce(ref_id, '') || '|' || "
             u"(sent_at > now() - make_interval(secs => ?))::text as str from tbl_header_sendes where id=?"_s,
             {settleSeconds(), send.toLongLong()});
-        dm->refresh_rec(*dm->tbl_page_header);
         if (state.isEmpty())
             continue; // the authority does not have it
         if (state.startsWith(u"unknown|"_s) && state.endsWith(u"|true"_s))
@@ -386,37 +345,29 @@ bool ExchangeSession::tokenHeld() const
     return locateTokenRow() && !dm->token->field(u"token"_s).asString().isEmpty();
 }
 
-void ExchangeSession::senderClick()
-{
-    send(0);
-}
-
-std::optional<SendOutcome> ExchangeSession::send(qint64 invoice, HeldOutcome* held)
+ExchangeSession::Sent ExchangeSession::send(qint64 invoice, HeldOutcome* held)
 {
     const SendGuardOpen guardOpen;
     lastSendAccepted_ = false;
-    SendRun run(focusTargetInvoice(invoice), held);
+    record_.reset();
+    SendRun run(invoice, held);
     const RunInFlight inFlight(*this, run);
     claim(run);
     build(run);
     const Exchange answer = post(run, signAndEncrypt());
-    std::optional<SendOutcome> accepted = settle(run, answer);
-    lastSendAccepted_ = accepted.has_value();
-    return accepted;
+    Sent sent{settle(run, answer), std::move(run.row)};
+    lastSendAccepted_ = sent.accepted.has_value();
+    return sent;
 }
 
 std::vector<QSqlQuery> ExchangeSession::number(SendRun& run, const std::optional<dataset_sql::Statement>& claimCheck)
 {
-    Dataset& h = *dm->tbl_page_header;
     const dataset_sql::Statement numbering{sql_call::proc(u"sp_set_inno"_s, 1), {run.invoice}};
-    // Without a current row the claim check refuses the send first (no such invoice).
-    const dataset_sql::Statement reread =
-        h.active() && h.recNo() >= 0 ? h.refreshStatement() : dataset_sql::Statement{u"select null"_s, {}};
     std::vector<dataset_sql::Statement> statements;
     if (claimCheck)
         statements.push_back(*claimCheck);
     statements.push_back(numbering);
-    statements.push_back(reread);
+    statements.push_back(InvoiceRecord::statement(run.invoice));
     run.before.emplace();
     size_t failedAt = 0;
     try {
@@ -458,8 +409,9 @@ void ExchangeSession::claim(SendRun& run)
     } else {
         prepare_signed_request(); // all held: nothing to request
     }
-    dm->tbl_page_header->refreshRecordFrom(opened.back());
-    run.before->rowTaken();
+    record_ = InvoiceRecord::from(opened.back());
+    if (!record_)
+        patern->raiser(u"برگه "_s + QString::number(run.invoice) + u" در فهرست برگه ها نیست"_s);
     run.claim.emplace(run.invoice);
     sentUid_.clear();
 }
@@ -486,7 +438,7 @@ void ExchangeSession::sendClaim(SendRun& run)
     statements.push_back(
         {sql_call::proc(u"sp_send_ids"_s, 3), {run.invoice, pendingIds_->first, pendingIds_->second}});
     statements.push_back({u"select sp_claim_send(?, ?, ?)"_s, {run.invoice, sentUid_, settleSeconds()}});
-    statements.push_back(dm->tbl_page_header->refreshStatement());
+    statements.push_back({u"select * from tbl_page_header where id=?"_s, {run.invoice}});
     run.before->sendCommit(std::move(statements));
     run.claimSent = true;
 }
@@ -559,7 +511,7 @@ void ExchangeSession::commitClaim(SendRun& run)
         run.held->stored();
     pendingIds_.reset();
     run.send = run.sendRecord();
-    dm->tbl_page_header->refreshRecordFrom(run.row());
+    run.row = std::move(run.claimedRow());
 }
 
 ExchangeSession::Exchange ExchangeSession::post(SendRun& run, const QString& packet)
@@ -589,7 +541,7 @@ std::optional<SendOutcome> ExchangeSession::settle(SendRun& run, const Exchange&
         patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {run.send});
         // The answer as it came stays in the log; the clerk reads what it says, and of which invoice.
         addLines(Log::Memo_error, masked(x.formatted));
-        const QString number = text::trim(dm->tbl_page_header->field(u"inf_shomare"_s).asString());
+        const QString number = text::trim(record_->text(u"inf_shomare"_s));
         const QString label = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص "_s +
                               QString::number(run.invoice) + u')';
         patern->traybaloon(masked(exchange::refusalSentence(x.text, x.statusLine, label)), kAttention);

@@ -102,11 +102,14 @@ void Tfm_main::sendBatch(bool interactive)
             }
             if (headerText(u"tarikh"_s).isEmpty())
                 continue;
+            const qint64 invoice = headerText(u"id"_s).toLongLong();
             try {
                 // The send itself reads the invoice's mode and company with its claim check, in
                 // one statement; configuring the session for them here would read them twice.
-                if (const std::optional<SendOutcome> accepted = sys.send(headerText(u"id"_s).toLongLong(), &held))
-                    held.hold(*accepted);
+                ExchangeSession::Sent sent = sys.send(invoice, &held);
+                if (sent.accepted)
+                    held.hold(*sent.accepted);
+                Tfm_sys::showInList(invoice, &sent.row);
             } catch (...) {
                 // No packet went since the held acceptance was stored, or it went in this send's claim.
                 const QString failure = failureText(std::current_exception());
@@ -116,6 +119,11 @@ void Tfm_main::sendBatch(bool interactive)
                     patern->traybaloon(failureText(std::current_exception()), kAttention);
                 }
                 patern->traybaloon(kServerError + kCR + failure, kAttention);
+                try {
+                    Tfm_sys::showInList(invoice, nullptr); // the list shows what the database kept
+                } catch (...) {
+                    patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
+                }
             }
             patern->prog_pos(i, n, true, u" ارسال "_s);
         }

@@ -98,7 +98,7 @@ private slots:
                 // The invoice before it, sent on the same session, holds its outcome.
                 sys = f.window(false);
                 f.focus(f.addInvoice(2));
-                held.hold(sys->session().send(0, &held).value());
+                held.hold(sys->session().send(f.d->tbl_page_header->field(u"id"_s).asString().toLongLong(), &held).accepted.value());
                 id = f.addInvoice(2);
                 f.focus(id);
             } else {
@@ -113,7 +113,7 @@ private slots:
             const long long trips0 = sql_counter::roundTrips;
             const qint64 ids0 = nextTransactionId();
             if (step == u"batch send"_s)
-                held.hold(sys->session().send(0, &held).value());
+                held.hold(sys->session().send(f.d->tbl_page_header->field(u"id"_s).asString().toLongLong(), &held).accepted.value());
             else if (step == u"send"_s)
                 sys->senderClick();
             else if (step == u"reference"_s)

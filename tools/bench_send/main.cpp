@@ -102,8 +102,10 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             const QString failure = runCommand([&] {
-                if (const std::optional<SendOutcome> accepted = w.send(id, hold ? &held : nullptr); accepted && hold)
-                    held.hold(*accepted);
+                ExchangeSession::Sent sent = w.send(id, hold ? &held : nullptr);
+                if (sent.accepted && hold)
+                    held.hold(*sent.accepted);
+                header->refreshRecordFrom(sent.row);
             });
             if (!failure.isEmpty() || !w.lastSendAccepted())
                 ++failed;
