@@ -32,14 +32,7 @@ ExchangeSession::ExchangeSession(QObject* parent) : QObject(parent)
     fillTemplates();
 }
 
-ExchangeSession::~ExchangeSession()
-{
-    try {
-        storeHeldOutcome();
-    } catch (...) {
-        // The send stays marked unknown: the next send of its invoice inquires it.
-    }
-}
+ExchangeSession::~ExchangeSession() = default;
 
 void ExchangeSession::fillTemplates()
 {

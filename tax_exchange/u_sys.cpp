@@ -81,8 +81,8 @@ void Tfm_sys::setUp()
 
     ExchangeSession* s = session_.get();
     onIdleSignal(ui->b_est_token, &QPushButton::clicked, s, &ExchangeSession::b_est_tokenClick);
-    onIdleSignal(ui->sender, &QPushButton::clicked, s, &ExchangeSession::senderClick);
-    onSignal(ui->b_json_gener, &QPushButton::clicked, s, &ExchangeSession::showDocument);
+    onIdleSignal(ui->sender, &QPushButton::clicked, this, &Tfm_sys::senderClick);
+    onSignal(ui->b_json_gener, &QPushButton::clicked, this, &Tfm_sys::showDocument);
     onIdleSignal(ui->est_ref, &QPushButton::clicked, s, &ExchangeSession::est_refClick);
     onIdleSignal(ui->est_uid, &QPushButton::clicked, s, &ExchangeSession::est_uidClick);
     onIdleSignal(ui->est_shenasemeli, &QPushButton::clicked, s, &ExchangeSession::est_shenasemeliClick);
@@ -92,6 +92,61 @@ Tfm_sys::~Tfm_sys()
 {
     if (fm_sys == this)
         fm_sys = nullptr;
+}
+
+qint64 Tfm_sys::commandInvoice() const
+{
+    if (!session_->header_id.isEmpty())
+        return session_->header_id.toLongLong();
+    Dataset& h = *dm->tbl_page_header;
+    return h.active() && h.recNo() >= 0 ? h.field(u"id"_s).asString().toLongLong() : 0;
+}
+
+void Tfm_sys::showInList(qint64 invoice, QSqlQuery* row)
+{
+    Dataset& h = *dm->tbl_page_header;
+    if (!h.active() || h.recNo() < 0 || h.field(u"id"_s).asString().toLongLong() != invoice)
+        return;
+    if (row)
+        h.refreshRecordFrom(*row);
+    else
+        dm->refresh_rec(h);
+}
+
+void Tfm_sys::senderClick()
+{
+    const qint64 invoice = commandInvoice();
+    ExchangeSession::Sent sent;
+    try {
+        sent = session_->send(invoice);
+    } catch (...) {
+        try {
+            showInList(invoice, nullptr); // the list shows what the database kept
+        } catch (...) {
+            // The failure that ended the send is the one to report.
+        }
+        throw;
+    }
+    showInList(invoice, &sent.row);
+}
+
+void Tfm_sys::b_json_generClick()
+{
+    const qint64 invoice = commandInvoice();
+    session_->document(invoice);
+    showInList(invoice, nullptr);
+}
+
+void Tfm_sys::showDocument()
+{
+    const qint64 invoice = commandInvoice();
+    try {
+        session_->showDocument(invoice);
+    } catch (...) {
+        showInList(invoice, nullptr);
+        throw;
+    }
+    showInList(invoice, nullptr);
 }
 
 void Tfm_sys::FormClose()

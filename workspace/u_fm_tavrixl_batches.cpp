@@ -79,10 +79,10 @@ void Tfm_main::sendBatch(bool interactive)
     const qint64 n = keys.size();
     {
         // One session for the batch: its connections to the authority serve every invoice, and
-        // each accepted send is stored with the next one's claim.
+        // each accepted send is held here and stored with the next one's claim.
         ExchangeSession sys;
-        sys.setHoldOutcomes(true);
         sys.setLogsKept(false);
+        HeldOutcome held;
         for (qint64 i = 0; i < n; ++i) {
             if (!ui->table->focusKey(keys[i]))
                 continue;
@@ -102,18 +102,33 @@ void Tfm_main::sendBatch(bool interactive)
             }
             if (headerText(u"tarikh"_s).isEmpty())
                 continue;
+            const qint64 invoice = headerText(u"id"_s).toLongLong();
             try {
                 // The send itself reads the invoice's mode and company with its claim check, in
                 // one statement; configuring the session for them here would read them twice.
-                sys.header_id = headerText(u"id"_s);
-                sys.senderClick();
+                ExchangeSession::Sent sent = sys.send(invoice, &held);
+                if (sent.accepted)
+                    held.hold(*sent.accepted);
+                Tfm_sys::showInList(invoice, &sent.row);
             } catch (...) {
-                patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
+                // No packet went since the held acceptance was stored, or it went in this send's claim.
+                const QString failure = failureText(std::current_exception());
+                try {
+                    held.flush();
+                } catch (...) {
+                    patern->traybaloon(failureText(std::current_exception()), kAttention);
+                }
+                patern->traybaloon(kServerError + kCR + failure, kAttention);
+                try {
+                    Tfm_sys::showInList(invoice, nullptr); // the list shows what the database kept
+                } catch (...) {
+                    patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
+                }
             }
             patern->prog_pos(i, n, true, u" ارسال "_s);
         }
         try {
-            sys.storeHeldOutcome();
+            held.flush();
         } catch (...) {
             patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
         }
