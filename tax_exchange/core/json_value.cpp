@@ -62,19 +62,19 @@ JsonValue JsonValue::boolean(bool b)
     return v;
 }
 
-JsonValue JsonValue::number(const QString& text)
+JsonValue JsonValue::number(QString text)
 {
     JsonValue v;
     v.kind_ = Kind::Number;
-    v.text_ = text;
+    v.text_ = std::move(text);
     return v;
 }
 
-JsonValue JsonValue::string(const QString& s)
+JsonValue JsonValue::string(QString s)
 {
     JsonValue v;
     v.kind_ = Kind::String;
-    v.text_ = s;
+    v.text_ = std::move(s);
     return v;
 }
 
@@ -100,6 +100,15 @@ void JsonValue::append(JsonValue element)
 void JsonValue::addMember(QString name, JsonValue value)
 {
     children().members.push_back(JsonMember{std::move(name), std::move(value)});
+}
+
+void JsonValue::addScalarMember(QString name, Kind kind, QString text)
+{
+    Q_ASSERT(kind == Kind::Null || kind == Kind::Number || kind == Kind::String);
+    JsonMember& m = children().members.emplace_back();
+    m.name = std::move(name);
+    m.value.kind_ = kind;
+    m.value.text_ = std::move(text);
 }
 
 const JsonValue* JsonValue::member(QStringView name) const
