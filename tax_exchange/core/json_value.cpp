@@ -62,19 +62,19 @@ JsonValue JsonValue::boolean(bool b)
     return v;
 }
 
-JsonValue JsonValue::number(const QString& text)
+JsonValue JsonValue::number(QString text)
 {
     JsonValue v;
     v.kind_ = Kind::Number;
-    v.text_ = text;
+    v.text_ = std::move(text);
     return v;
 }
 
-JsonValue JsonValue::string(const QString& s)
+JsonValue JsonValue::string(QString s)
 {
     JsonValue v;
     v.kind_ = Kind::String;
-    v.text_ = s;
+    v.text_ = std::move(s);
     return v;
 }
 
@@ -100,6 +100,15 @@ void JsonValue::append(JsonValue element)
 void JsonValue::addMember(QString name, JsonValue value)
 {
     children().members.push_back(JsonMember{std::move(name), std::move(value)});
+}
+
+void JsonValue::addScalarMember(QString name, Kind kind, QString text)
+{
+    Q_ASSERT(kind == Kind::Null || kind == Kind::Number || kind == Kind::String);
+    JsonMember& m = children().members.emplace_back();
+    m.name = std::move(name);
+    m.value.kind_ = kind;
+    m.value.text_ = std::move(text);
 }
 
 const JsonValue* JsonValue::member(QStringView name) const
@@ -330,28 +339,31 @@ public:
         std::memcpy(p_, s.data(), size_t(s.size()));
         p_ += s.size();
     }
-    // UTF-8 of `s`, escaped for a JSON string when `escaped`.
+    // UTF-8 of `s`, escaped for a JSON string when `escaped`. The values are short, so the
+    // ASCII characters are written here and only runs of others are handed on.
     void text(QStringView s, bool escaped)
     {
-        if (!escaped || !needsEscaping(s, false)) {
-            room(utf8Room(s.size()));
-            p_ = putUtf8(p_, s);
-            return;
-        }
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const char16_t u = s[i].unicode();
-            if (u == u'"' || u == u'\\' || u < 0x20) {
+        const char16_t* d = s.utf16();
+        const qsizetype n = s.size();
+        room(6 * n); // an escaped control character is six bytes
+        char* p = p_;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = d[i];
+            if (u >= 0x80) {
+                qsizetype end = i + 1;
+                while (end < n && d[end] >= 0x80)
+                    ++end;
+                p = putUtf8(p, s.sliced(i, end - i));
+                i = end - 1;
+            } else if (escaped && (u == u'"' || u == u'\\' || u < 0x20)) {
+                p_ = p;
                 escape(u);
-                continue;
+                p = p_;
+            } else {
+                *p++ = char(u);
             }
-            // A pair is written whole; the characters between escapes go as one run.
-            qsizetype end = i + 1;
-            while (end < s.size() && s[end] != u'"' && s[end] != u'\\' && s[end].unicode() >= 0x20)
-                ++end;
-            room(utf8Room(end - i));
-            p_ = putUtf8(p_, s.sliced(i, end - i));
-            i = end - 1;
         }
+        p_ = p;
     }
     std::vector<char> take()
     {

@@ -48,8 +48,8 @@ public:
 
     static JsonValue boolean(bool b);
     // `text` must be a JSON number (see isJsonNumber); it is kept as given.
-    static JsonValue number(const QString& text);
-    static JsonValue string(const QString& s);
+    static JsonValue number(QString text);
+    static JsonValue string(QString s);
     static JsonValue array();
     static JsonValue object();
 
@@ -78,6 +78,9 @@ public:
 
     void append(JsonValue element);
     void addMember(QString name, JsonValue value);
+    // A member that is null, a number or a string (`kind`) of `text`, made in place: a
+    // document's many scalar members are then never made and moved as values first.
+    void addScalarMember(QString name, Kind kind, QString text = {});
     // Room for `count` elements or members, so that adding them moves nothing.
     void reserve(size_t count);
 
