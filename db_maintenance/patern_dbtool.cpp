@@ -33,7 +33,7 @@ const QString kReportFailure = u"خطا: "_s;
 void Tpatern::sql_ui(bool updater)
 {
     auto* w = new Tfm_database_tool();
-    fm_database_tool = w;
+    open_windows::fm_database_tool = w;
     w->show();
     Ui::Tfm_database_tool& f = *w->form();
     if (main_window_link) {

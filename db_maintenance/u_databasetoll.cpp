@@ -19,7 +19,7 @@
 
 using namespace Qt::StringLiterals;
 
-QPointer<Tfm_database_tool> fm_database_tool;
+QPointer<Tfm_database_tool> open_windows::fm_database_tool;
 
 namespace {
 

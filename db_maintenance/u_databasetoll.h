@@ -131,5 +131,8 @@ private:
     QFileSystemModel* folders_ = nullptr;
 };
 
-// The newest tool window, null when none is open.
+// The newest tool window, null when none is open. Kept out of the global scope, where the
+// generated form's setupUi(fm_database_tool) would shadow it.
+namespace open_windows {
 extern QPointer<Tfm_database_tool> fm_database_tool;
+} // namespace open_windows

@@ -275,13 +275,13 @@ void apply(QWidget* w, const StyleSettings& s, QObject* filter)
         w->installEventFilter(filter);
 }
 
-StyleFilter::StyleFilter(Tpatern* patern, QObject* parent) : QObject(parent), patern_(patern) {}
+StyleFilter::StyleFilter(Tpatern* services, QObject* parent) : QObject(parent), patern_(services) {}
 
-StyleFilter* StyleFilter::of(Tpatern* patern, QWidget* form)
+StyleFilter* StyleFilter::of(Tpatern* services, QWidget* form)
 {
     if (auto* f = form->findChild<StyleFilter*>(QString(), Qt::FindDirectChildrenOnly))
         return f;
-    return new StyleFilter(patern, form);
+    return new StyleFilter(services, form);
 }
 
 namespace {

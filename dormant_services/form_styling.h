@@ -32,9 +32,9 @@ void apply(QWidget* w, const StyleSettings& s, QObject* filter);
 class StyleFilter final : public QObject {
     Q_OBJECT
 public:
-    StyleFilter(Tpatern* patern, QObject* parent);
+    StyleFilter(Tpatern* services, QObject* parent);
     // The window's filter, made on first use.
-    static StyleFilter* of(Tpatern* patern, QWidget* form);
+    static StyleFilter* of(Tpatern* services, QWidget* form);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -137,13 +137,13 @@ QString Tpatern::cxgrid_sql_sort_param(GridTableView* atv)
 void Tpatern::cxgrid_dataset_sync_order(GridTableView* atv, Dataset* adata)
 {
     QString s = adata->sql();
-    const int p = s.toLower().indexOf(u"from"_s);
+    const qsizetype p = s.toLower().indexOf(u"from"_s);
     if (p >= 0) {
         const QString sort = cxgrid_sql_sort_param(atv);
-        const int q = s.toLower().indexOf(u" order by"_s);
+        const qsizetype q = s.toLower().indexOf(u" order by"_s);
         s = q < 0 ? s + sort : s.left(q) + sort;
         // The select list becomes every column, from the blank before "from" on.
-        s = u"select *  "_s + s.mid(qMax(0, p - 1), 15000);
+        s = u"select *  "_s + s.mid(qMax(qsizetype(0), p - 1), 15000);
     }
     adata->close();
     for (int i = 0; i < adata->fieldCount(); ++i)

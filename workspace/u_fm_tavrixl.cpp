@@ -20,13 +20,13 @@
 
 using namespace Qt::StringLiterals;
 
-Tfm_main* fm_main = nullptr;
+Tfm_main* open_windows::fm_main = nullptr;
 
 Tfm_main::Tfm_main(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::Tfm_main>())
 {
     ui->setupUi(this);
     window_fit::install(this);
-    fm_main = this;
+    open_windows::fm_main = this;
     main_window_link = this;
 
     buildToolbars();
@@ -75,8 +75,8 @@ Tfm_main::~Tfm_main()
     unlinkTokenWindow();
     if (main_window_link == this)
         main_window_link = nullptr;
-    if (fm_main == this)
-        fm_main = nullptr;
+    if (open_windows::fm_main == this)
+        open_windows::fm_main = nullptr;
 }
 
 GridTableView* Tfm_main::table() const

@@ -179,4 +179,8 @@ private:
     bool shown_ = false;
 };
 
+// The main window, null before it exists. Kept out of the global scope, where the generated
+// form's setupUi(fm_main) would shadow it.
+namespace open_windows {
 extern Tfm_main* fm_main;
+} // namespace open_windows

@@ -158,7 +158,7 @@ void Tfm_main::updateDatabase()
     // The database tool's own commands, in the order that runs every update script of the
     // program's folder on the program's database; the tool reports its own failures.
     ui->b_sql_ui->trigger();
-    QPointer<Tfm_database_tool> tool = fm_database_tool;
+    QPointer<Tfm_database_tool> tool = open_windows::fm_database_tool;
     auto click = [&tool](const QString& name) {
         if (auto* b = tool ? tool->findChild<QAbstractButton*>(name) : nullptr)
             b->click();

@@ -90,7 +90,7 @@ void Tfm_header_edit::watchInserts()
 
 void Tfm_header_edit::selectSavedInsert()
 {
-    GridTableView* list = fm_main ? fm_main->table() : nullptr;
+    GridTableView* list = open_windows::fm_main ? open_windows::fm_main->table() : nullptr;
     if (!list || savedInsert_.isNull() || !list->focusKey(savedInsert_))
         return;
     list->clearSelection();
@@ -116,12 +116,12 @@ void Tfm_header_edit::FormClose()
 
 void Tfm_header_edit::b_chekerClick()
 {
-    fm_main->b_debuggerClick();
+    open_windows::fm_main->b_debuggerClick();
 }
 
 void Tfm_header_edit::b_rizerClick()
 {
-    fm_main->b_rizClick();
+    open_windows::fm_main->b_rizClick();
 }
 
 void Tfm_header_edit::cxButton1Click()
@@ -143,13 +143,13 @@ void Tfm_header_edit::saveAndRequireBuyer()
 void Tfm_header_edit::cxDBButtonEdit1PropertiesButtonClick()
 {
     saveAndRequireBuyer();
-    fm_main->b_est_shenase_soratClick();
+    open_windows::fm_main->b_est_shenase_soratClick();
 }
 
 void Tfm_header_edit::cxDBButtonEdit2PropertiesButtonClick()
 {
     saveAndRequireBuyer();
-    fm_main->b_set_taraf_nameClick();
+    open_windows::fm_main->b_set_taraf_nameClick();
 }
 
 void Tfm_header_edit::showEvent(QShowEvent* event)

@@ -33,17 +33,17 @@ std::optional<Func> funcOf(QStringView word)
 bool identChar(QChar ch) { return ch.isLetterOrNumber() || ch == u'_' || ch == u'#'; }
 
 // The index of the quote that closes the one at `i` (texts in '', field names in "").
-int quoteEnd(const QString& s, int i)
+qsizetype quoteEnd(const QString& s, qsizetype i)
 {
-    const int j = s.indexOf(s[i], i + 1);
-    return j < 0 ? int(s.size()) : j;
+    const qsizetype j = s.indexOf(s[i], i + 1);
+    return j < 0 ? s.size() : j;
 }
 
 // The ")" that closes the "(" at `open`; -1 when none does.
-int parenEnd(const QString& s, int open)
+qsizetype parenEnd(const QString& s, qsizetype open)
 {
     int depth = 0;
-    for (int i = open; i < s.size(); ++i) {
+    for (qsizetype i = open; i < s.size(); ++i) {
         const QChar ch = s[i];
         if (ch == u'\'' || ch == u'"')
             i = quoteEnd(s, i);
@@ -58,8 +58,9 @@ int parenEnd(const QString& s, int open)
 QStringList splitArgs(const QString& s)
 {
     QStringList out;
-    int depth = 0, from = 0;
-    for (int i = 0; i < s.size(); ++i) {
+    int depth = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar ch = s[i];
         if (ch == u'\'' || ch == u'"')
             i = quoteEnd(s, i);
@@ -182,9 +183,9 @@ Aggregates::Aggregates(ReportTemplate& t, const std::vector<report_groups::DataS
     for (int b = 0; b < int(t.bands.size()); ++b)
         for (ReportObject& o : t.bands[std::size_t(b)].objects) {
             QString out;
-            int from = 0;
-            for (int open = int(o.text.indexOf(u'[')); open >= 0; open = int(o.text.indexOf(u'[', from))) {
-                const int close = report_expr::expressionEnd(o.text, open);
+            qsizetype from = 0;
+            for (qsizetype open = o.text.indexOf(u'['); open >= 0; open = o.text.indexOf(u'[', from)) {
+                const qsizetype close = report_expr::expressionEnd(o.text, open);
                 if (close < 0)
                     break;
                 out += QStringView(o.text).mid(from, open + 1 - from);
@@ -208,10 +209,10 @@ QString Aggregates::takeCalls(const QString& expr, int holder)
         }
         return -1;
     };
-    for (int i = 0; i < expr.size();) {
+    for (qsizetype i = 0; i < expr.size();) {
         const QChar ch = expr[i];
         if (ch == u'\'' || ch == u'"') {
-            const int j = quoteEnd(expr, i);
+            const qsizetype j = quoteEnd(expr, i);
             out += QStringView(expr).mid(i, j + 1 - i);
             i = j + 1;
             continue;
@@ -221,10 +222,10 @@ QString Aggregates::takeCalls(const QString& expr, int holder)
             ++i;
             continue;
         }
-        int j = i;
+        qsizetype j = i;
         while (j < expr.size() && identChar(expr[j]))
             ++j;
-        int k = j;
+        qsizetype k = j;
         while (k < expr.size() && expr[k].isSpace())
             ++k;
         // A field of that name (ds.sum) is no call.
@@ -235,7 +236,7 @@ QString Aggregates::takeCalls(const QString& expr, int holder)
             i = j;
             continue;
         }
-        const int close = parenEnd(expr, k);
+        const qsizetype close = parenEnd(expr, k);
         const QString call = expr.mid(i, close < 0 ? -1 : close + 1 - i);
         if (close < 0)
             throw RuntimeError(u"Report total \"%1\": \")\" expected"_s.arg(call));

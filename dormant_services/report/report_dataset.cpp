@@ -45,7 +45,7 @@ QString ReportDataset::fieldFor(const QString& name) const
         return {};
     }
     for (const QString& line : fieldAliases) {
-        const int eq = line.indexOf(u'=');
+        const qsizetype eq = line.indexOf(u'=');
         const QString alias = eq < 0 ? line : line.mid(eq + 1);
         if (alias.compare(name, Qt::CaseInsensitive) == 0)
             return eq < 0 ? line : line.left(eq);
@@ -59,7 +59,7 @@ QStringList ReportDataset::visibleNames() const
         return fieldNames();
     QStringList out;
     for (const QString& line : fieldAliases) {
-        const int eq = line.indexOf(u'=');
+        const qsizetype eq = line.indexOf(u'=');
         out << (eq < 0 ? line : line.mid(eq + 1));
     }
     return out;

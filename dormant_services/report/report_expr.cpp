@@ -64,7 +64,7 @@ private:
     {
         if (!peek(t))
             return false;
-        pos_ += int(t.size());
+        pos_ += t.size();
         return true;
     }
     // A word operator (and, div, ...) not followed by a letter of a longer name.
@@ -76,7 +76,7 @@ private:
             return false;
         if (rest.size() > w.size() && identChar(rest[w.size()]))
             return false;
-        pos_ += int(w.size());
+        pos_ += w.size();
         return true;
     }
     void expect(QStringView t)
@@ -241,7 +241,7 @@ private:
     }
     QVariant number()
     {
-        const int start = pos_;
+        const qsizetype start = pos_;
         while (pos_ < s_.size() && s_[pos_].isDigit())
             ++pos_;
         bool whole = true;
@@ -266,8 +266,8 @@ private:
     // <dataset."field"> as the designer writes a field.
     QVariant fieldRef()
     {
-        const int close = s_.indexOf(u'>', pos_);
-        const int dot = s_.indexOf(u".\""_s, pos_);
+        const qsizetype close = s_.indexOf(u'>', pos_);
+        const qsizetype dot = s_.indexOf(u".\""_s, pos_);
         if (close < 0 || dot < 0 || dot > close || s_[close - 1] != u'"')
             fail(u"a field is written <dataset.\"field\">"_s);
         const QString ds = s_.mid(pos_ + 1, dot - pos_ - 1).trimmed();
@@ -277,7 +277,7 @@ private:
     }
     QVariant nameOrCall()
     {
-        const int start = pos_;
+        const qsizetype start = pos_;
         while (pos_ < s_.size() && identChar(s_[pos_]))
             ++pos_;
         const QString name = s_.mid(start, pos_ - start);
@@ -292,7 +292,7 @@ private:
             return c_.call(name, args);
         }
         if (pos_ < s_.size() && s_[pos_] == u'.' && pos_ + 1 < s_.size() && identChar(s_[pos_ + 1])) {
-            const int fs = ++pos_;
+            const qsizetype fs = ++pos_;
             while (pos_ < s_.size() && identChar(s_[pos_]))
                 ++pos_;
             return c_.field(name, s_.mid(fs, pos_ - fs));
@@ -309,15 +309,15 @@ private:
 
     const QString& s_;
     Context& c_;
-    int pos_ = 0;
+    qsizetype pos_ = 0;
 };
 
 // The end of the expression opened at `open` (the index of its "]"), -1 when it never closes.
-int closing(const QString& text, int open)
+qsizetype closing(const QString& text, qsizetype open)
 {
     int depth = 0;
     bool quoted = false;
-    for (int i = open; i < text.size(); ++i) {
+    for (qsizetype i = open; i < text.size(); ++i) {
         const QChar ch = text[i];
         if (ch == u'\'')
             quoted = !quoted;
@@ -346,10 +346,11 @@ QString expandText(const QString& text, Context& c)
 Shown expandMemo(const QString& text, Context& c, const QString& numberFormat)
 {
     Shown out;
-    int from = 0, parts = 0;
+    qsizetype from = 0;
+    int parts = 0;
     QVariant last;
-    for (int open = text.indexOf(u'['); open >= 0; open = text.indexOf(u'[', from)) {
-        const int close = closing(text, open);
+    for (qsizetype open = text.indexOf(u'['); open >= 0; open = text.indexOf(u'[', from)) {
+        const qsizetype close = closing(text, open);
         if (close < 0)
             break;
         out.text += QStringView(text).mid(from, open - from);
@@ -365,14 +366,14 @@ Shown expandMemo(const QString& text, Context& c, const QString& numberFormat)
     return out;
 }
 
-int expressionEnd(const QString& text, int open)
+qsizetype expressionEnd(const QString& text, qsizetype open)
 {
     return closing(text, open);
 }
 
 bool hasExpressions(const QString& text)
 {
-    const int open = text.indexOf(u'[');
+    const qsizetype open = text.indexOf(u'[');
     return open >= 0 && closing(text, open) > 0;
 }
 

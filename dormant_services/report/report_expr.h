@@ -34,7 +34,7 @@ struct Shown {
 };
 Shown expandMemo(const QString& text, Context& c, const QString& numberFormat);
 // The index of the "]" that closes the expression part opened at `open`; -1 when none does.
-int expressionEnd(const QString& text, int open);
+qsizetype expressionEnd(const QString& text, qsizetype open);
 // True when the text has an expression part.
 bool hasExpressions(const QString& text);
 // A value as a memo shows it.

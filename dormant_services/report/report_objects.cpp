@@ -38,9 +38,9 @@ double numberOf(const QVariant& v, const ReportObject& o, const QString& what)
 QString expandRich(const QString& html, report_expr::Context& c)
 {
     QString out;
-    int from = 0;
-    for (int open = int(html.indexOf(u'[')); open >= 0; open = int(html.indexOf(u'[', from))) {
-        const int close = report_expr::expressionEnd(html, open);
+    qsizetype from = 0;
+    for (qsizetype open = html.indexOf(u'['); open >= 0; open = html.indexOf(u'[', from)) {
+        const qsizetype close = report_expr::expressionEnd(html, open);
         if (close < 0)
             break;
         out += QStringView(html).mid(from, open - from);

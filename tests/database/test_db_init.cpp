@@ -301,7 +301,7 @@ private slots:
 
     void refusedNames_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refused");
         QTest::newRow("quote") << u"t\"x"_s;
         QTest::newRow("statement") << u"x; drop database postgres"_s;
         QTest::newRow("connection string") << u"dbname=postgres"_s;
@@ -312,11 +312,11 @@ private slots:
     }
     void refusedNames()
     {
-        QFETCH(QString, name);
-        const Run r = dbInit(name);
+        QFETCH(QString, refused);
+        const Run r = dbInit(refused);
         QVERIFY(r.code != 0);
         QVERIFY2(r.output.contains(u"not allowed"_s) || r.output.contains(u"longer than 63"_s), qPrintable(r.output));
-        QVERIFY(!databaseExists(name));
+        QVERIFY(!databaseExists(refused));
     }
 
     void newDatabaseOfAnAllowedName()

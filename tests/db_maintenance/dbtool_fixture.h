@@ -107,7 +107,7 @@ struct Tool {
         if (!workingDatabase.isEmpty())
             test_env::connectTo(*p, workingDatabase);
         p->sql_ui(false);
-        w = fm_database_tool;
+        w = open_windows::fm_database_tool;
         const test_env::PgServer pg = test_env::pgServer();
         f().e_server->setText(pg.host);
         f().e_port->setText(QString::number(pg.port));

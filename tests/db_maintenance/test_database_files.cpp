@@ -387,9 +387,9 @@ private slots:
         // Other test programs make and drop databases on the same server meanwhile: only the
         // names this run could attach count.
         const auto inRun = [&t] {
-            QStringList names = t.listed();
-            names.removeIf([](const QString& n) { return !QStringList{u"kolvar_3"_s, u"kolvar_4"_s, u"kolvar_5"_s}.contains(n); });
-            return names;
+            QStringList attached = t.listed();
+            attached.removeIf([](const QString& n) { return !QStringList{u"kolvar_3"_s, u"kolvar_4"_s, u"kolvar_5"_s}.contains(n); });
+            return attached;
         };
         const QStringList before = inRun();
         t.ui->notices.clear();

@@ -54,7 +54,7 @@ private slots:
         QVERIFY(prog.action(u"b_sql_ui"_s)->isEnabled());
         QVERIFY(prog.find<QPushButton>(u"b_sql"_s)->isEnabled());
         prog.trigger(u"b_sql_ui"_s);
-        QPointer<Tfm_database_tool> w = fm_database_tool;
+        QPointer<Tfm_database_tool> w = open_windows::fm_database_tool;
         QVERIFY(w);
         QVERIFY(prog.p->is_debuger());
         Ui::Tfm_database_tool& f = *w->form();
@@ -70,10 +70,10 @@ private slots:
 
         // The button beside the connection page opens another window.
         prog.find<QPushButton>(u"b_sql"_s)->click();
-        QVERIFY(fm_database_tool && fm_database_tool != w);
-        fm_database_tool->close();
+        QVERIFY(open_windows::fm_database_tool && open_windows::fm_database_tool != w);
+        open_windows::fm_database_tool->close();
         w->close();
-        QTRY_VERIFY(!w && !fm_database_tool);
+        QTRY_VERIFY(!w && !open_windows::fm_database_tool);
     }
 
     // Outside developer mode the generator's page is hidden and nothing connects by itself.

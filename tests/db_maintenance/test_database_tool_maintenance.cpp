@@ -324,7 +324,7 @@ private slots:
         prog.start();
         QTRY_VERIFY(prog.p->con.connected());
         prog.trigger(u"b_sql_ui"_s);
-        QPointer<Tfm_database_tool> w = fm_database_tool;
+        QPointer<Tfm_database_tool> w = open_windows::fm_database_tool;
         QVERIFY(w);
         w->table()->clearSelection();
         QVERIFY(w->table()->focusKey(d1));

@@ -137,7 +137,7 @@ private slots:
         s.run(u"create function dbo.f_program_own() returns int language sql as 'select 1'"_s);
         s.run(u"create view dbo.v_zuser_view as select 1 as n"_s);
         apply(folder.path(), u"t_scripts_old"_s); // all files: the model's objects come back
-        const auto names = [&] {
+        const auto userFunctions = [&] {
             QStringList out;
             for (const QVariantList& r :
                  s.rows(u"select p.proname::text from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
@@ -145,7 +145,7 @@ private slots:
                 out << r.value(0).toString();
             return out;
         };
-        QCOMPARE(names(), (QStringList{u"f_zuser_one"_s, u"ft_zuser_list"_s, u"sp_zuser_fix"_s, u"sp_zuser_proc"_s}));
+        QCOMPARE(userFunctions(), (QStringList{u"f_zuser_one"_s, u"ft_zuser_list"_s, u"sp_zuser_fix"_s, u"sp_zuser_proc"_s}));
         QCOMPARE(s.count(u"select count(*) from pg_views where viewname = 'v_zuser_view'"_s), 0);
     }
 

@@ -178,7 +178,7 @@ private slots:
         p->LANG_ID = u"4"_s;
         Form f;
         p->lang_trans(&f.w, u"9"_s);
-        const int n = dictionary(u"lang_id = 4"_s).size();
+        const qsizetype n = dictionary(u"lang_id = 4"_s).size();
         db.exec(u"alter table tbl_lang_forms add constraint ck_probe check (ttext is distinct from 'FORBIDDEN') "
                 u"not valid"_s);
         f.button->setText(u"FORBIDDEN"_s);

@@ -407,8 +407,8 @@ private slots:
     {
         NoMain main;
         main_window_link = &main;
-        auto dm = std::make_unique<Tdm>();
-        Dataset* h = dm->tbl_page_header;
+        auto module = std::make_unique<Tdm>();
+        Dataset* h = module->tbl_page_header;
         p->activedataset(h, QString());
         h->append();
         h->field(u"inf_sharh"_s).setAsString(u"قفل"_s);

@@ -222,21 +222,20 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<bool>("accepted");
-        const QString p = QString::fromUtf8(keys.privatePem.view());
-        QString oneLine = p;
+        QString oneLine = pem;
         oneLine.remove(u'\n');
-        QString crlf = p;
+        QString crlf = pem;
         crlf.replace(u"\n"_s, u"\r\n"_s);
-        QString spaced = p;
+        QString spaced = pem;
         spaced.replace(u"\n"_s, u" "_s);
-        QTest::newRow("as written") << p << true;
+        QTest::newRow("as written") << pem << true;
         QTest::newRow("line breaks lost") << oneLine << true;
         QTest::newRow("CR LF and blanks around") << (u"  "_s + crlf + u"\r\n "_s) << true;
         QTest::newRow("blanks for line breaks") << spaced << true;
         QTest::newRow("not PEM") << u"my secret key"_s << false;
         QTest::newRow("public key") << QString::fromUtf8(keys.publicPem) << false;
-        QTest::newRow("body cut short") << p.left(p.size() / 2) + u"\n-----END PRIVATE KEY-----\n"_s << false;
-        QTest::newRow("labels differ") << QString(p).replace(u"END PRIVATE KEY"_s, u"END RSA PRIVATE KEY"_s)
+        QTest::newRow("body cut short") << pem.left(pem.size() / 2) + u"\n-----END PRIVATE KEY-----\n"_s << false;
+        QTest::newRow("labels differ") << QString(pem).replace(u"END PRIVATE KEY"_s, u"END RSA PRIVATE KEY"_s)
                                        << false;
     }
     void pastedKey()

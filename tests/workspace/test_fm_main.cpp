@@ -512,7 +512,7 @@ private slots:
     {
         Program prog;
         QCOMPARE(main_window_link, static_cast<MainWindowLink*>(prog.w.get()));
-        QCOMPARE(fm_main, prog.w.get());
+        QCOMPARE(open_windows::fm_main, prog.w.get());
         prog.find<QLineEdit>(u"e_gpass"_s)->setText(u"key"_s);
         QCOMPARE(main_window_link->developerKeyText(), u"key"_s);
         main_window_link->setCounterCaption(u"c_riz"_s, u"3"_s);

@@ -374,11 +374,11 @@ private slots:
         prog.ui->answers = {true, true};
         in<QPushButton>(prog, "b_db_up")->click();
         QCOMPARE(prog.ui->questions.value(0), kUpdateQuestion);
-        QVERIFY(fm_database_tool);
+        QVERIFY(open_windows::fm_database_tool);
         QCOMPARE(s->value(u"select ver from tbl_pub_options"_s).toString(), kProgramVersion);
         QCOMPARE(prog.ui->messages, QStringList{kRunAgain});
         QVERIFY(prog.exited);
-        delete fm_database_tool.data();
+        delete open_windows::fm_database_tool.data();
         QDir(dir).removeRecursively();
     }
 };

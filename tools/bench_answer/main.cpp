@@ -96,7 +96,7 @@ int main(int argc, char** argv)
             continue;
         }
         std::printf("%-34s %9lld %12lld %10.1f %9.1f %10.1f   (%s rows)\n", name, qlonglong(text.toUtf8().size()),
-                    qlonglong(indented.size()), medianMs(format), medianMs(rows), double(bench::peakKib()) / 1024.0,
+                    qlonglong(indented.size()), medianMs(format), medianMs(rows), bench::mib(bench::peakKib()),
                     qPrintable(count));
     }
     db.stop();

@@ -41,6 +41,12 @@ inline long peakKib()
     return statusKib("VmHWM");
 }
 
+// A memory figure in KiB as MiB.
+inline double mib(long kib)
+{
+    return double(kib) / 1024.0;
+}
+
 // Runs scripts/pg-local; an error text, empty on success.
 inline QString pgLocal(const QStringList& args)
 {

@@ -153,8 +153,8 @@ int main(int argc, char** argv)
         std::printf("  waits per invoice       %9.2f ms for the database, %.2f ms for the substitute's answers\n",
                     double(sql_counter::waitNs - dbWait0) / 1e6 / invoices,
                     double(requestWaitNs - postWait0) / 1e6 / invoices);
-        std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the pass)\n", peakKib() / 1024.0,
-                    memoryBefore / 1024.0);
+        std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the pass)\n", bench::mib(peakKib()),
+                    bench::mib(memoryBefore));
         // The figures are stated for 10,000 invoices: a shorter pass is scaled to that size.
         constexpr int kStatedInvoices = 10000;
         const double scale = double(kStatedInvoices) / invoices;

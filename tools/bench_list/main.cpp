@@ -120,13 +120,13 @@ int main(int argc, char** argv)
                     limitS, refreshed);
         std::printf("  resident memory after   %9.1f MB  (limit under %.0f MB; %.1f MB before the refresh, peak "
                     "%.1f MB; MB of 1024 KiB, as /proc counts)\n",
-                    rss / 1024.0, limitMb, rssBefore / 1024.0, hwm / 1024.0);
+                    bench::mib(rss), limitMb, bench::mib(rssBefore), bench::mib(hwm));
         std::printf("  refresh of the shown list %7.3f s  (resident after %.1f MB, limit the first's %.1f MB; peak "
                     "%.1f MB)\n",
-                    again, rssAgain / 1024.0, rss / 1024.0, hwmAgain / 1024.0);
+                    again, bench::mib(rssAgain), bench::mib(rss), bench::mib(hwmAgain));
         std::printf("bench %s_open_s %.3f\n", name.constData(), shown);
-        std::printf("bench %s_rss_mb %.1f\n", name.constData(), rss / 1024.0);
-        std::printf("bench %s_again_rss_mb %.1f\n", name.constData(), rssAgain / 1024.0);
+        std::printf("bench %s_rss_mb %.1f\n", name.constData(), bench::mib(rss));
+        std::printf("bench %s_again_rss_mb %.1f\n", name.constData(), bench::mib(rssAgain));
         exitCode = watch.painted && rows == invoices ? 0 : 1;
     }
     return exitCode;

@@ -142,8 +142,8 @@ int main(int argc, char** argv)
                     double(statements) / invoices, double(focusStatements) / invoices);
         std::printf("  SQL round trips/invoice %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
                     double(trips) / invoices, double(focusTrips) / invoices);
-        std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the sends)\n", peakKib() / 1024.0,
-                    memoryBefore / 1024.0);
+        std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the sends)\n", bench::mib(peakKib()),
+                    bench::mib(memoryBefore));
         if (failed)
             std::printf("  last notice: %s\n", qPrintable(f.db.ui->lastNotice()));
         std::printf("bench send_per_s %.1f\n", perSecond);

@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         std::printf("  written and read        %9.3f s\n", written + read);
         std::printf("  peak resident memory    %9.1f MB  (%.1f MB before writing, peak %.1f MB after writing; MB "
                     "of 1024 KiB)\n",
-                    hwm / 1024.0, rssBefore / 1024.0, hwmWritten / 1024.0);
+                    bench::mib(hwm), bench::mib(rssBefore), bench::mib(hwmWritten));
         if (pyDone)
             std::printf("  openpyxl read and write %9.3f s  (the same workbook, no database; peak resident memory "
                         "%.1f MB)\n",
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         else
             std::printf("  openpyxl read and write    failed (python3-openpyxl is needed)\n");
         std::printf("bench workbook10k_s %.3f\n", written + read);
-        std::printf("bench workbook10k_rss_mb %.1f\n", hwm / 1024.0);
+        std::printf("bench workbook10k_rss_mb %.1f\n", bench::mib(hwm));
         if (pyDone) {
             std::printf("bench workbook10k_openpyxl_s %.3f\n", openpyxl);
             std::printf("bench workbook10k_openpyxl_rss_mb %.1f\n", openpyxlMb);
