@@ -565,9 +565,7 @@ void ExchangeSession::sendInvoice()
         patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
         // The answer as it came stays in the log; the clerk reads what it says, and of which invoice.
         addLines(Log::Memo_error, masked(x.formatted));
-        const QString number = text::trim(h.field(u"inf_shomare"_s).asString());
-        const QString label = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص "_s +
-                              QString::number(invoice) + u')';
+        const QString label = exchange::invoiceLabel(h.field(u"inf_shomare"_s).asString(), invoice);
         patern->traybaloon(masked(exchange::refusalSentence(x.text, x.statusLine, label)), kAttention);
         return;
     }
