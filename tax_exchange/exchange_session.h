@@ -13,6 +13,7 @@
 #include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/payload_crypto.h"
+#include "tax_exchange/core/refusal_text.h"
 #include "tax_exchange/core/result.h"
 #include "tax_exchange/core/secret_bytes.h"
 #include "tax_exchange/held_outcome.h"
@@ -90,6 +91,7 @@ public:
     struct InvoiceCompany {
         bool found = false; // the invoice is there
         bool sand = false;
+        QString label; // the invoice as a sentence names it (exchange::invoiceLabel)
         StoredIdentity production, sandbox;
         QVariant readTimer; // seconds; null when not set
     };
@@ -193,7 +195,8 @@ private:
     // privateKey_ := the key the stored text holds, revealed once per session.
     void keepRevealed(const QString& storedKey);
     // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
-    void configureForInquiry();
+    // Returns the invoice's label; empty when the inquiry is of no known invoice.
+    QString configureForInquiry();
     static qint64 idField(const QString& value, const QString& name);
     // The token cache row of the session's service and fiscal id, current when found.
     bool locateTokenRow() const;
@@ -245,8 +248,9 @@ private:
     void setStatusToSend(const QString& failure);
     static int settleSeconds() { return settleMinutes() * 60; }
     // One signed inquiry (exchange_session_inquiry.cpp).
-    void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
-                       const QString& url, const QString& procedure);
+    void signedInquiry(exchange::InquiryKind kind, const QString& invoice, const QString& memoText,
+                       const QString& signedText, const QString& placeholder, const QString& url,
+                       const QString& procedure);
 
     QString shenase_yekta_;
     QString serviceBase_; // the chosen mode's API base: the token cache keeps each service apart

@@ -541,9 +541,7 @@ std::optional<SendOutcome> ExchangeSession::settle(SendRun& run, const Exchange&
         patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {run.send});
         // The answer as it came stays in the log; the clerk reads what it says, and of which invoice.
         addLines(Log::Memo_error, masked(x.formatted));
-        const QString number = text::trim(record_->text(u"inf_shomare"_s));
-        const QString label = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص "_s +
-                              QString::number(run.invoice) + u')';
+        const QString label = exchange::invoiceLabel(record_->text(u"inf_shomare"_s), run.invoice);
         patern->traybaloon(masked(exchange::refusalSentence(x.text, x.statusLine, label)), kAttention);
         return std::nullopt;
     }

@@ -311,6 +311,7 @@ ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 
     row.setConnection(&patern->con);
     patern->activedataset(&row,
                           u"select coalesce(h.sand_box, false)::text as sand, s.id::text as company, "
+                          u"h.id::text as invoice, h.inf_shomare, "
                           u"s.co_shenase_yekta, s.co_privatekey, s.sandbox_shenase_yekta, s.sandbox_privatekey, "
                           u"s.read_timer::text as timer from tbl_page_header h "
                           u"left join tbl_sherkat s on s.id = h.sherkat_id where "_s +
@@ -321,6 +322,7 @@ ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 
         return c;
     c.found = true;
     c.sand = row.field(u"sand"_s).asString() == u"true"_s;
+    c.label = exchange::invoiceLabel(row.field(u"inf_shomare"_s).asString(), row.field(u"invoice"_s).asString().toLongLong());
     if (row.field(u"company"_s).asString().isEmpty())
         return c; // no such company: no identity
     c.production = {row.field(u"co_shenase_yekta"_s).asString(), row.field(u"co_privatekey"_s).asString()};
@@ -333,12 +335,12 @@ ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 
 
 } // namespace
 
-void ExchangeSession::configureForInquiry()
+QString ExchangeSession::configureForInquiry()
 {
     const qint64 send = idField(ersal_id, u"ersal_id"_s);
     const qint64 invoice = idField(header_id, u"header_id"_s);
     if (send == 0 && invoice <= 0)
-        return;
+        return {};
     InvoiceCompany c =
         send != 0 ? readInvoiceCompany(u"h.id = (select e.header_id from tbl_header_sendes e where e.id = ?)"_s, send)
                   : readInvoiceCompany(u"h.id = ?"_s, invoice);
@@ -348,6 +350,7 @@ void ExchangeSession::configureForInquiry()
         c = readInvoiceCompany(u"h.id = ?"_s, invoice);
     if (send == 0 || c.found)
         configure(c.sand, c);
+    return c.found ? c.label : QString();
 }
 
 void ExchangeSession::configure(bool sand, qint64 invoice)
