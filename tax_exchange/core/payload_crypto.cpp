@@ -4,6 +4,7 @@
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/openssl_p.h"
 
+#include <QtEndian>
 #include <cstring>
 #include <mutex>
 #include <openssl/crypto.h>
@@ -107,11 +108,12 @@ char16_t* putBase64(char16_t* out, const unsigned char* in, qsizetype n)
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     qsizetype i = 0;
     for (; i + 3 <= n; i += 3) {
+        // The four characters of three bytes go as one store.
         const quint32 v = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
-        out[0] = char16_t(kAlphabet[v >> 18]);
-        out[1] = char16_t(kAlphabet[(v >> 12) & 63]);
-        out[2] = char16_t(kAlphabet[(v >> 6) & 63]);
-        out[3] = char16_t(kAlphabet[v & 63]);
+        const quint64 quad = quint64(quint8(kAlphabet[v >> 18])) | quint64(quint8(kAlphabet[(v >> 12) & 63])) << 16 |
+                             quint64(quint8(kAlphabet[(v >> 6) & 63])) << 32 | quint64(quint8(kAlphabet[v & 63])) << 48;
+        const quint64 stored = qToLittleEndian(quad);
+        std::memcpy(out, &stored, sizeof stored);
         out += 4;
     }
     if (i < n) {
