@@ -463,8 +463,13 @@ qsizetype JsonValue::compactLength() const
     }
     case Kind::Object: {
         qsizetype n = 2 + qsizetype(members().size());
-        for (const JsonMember& m : members())
-            n += m.name.size() + 3 + m.value.compactLength();
+        for (const JsonMember& m : members()) {
+            n += m.name.size() + 3;
+            // Scalars here: the members of a document are nearly all numbers and strings.
+            const JsonValue& v = m.value;
+            n += v.kind_ == Kind::Number ? v.text_.size() : v.kind_ == Kind::String ? v.text_.size() + 2
+                                                                                    : v.compactLength();
+        }
         return n;
     }
     }

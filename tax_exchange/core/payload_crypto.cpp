@@ -4,6 +4,7 @@
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/openssl_p.h"
 
+#include <QtEndian>
 #include <cstring>
 #include <mutex>
 #include <openssl/crypto.h>
@@ -42,11 +43,14 @@ Status drawUniform(qsizetype count, quint32 n, Put put)
     return Status::success();
 }
 
-// Fills `out` with characters of the 62-letter alphabet.
-Status randomAlphanumerics(char* out, qsizetype count)
+// Fills `first` and then `second` with characters of the 62-letter alphabet, from one draw of
+// the generator.
+Status randomAlphanumerics(char* first, qsizetype firstCount, char* second, qsizetype secondCount)
 {
-    return drawUniform(count, quint32(sizeof kAlphanumerics - 1),
-                       [out](qsizetype i, qsizetype index) { out[i] = kAlphanumerics[index]; });
+    return drawUniform(firstCount + secondCount, quint32(sizeof kAlphanumerics - 1),
+                       [&](qsizetype i, qsizetype index) {
+                           (i < firstCount ? first[i] : second[i - firstCount]) = kAlphanumerics[index];
+                       });
 }
 
 // out[i] = longer[i] ^ other[i mod other.size()] over the whole of `longer`, which `out` may be.
@@ -107,11 +111,12 @@ char16_t* putBase64(char16_t* out, const unsigned char* in, qsizetype n)
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     qsizetype i = 0;
     for (; i + 3 <= n; i += 3) {
+        // The four characters of three bytes go as one store.
         const quint32 v = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
-        out[0] = char16_t(kAlphabet[v >> 18]);
-        out[1] = char16_t(kAlphabet[(v >> 12) & 63]);
-        out[2] = char16_t(kAlphabet[(v >> 6) & 63]);
-        out[3] = char16_t(kAlphabet[v & 63]);
+        const quint64 quad = quint64(quint8(kAlphabet[v >> 18])) | quint64(quint8(kAlphabet[(v >> 12) & 63])) << 16 |
+                             quint64(quint8(kAlphabet[(v >> 6) & 63])) << 32 | quint64(quint8(kAlphabet[v & 63])) << 48;
+        const quint64 stored = qToLittleEndian(quad);
+        std::memcpy(out, &stored, sizeof stored);
         out += 4;
     }
     if (i < n) {
@@ -279,20 +284,44 @@ Result<QString> aesgcmencrypt(QByteArrayView S, QByteArrayView key_, QByteArrayV
     return Result<QString>::success(out);
 }
 
+namespace {
+
+// The encryption context of the key this thread last encrypted to, set up once: every send
+// wraps its key with the authority's one key, and the set-up costs half as much as the
+// encryption. Null, with `error`, when it cannot be set up.
+EVP_PKEY_CTX* keptOaepContext(ossl::Pkey key, QString& error)
+{
+    struct Kept {
+        ossl::Pkey key; // holds the key, so no other key can take its address while kept
+        ossl::PkeyCtx ctx;
+    };
+    thread_local Kept kept;
+    if (!kept.ctx || kept.key.get() != key.get()) {
+        kept = Kept{};
+        ossl::PkeyCtx ctx = oaepContext(key.get(), true, error);
+        if (!ctx)
+            return nullptr;
+        kept = Kept{std::move(key), std::move(ctx)};
+    }
+    return kept.ctx.get();
+}
+
+} // namespace
+
 Result<QString> rsa_encrypt_oaep(QByteArrayView S, QByteArrayView publicKeyPem)
 {
     QString error;
-    const ossl::Pkey key = ossl::loadRsaPublicKey(publicKeyPem, error);
+    ossl::Pkey key = ossl::loadRsaPublicKey(publicKeyPem, error);
     if (!key)
         return Result<QString>::failure(error);
-    const ossl::PkeyCtx ctx = oaepContext(key.get(), true, error);
+    EVP_PKEY_CTX* ctx = keptOaepContext(std::move(key), error);
     if (!ctx)
         return Result<QString>::failure(error);
     size_t length = 0;
-    if (EVP_PKEY_encrypt(ctx.get(), nullptr, &length, ossl::bytes(S), size_t(S.size())) != 1)
+    if (EVP_PKEY_encrypt(ctx, nullptr, &length, ossl::bytes(S), size_t(S.size())) != 1)
         return Result<QString>::failure(ossl::errorText(u"RSA-OAEP encryption failed"_s));
     QByteArray out(qsizetype(length), '\0');
-    if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, ossl::bytes(S),
+    if (EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &length, ossl::bytes(S),
                          size_t(S.size())) != 1)
         return Result<QString>::failure(ossl::errorText(u"RSA-OAEP encryption failed"_s));
     out.truncate(qsizetype(length));
@@ -400,10 +429,8 @@ Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document)
 {
     SecretBytes secretkey(kKeyLength);
     QByteArray iv(kNonceLength, '\0');
-    for (const Status& drawn :
-         {randomAlphanumerics(secretkey.data(), kKeyLength), randomAlphanumerics(iv.data(), kNonceLength)})
-        if (!drawn)
-            return Result<EncryptedPayload>::failure(drawn.error());
+    if (const Status drawn = randomAlphanumerics(secretkey.data(), kKeyLength, iv.data(), kNonceLength); !drawn)
+        return Result<EncryptedPayload>::failure(drawn.error());
     return sealed(document, std::move(secretkey), std::move(iv));
 }
 
