@@ -144,7 +144,7 @@ int main(int argc, char** argv)
         const double pausedSeconds = double(pausedTenths) / 10.0;
         const double work = withPauses ? seconds - pausedSeconds : seconds;
         std::printf("  work of the pass        %9.1f s  (%.2f ms per invoice; for 10,000 invoices the limit is at most "
-                    "120 s, aim 90 s)\n",
+                    "90 s)\n",
                     work, 1000.0 * work / invoices);
         std::printf("  fixed pauses            %9.1f s  (%d of them: 2 s after the sends, 0.2 s per inquired "
                     "invoice; %s)\n",
