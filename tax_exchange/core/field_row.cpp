@@ -95,6 +95,14 @@ const QString* FieldRow::find(QStringView lowerField, qsizetype& hint) const
     return &it->text;
 }
 
+void FieldRow::prefetch() const noexcept
+{
+#if defined(__GNUC__)
+    for (const Field& f : fields_)
+        __builtin_prefetch(f.text.constData());
+#endif
+}
+
 QString generalFloatText(double v)
 {
     if (std::isnan(v))

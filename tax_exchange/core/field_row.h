@@ -27,6 +27,9 @@ public:
     // find() of a lower-case name, trying first the position `hint` where the row before
     // (of the same dataset, so of the same fields) had it; `hint` is set to where it was.
     const QString* find(QStringView lowerField, qsizetype& hint) const;
+    // Asks the processor to fetch the row's fields and texts ahead of their reading: a large
+    // invoice's lines are read one after another, each cold in the cache.
+    void prefetch() const noexcept;
 
 private:
     struct Field {

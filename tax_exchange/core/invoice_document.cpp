@@ -342,6 +342,8 @@ Result<InvoiceDocument> invoiceDocument(const InvoiceRows& invoice)
     body.reserve(size_t(invoice.lines.size()));
     hints.clear();
     for (qsizetype i = 0; i < invoice.lines.size(); ++i) {
+        if (i + 1 < invoice.lines.size())
+            invoice.lines[i + 1].prefetch();
         Result<JsonValue> line = filledObject(kLine, invoice.lines[i], rules, {u"invoice line", i + 1}, hints);
         if (!line)
             return Result<InvoiceDocument>::failure(line.error());
