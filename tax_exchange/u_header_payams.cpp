@@ -13,16 +13,17 @@
 #include "foundation/upatern.h"
 #include "foundation/window_fit.h"
 #include "tax_exchange/exchange_session.h"
+#include "tax_exchange/exchange_texts.h"
 #include "ui_u_header_payams.h"
 
 #include <QCloseEvent>
 
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
+using exchange_texts::kServerError;
 using service_texts::kDone;
 
 namespace {
-const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش کنید"_s;
 const QString kInWorkFolder = u"آیا این شناسه مالیاتی درکاپوشه  موجود است ؟"_s;
 const QString kClearSerial = u"آیا سریال مالیاتی پاگ شود ؟"_s;
 const QString kDeleteSends = u"آیا ارسال ها حذف شوند ؟"_s;
