@@ -419,7 +419,7 @@ void Dataset::open()
         rows.reset(persistentCount_);
     } else {
         // Lookup fields read their source datasets, which open with this one. They open first:
-        // a query run while this one's rows are still arriving would discard them.
+        // a query run while this one's rows are still arriving would read them all ahead.
         for (int i = 0; i < persistentCount_; ++i) {
             const FieldDef& d = fields_[i];
             if (d.kind == FieldKind::Lookup && d.lookupDataset && d.lookupDataset != this)

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <charconv>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include <libpq-fe.h>
@@ -84,6 +87,19 @@ QMetaType::Type typeIdOfOid(Oid oid)
     default:
         return QMetaType::QString;
     }
+}
+
+// The result whose rows are still arriving on each link (at most one a link: the link serves
+// nothing else meanwhile). Links of other threads are in it too.
+struct Streams {
+    QMutex lock;
+    QHash<pg_conn*, PgResult*> on;
+};
+
+Streams& streams()
+{
+    static Streams s;
+    return s;
 }
 
 QMetaType typeOfOid(Oid oid)
@@ -220,10 +236,75 @@ void PgResult::clearResult()
     if (res_)
         PQclear(res_);
     res_ = nullptr;
+    kept_ = false;
+    keptFailure_.reset();
     if (streaming_) {
-        streaming_ = false;
+        setStreaming(false);
         drain(true);
     }
+}
+
+void PgResult::setStreaming(bool streaming)
+{
+    streaming_ = streaming;
+    Streams& all = streams();
+    const QMutexLocker locker(&all.lock);
+    if (streaming)
+        all.on.insert(conn_, this);
+    else if (all.on.value(conn_) == this)
+        all.on.remove(conn_);
+}
+
+void freeLink(pg_conn* conn)
+{
+    PgResult* streamed = nullptr;
+    {
+        Streams& all = streams();
+        const QMutexLocker locker(&all.lock);
+        streamed = all.on.value(conn);
+    }
+    if (streamed)
+        streamed->readAhead();
+}
+
+void PgResult::readAhead()
+{
+    if (!streaming_)
+        return;
+    const WaitClock clock;
+    // The row held and those still to come, in one result of the same columns.
+    PGresult* kept = PQcopyResult(res_, PG_COPYRES_ATTRS);
+    if (!kept)
+        throw std::bad_alloc();
+    int rows = 0;
+    PGresult* next = res_;
+    res_ = nullptr;
+    while (next && PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
+        for (int f = 0; f < PQnfields(next); ++f) {
+            const bool null = PQgetisnull(next, 0, f);
+            if (PQsetvalue(kept, rows, f, null ? nullptr : PQgetvalue(next, 0, f), null ? -1 : PQgetlength(next, 0, f)) !=
+                1) {
+                PQclear(next);
+                PQclear(kept);
+                throw std::bad_alloc();
+            }
+        }
+        ++rows;
+        PQclear(next);
+        next = PQgetResult(conn_);
+    }
+    // The statement's end, as fetchNext reads it.
+    res_ = next;
+    setStreaming(false);
+    drain(false);
+    if (!res_ || PQresultStatus(res_) != PGRES_TUPLES_OK)
+        keptFailure_ = failure();
+    if (res_)
+        PQclear(res_);
+    res_ = kept;
+    kept_ = true;
+    keptRows_ = rows;
+    keptAt_ = at() >= 0 ? 0 : -1;
 }
 
 void PgResult::drain(bool cancel)
@@ -263,12 +344,17 @@ void PgResult::drain(bool cancel)
     }
 }
 
-void PgResult::fail()
+QSqlError PgResult::failure() const
 {
     const QString report = QString::fromUtf8(res_ ? PQresultErrorMessage(res_) : PQerrorMessage(conn_));
     const char* state = res_ ? PQresultErrorField(res_, PG_DIAG_SQLSTATE) : nullptr;
-    setLastError(QSqlError(u"Unable to run the statement"_s, report, QSqlError::StatementError,
-                           state ? QString::fromLatin1(state) : QString()));
+    return QSqlError(u"Unable to run the statement"_s, report, QSqlError::StatementError,
+                     state ? QString::fromLatin1(state) : QString());
+}
+
+void PgResult::fail()
+{
+    setLastError(failure());
     clearResult();
 }
 
@@ -331,6 +417,7 @@ bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByR
         setLastError(QSqlError(u"No connection"_s, QString(), QSqlError::ConnectionError));
         return false;
     }
+    freeLink(conn_);
     inBlock_ = PQtransactionStatus(conn_) != PQTRANS_IDLE;
     if (values.isEmpty()) {
         const WaitClock clock;
@@ -404,7 +491,7 @@ void PgResult::readFirst()
     // Without single-row mode the rows come whole, as from run().
     rowByRow_ = PQsetSingleRowMode(conn_) == 1;
     res_ = PQgetResult(conn_);
-    streaming_ = res_ && PQresultStatus(res_) == PGRES_SINGLE_TUPLE;
+    setStreaming(res_ && PQresultStatus(res_) == PGRES_SINGLE_TUPLE);
     if (!streaming_)
         drain(false); // the statement has ended: no rows, or a failure
 }
@@ -439,6 +526,8 @@ PipelineSent sendPipeline(pg_conn* conn, const std::vector<Statement>& statement
 {
     PipelineSent sent;
     sent.count = statements.size();
+    if (conn)
+        freeLink(conn);
     if (!conn || PQenterPipelineMode(conn) != 1)
         return sent;
     const WaitClock clock;
@@ -536,7 +625,11 @@ bool PgResult::reset(const QString& sql)
 
 int PgResult::heldRow() const
 {
-    return rowByRow_ ? (at() >= 0 ? 0 : -1) : at();
+    if (!rowByRow_)
+        return at();
+    if (kept_)
+        return keptAt_;
+    return at() >= 0 ? 0 : -1;
 }
 
 QVariant PgResult::data(int field)
@@ -643,6 +736,8 @@ bool PgResult::fetchNext()
         return fetch(at() + 1);
     if (at() == QSql::BeforeFirstRow)
         return fetchFirst();
+    if (kept_)
+        return nextKept();
     if (!streaming_)
         return false;
     PQclear(res_);
@@ -651,7 +746,7 @@ bool PgResult::fetchNext()
         setAt(at() + 1);
         return true;
     }
-    streaming_ = false;
+    setStreaming(false);
     drain(false);
     if (!res_ || PQresultStatus(res_) != PGRES_TUPLES_OK)
         fail(); // the rows read so far were not the whole result
@@ -662,10 +757,36 @@ bool PgResult::fetchFirst()
 {
     if (!rowByRow_)
         return fetch(0);
-    if (at() != QSql::BeforeFirstRow || !streaming_)
+    if (at() != QSql::BeforeFirstRow)
+        return false;
+    if (kept_)
+        return nextKept();
+    if (!streaming_)
         return false;
     setAt(0);
     return true;
+}
+
+bool PgResult::nextKept()
+{
+    if (keptAt_ + 1 < keptRows_) {
+        ++keptAt_;
+        setAt(at() == QSql::BeforeFirstRow ? 0 : at() + 1);
+        return true;
+    }
+    if (keptAt_ < keptRows_) {
+        // Past the last: the rows' memory goes, their columns stay for record().
+        keptAt_ = keptRows_;
+        PGresult* columns = PQcopyResult(res_, PG_COPYRES_ATTRS);
+        PQclear(res_);
+        res_ = columns;
+        if (keptFailure_) {
+            const QSqlError failed = *keptFailure_;
+            setLastError(failed);
+            clearResult();
+        }
+    }
+    return false;
 }
 
 bool PgResult::fetchLast()

@@ -8,8 +8,10 @@
 #include "foundation/dataset_sql.h"
 #include "foundation/prepared_statements.h"
 
+#include <QSqlError>
 #include <QVariantList>
 
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -29,9 +31,13 @@ public:
     // The same, with the rows handed over one at a time as they arrive (libpq's single-row
     // mode), so a large result is never held whole: the query is forward only and its size
     // unknown. A failure that arrives after the first rows ends the rows with lastError() set.
-    // The link serves no other statement until the last row has been read or this result is
-    // gone (which cancels what is left; inside a transaction block, reads it to the end).
+    // Another statement run on the link before the last row has been read first reads the rest
+    // of them ahead (readAhead), so they still come, in order, after it; a result gone before
+    // its last row cancels what is left (inside a transaction block, reads it to the end).
     bool stream(const QString& sql, const QVariantList& values);
+    // Reads every row of a streamed result still to come into memory, and its end (a failure
+    // among them ends the rows where it arrived, as it would have), so that the link is free.
+    void readAhead();
     // A field of the current row as a reader that stores cells without making a variant of
     // each takes it: NULL; a text as its UTF-8 bytes; a whole number of at most 32 bits or a
     // Boolean as its value, with the variant type data() gives it; else Other, read by data().
@@ -79,6 +85,11 @@ private:
     // its first answer; false when nothing could be sent.
     bool sendStreamed(const QByteArray& text, const QVariantList& values, const PreparedUse& use);
     void readFirst();
+    void setStreaming(bool streaming);
+    // The next of the rows read ahead; past the last, their end.
+    bool nextKept();
+    // A failed result (or, without one, the link's last error) as a QSqlError.
+    QSqlError failure() const;
 
     pg_conn* conn_;
     pg_result* res_ = nullptr;
@@ -86,6 +97,10 @@ private:
     bool streaming_ = false; // rows still arriving, res_ holds the current one
     bool inBlock_ = false;   // the statement runs inside a transaction block
     bool pipelined_ = false; // the link is in pipeline mode until the rows end
+    // The rows read ahead: res_ holds them all, keptAt_ is the current one's.
+    bool kept_ = false;
+    int keptRows_ = 0, keptAt_ = -1;
+    std::optional<QSqlError> keptFailure_; // how the rows read ahead ended, when they failed
 };
 
 // Sends the statements ("?" marks the values) together and reads their results, in one round
@@ -94,6 +109,10 @@ private:
 // PGRES_PIPELINE_ABORTED). Up to the end, the statements outside a transaction block are one
 // implicit transaction. The caller clears every result.
 std::vector<pg_result*> runPipeline(pg_conn* conn, const std::vector<Statement>& statements);
+
+// Makes the link ready for another statement: the rows of a result still streaming on it are
+// read ahead (PgResult::readAhead). Every statement this program sends goes through it.
+void freeLink(pg_conn* conn);
 
 // runPipeline in two halves: sendPipeline queues the statements and their sync and returns at
 // once, so that the caller's work overlaps the server's; readPipeline reads their results. In

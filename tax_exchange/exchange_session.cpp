@@ -1,7 +1,7 @@
 // The exchange session: its state, its network client and the texts of what it sent and was
-// answered. Its steps live beside the window's: configuration in u_sys.cpp, the token cache in
-// u_sys_token.cpp, the send in u_sys_send.cpp, the inquiries in u_sys_inquiry.cpp and the
-// request helper in u_sys_request.cpp.
+// answered. Configuration lives in u_sys.cpp beside the window; the token cache in
+// exchange_session_token.cpp, the send in exchange_session_send.cpp, the inquiries in
+// exchange_session_inquiry.cpp and the request helper in exchange_session_request.cpp.
 #include "tax_exchange/exchange_session.h"
 
 #include "foundation/dataset.h"
@@ -32,14 +32,7 @@ ExchangeSession::ExchangeSession(QObject* parent) : QObject(parent)
     fillTemplates();
 }
 
-ExchangeSession::~ExchangeSession()
-{
-    try {
-        storeHeldOutcome();
-    } catch (...) {
-        // The send stays marked unknown: the next send of its invoice inquires it.
-    }
-}
+ExchangeSession::~ExchangeSession() = default;
 
 void ExchangeSession::fillTemplates()
 {

@@ -13,10 +13,14 @@
 #include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/payload_crypto.h"
+#include "tax_exchange/core/refusal_text.h"
 #include "tax_exchange/core/result.h"
 #include "tax_exchange/core/secret_bytes.h"
+#include "tax_exchange/held_outcome.h"
+#include "tax_exchange/invoice_record.h"
 
 #include <QObject>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -87,6 +91,7 @@ public:
     struct InvoiceCompany {
         bool found = false; // the invoice is there
         bool sand = false;
+        QString label; // the invoice as a sentence names it (exchange::invoiceLabel)
         StoredIdentity production, sandbox;
         QVariant readTimer; // seconds; null when not set
     };
@@ -103,35 +108,34 @@ public:
     void b_est_tokenClick();
 
     // --- invoice send ---
-    // Sends the invoice named by header_id (the current invoice of tbl_page_header when it is
-    // empty) to the enqueue endpoint, with its own company's fiscal id and key and its own
+    // Sends the invoice, read by its id, to the enqueue endpoint, with its own company's fiscal id and key and its own
     // mode. The send is idempotent: the invoice is claimed and its send record written with
     // the unique id before the packet goes out, an earlier send of unknown outcome is first
     // inquired by its unique id, and a send whose outcome stays unknown leaves its record so
     // marked and tells the user that the invoice may already be at the authority. On
     // acceptance the record and the invoice get status 5 and the reference number; an error
     // answer is shown, removes the claim and leaves the invoice's status as it was.
-    void senderClick();
-    // The document step: numbers the invoice, re-reads it and puts its document into Memo_data.
-    void b_json_generClick();
+    // Outside a batch (no `held`) the accepted outcome is stored at once; in a batch the
+    // outcome `held` holds is stored with this send's claim, and the accepted one is left for
+    // the batch to hold (its claim ends when it is stored). The session never reads or moves
+    // the main list: the caller refreshes its row from `row` (the header as the claim left it,
+    // positioned before its row).
+    struct Sent {
+        std::optional<SendOutcome> accepted;
+        QSqlQuery row;
+    };
+    Sent send(qint64 invoice, HeldOutcome* held = nullptr);
+    // The document step: numbers the invoice, reads it and puts its document into Memo_data.
+    void document(qint64 invoice);
     // The json button alone: the document step, its failure shown.
-    void showDocument();
+    void showDocument(qint64 invoice);
     // How long after a send the authority's "not found" for it, or for its enqueue, still
     // proves nothing (its inquiry can lag its queue), in minutes: the installation setting
     // settle_minutes of [authority], 30 when absent. setSettleMinutes sets it for the run.
     static int settleMinutes();
     static void setSettleMinutes(int minutes);
-    // Whether the last senderClick was accepted by the authority.
+    // Whether the last send was accepted by the authority.
     bool lastSendAccepted() const { return lastSendAccepted_; }
-    // For a batch of sends: with it on, an accepted send's outcome is held and stored with the
-    // next send's claim, in its transaction, so each invoice costs one disk flush, not two; it
-    // is still on disk before the next packet leaves. A send that ends before its claim is
-    // stored stores the held outcome on its own, and so does storeHeldOutcome, which the batch
-    // calls after its last send (the session's end too, quietly). Lost with the database, the
-    // held send stays marked unknown and the next send of its invoice inquires it first.
-    void setHoldOutcomes(bool on) { holdOutcomes_ = on; }
-    // Throws, with the text of a send whose outcome is not known, when it cannot be stored.
-    void storeHeldOutcome();
 
     // Send state of the current send, overwritten by the next one.
     QString Memo_data; // the invoice document of the last document step
@@ -191,7 +195,8 @@ private:
     // privateKey_ := the key the stored text holds, revealed once per session.
     void keepRevealed(const QString& storedKey);
     // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
-    void configureForInquiry();
+    // Returns the invoice's label; empty when the inquiry is of no known invoice.
+    QString configureForInquiry();
     static qint64 idField(const QString& value, const QString& name);
     // The token cache row of the session's service and fiscal id, current when found.
     bool locateTokenRow() const;
@@ -210,30 +215,42 @@ private:
     void fillTemplates();
     void showResult();
 
-    // Steps of the send (u_sys_send.cpp).
+    // Steps of the send (exchange_session_send.cpp).
     std::optional<exchange::InvoiceDocument> invoiceDocument(QString* failure);
     void normal();
     void encrypt_xor_aes();
     QString rsa_encrypt_chilkat(const exchange::SecretBytes& secretkey, const QString& pubKey);
-    qint64 focusTargetInvoice();
     void settleEarlierSends(const QStringList& sends);
     // The document step's second half: the document of the numbered row as it stands.
     void takeDocument();
     // The token of the session's fiscal id is in the cache.
     bool tokenHeld() const;
-    struct Outcome {
-        qint64 invoice = 0, send = 0;
-        QString u_id, referenceNumber;
-    };
-    static dataset_sql::Statement acceptedStatement(const Outcome& o);
-    void storeAccepted(const Outcome& o);
-    void sendInvoice();
+    // The send in its steps, each ending the send by throwing when it fails.
+    struct SendRun;
+    class RunInFlight;
+    // The claim check with the numbering, the token and earlier sends settled: the invoice's
+    // company configured, its numbered row current.
+    void claim(SendRun& run);
+    // The numbering and the numbered row (after the claim check, when given), in a new transaction.
+    std::vector<QSqlQuery> number(SendRun& run, const std::optional<dataset_sql::Statement>& claimCheck);
+    // The document, its normalisation and the ids; the claim goes out with them.
+    void build(SendRun& run);
+    void sendClaim(SendRun& run);
+    void takeBackClaim(SendRun& run);
+    // The payload and the signed packet, trimmed.
+    QString signAndEncrypt();
+    void commitClaim(SendRun& run);
+    // The packet posted once the claim is on disk; an answer other than the authority's own
+    // refusal or acceptance throws as of unknown outcome.
+    Exchange post(SendRun& run, const QString& packet);
+    // The refusal or the acceptance stored; the acceptance returned.
+    std::optional<SendOutcome> settle(SendRun& run, const Exchange& x);
     void setStatusToSend(const QString& failure);
-    qint64 invoiceId() const;
     static int settleSeconds() { return settleMinutes() * 60; }
-    // One signed inquiry (u_sys_inquiry.cpp).
-    void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
-                       const QString& url, const QString& procedure);
+    // One signed inquiry (exchange_session_inquiry.cpp).
+    void signedInquiry(exchange::InquiryKind kind, const QString& invoice, const QString& memoText,
+                       const QString& signedText, const QString& placeholder, const QString& url,
+                       const QString& procedure);
 
     QString shenase_yekta_;
     QString serviceBase_; // the chosen mode's API base: the token cache keeps each service apart
@@ -246,15 +263,14 @@ private:
     // The document of the send, built once: Memo_data shows its text, and the signing text and
     // the payload are taken from its tree.
     std::optional<exchange::InvoiceDocument> document_;
+    std::optional<InvoiceRecord> record_; // the invoice of the send or the document step
     std::optional<exchange::EncryptedPayload> payload_;
     QString sentUid_;                                       // the unique id the normalisation made for this send
     std::optional<std::pair<QString, QString>> pendingIds_; // its unique id and tax id, to store
     bool lastSendAccepted_ = false;
-    bool holdOutcomes_ = false;
-    std::optional<Outcome> held_; // accepted, stored with the next claim
-    // While a send runs: sends its claim once the normalisation has made the ids, and takes
-    // the claim back when the send ends before its packet leaves.
-    std::function<void()> onIds_, takeBackClaim_;
+    // The send that runs: the normalisation sends its claim once it has made the ids, and a
+    // failure takes the claim back before its packet leaves.
+    SendRun* run_ = nullptr;
 
     exchange::SecretBytes privateKey_;
     struct RevealedKey {

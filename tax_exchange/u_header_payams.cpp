@@ -1,6 +1,5 @@
 #include "tax_exchange/u_header_payams.h"
 
-#include "foundation/core/errors.h"
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/data_grid.h"
@@ -12,15 +11,13 @@
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "foundation/window_fit.h"
-#include "tax_exchange/exchange_session.h"
-#include "tax_exchange/exchange_texts.h"
+#include "tax_exchange/send_records.h"
 #include "ui_u_header_payams.h"
 
 #include <QCloseEvent>
 
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
-using exchange_texts::kServerError;
 using service_texts::kDone;
 
 namespace {
@@ -50,11 +47,10 @@ Tfm_header_payams::Tfm_header_payams(QWidget* parent)
     tbl_ersal_payams->setReadOnly(true);
 
     Dataset* sends = dm->tbl_header_sendes;
-    // Send records are written by the database only.
-    sends->setReadOnly(true);
+    records_ = new SendRecords(sends, this);
     Dataset* h = dm->tbl_page_header;
     if (h->active() && h->recNo() >= 0)
-        invoiceId_ = idOf(h, u"id"_s);
+        records_->setInvoice(idOf(h, u"id"_s));
     ui->grid_sendes->setDesignedColumns({u"u_id"_s, u"ref_id"_s, u"tarikh"_s, u"saat"_s, u"status"_s});
     ui->grid_sendes->setDataset(sends);
     ui->grid_sendes->setFindPanelVisible(true);
@@ -124,36 +120,28 @@ void Tfm_header_payams::cxGridDBTableView1CanSelectRecord()
                           {idOf(sends, u"id"_s)});
 }
 
-void Tfm_header_payams::showSendsOf(qint64 invoice)
+qint64 Tfm_header_payams::invoiceId() const
 {
-    invoiceId_ = invoice;
-    patern->activedataset(dm->tbl_header_sendes, u"select * from tbl_header_sendes where  header_id=?"_s, false,
-                          {invoice});
-    showInvoice();
+    return records_->invoiceId();
 }
 
-void Tfm_header_payams::ensureOwnSends()
+void Tfm_header_payams::showSendsOf(qint64 invoice)
 {
-    Dataset* sends = dm->tbl_header_sendes;
-    bool own = sends->active();
-    const int f = own ? sends->fieldIndex(u"header_id"_s) : -1;
-    for (int r = 0; own && r < sends->recordCount(); ++r)
-        own = sends->valueAt(r, f).toLongLong() == invoiceId_;
-    if (!own)
-        patern->activedataset(sends, u"select * from tbl_header_sendes where  header_id=?"_s, false, {invoiceId_});
+    records_->load(invoice);
+    showInvoice();
 }
 
 QString Tfm_header_payams::invoiceText(const QString& column) const
 {
     // The column name is one of the window's own.
     return patern->datasetretunstr(u"select "_s + column + u"::text as str from tbl_page_header where id=?"_s,
-                                   {invoiceId_});
+                                   {invoiceId()});
 }
 
 void Tfm_header_payams::refreshInvoiceRow()
 {
     Dataset* h = dm->tbl_page_header;
-    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId_)
+    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId())
         dm->refresh_rec(*h);
     showInvoice();
 }
@@ -161,7 +149,7 @@ void Tfm_header_payams::refreshInvoiceRow()
 void Tfm_header_payams::showInvoice()
 {
     Dataset* h = dm->tbl_page_header;
-    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId_) {
+    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId()) {
         ui->e_tax_id->setText(h->field(u"tax_id"_s).asString());
         ui->e_zaman_log->setText(h->field(u"zaman_log"_s).asString());
         ui->e_tar_log->setText(h->field(u"tar_log"_s).asString());
@@ -170,82 +158,52 @@ void Tfm_header_payams::showInvoice()
 
 void Tfm_header_payams::saveTaxId()
 {
-    if (invoiceId_ <= 0 || ui->e_tax_id->text() == invoiceText(u"tax_id"_s))
+    if (invoiceId() <= 0 || ui->e_tax_id->text() == invoiceText(u"tax_id"_s))
         return;
     Dataset* h = dm->tbl_page_header;
-    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId_) {
+    if (h->active() && h->recNo() >= 0 && idOf(h, u"id"_s) == invoiceId()) {
         h->edit();
         h->field(u"tax_id"_s).setAsString(ui->e_tax_id->text());
         patern->datasetpost(*h);
         return;
     }
     // The list has moved on: the window's own invoice, under the same edit guard.
-    dm->f_edit_del(invoiceId_);
+    dm->f_edit_del(invoiceId());
     patern->execsql(u"update tbl_page_header set tax_id=? where id=?"_s,
                     {text::isBlank(ui->e_tax_id->text()) ? QVariant(QMetaType(QMetaType::QString))
                                                          : QVariant(ui->e_tax_id->text()),
-                     invoiceId_});
-}
-
-void Tfm_header_payams::inquireEach(By by)
-{
-    ensureOwnSends();
-    Dataset* sends = dm->tbl_header_sendes;
-    if (sends->isEmpty())
-        return;
-    if (!session_) {
-        // This window shows no exchange logs.
-        session_ = std::make_unique<ExchangeSession>();
-        session_->setLogsKept(false);
-    }
-    ExchangeSession& sys = *session_;
-    sends->first();
-    const int n = sends->recordCount();
-    for (int i = 0; i < n; ++i) {
-        const QString value = sends->field(by == By::ReferenceNumber ? u"ref_id"_s : u"u_id"_s).asString();
-        if (by == By::UniqueId || !value.isEmpty()) {
-            try {
-                // The inquiry reads the mode and company of the record's invoice itself, when
-                // it is made; a mode read here before it would only be read again.
-                sys.header_id = QString::number(invoiceId_);
-                sys.e_val = value;
-                sys.ersal_id = sends->field(u"id"_s).asString();
-                if (by == By::ReferenceNumber)
-                    sys.est_refClick();
-                else
-                    sys.est_uidClick();
-            } catch (...) {
-                patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
-            }
-        }
-        sends->next();
-    }
+                     invoiceId()});
 }
 
 void Tfm_header_payams::b_est_refnClick()
 {
-    inquireEach(By::ReferenceNumber);
+    records_->inquireEach(SendRecords::By::ReferenceNumber);
 }
 
 void Tfm_header_payams::b_est_uidClick()
 {
-    inquireEach(By::UniqueId);
+    records_->inquireEach(SendRecords::By::UniqueId);
 }
 
 void Tfm_header_payams::reopenSendsAndMessages()
 {
+    records_->reload();
+    reopenMessages();
+}
+
+void Tfm_header_payams::reopenMessages()
+{
     Dataset* sends = dm->tbl_header_sendes;
-    patern->activedataset(sends, u"select * from tbl_header_sendes where  header_id=?"_s, false, {invoiceId_});
     // The messages of the send record at hand, never the whole table (a hidden window's first
-    // statement would read every message at each step of a batch).
+    // statement would read every message).
     patern->activedataset(tbl_ersal_payams, u"select * from tbl_ersal_payams where ersal_id=?"_s, false,
                           {sends->recNo() >= 0 ? idOf(sends, u"id"_s) : 0});
 }
 
 void Tfm_header_payams::b_set_statusClick()
 {
-    patern->execsql(sql_call::proc(u"sp_set_status"_s, 1), {invoiceId_});
-    reopenSendsAndMessages();
+    records_->decideStatus();
+    reopenMessages();
 }
 
 void Tfm_header_payams::dxBarButton1Click()
@@ -256,22 +214,22 @@ void Tfm_header_payams::dxBarButton1Click()
                        dm->tbl_page_header->fieldDef(dm->tbl_page_header->fieldIndex(u"tax_id"_s)).displayName() +
                        kFieldEmptyAfter);
     patern->checkermsg(kInWorkFolder + kCR + taxId);
-    patern->execsql(sql_call::proc(u"sp_set_web_karposhe"_s, 1), {invoiceId_});
+    patern->execsql(sql_call::proc(u"sp_set_web_karposhe"_s, 1), {invoiceId()});
     b_set_statusClick();
     refreshInvoiceRow();
 }
 
 void Tfm_header_payams::b_del_eraslsClick()
 {
-    ensureOwnSends();
+    records_->ensureLoaded();
     Dataset* sends = dm->tbl_header_sendes;
     patern->checkfield_val(sends->field(u"id"_s));
-    dm->f_edit_del(invoiceId_);
+    dm->f_edit_del(invoiceId());
     int dell_inno = 0;
     if (dm->dev_key() && patern->chmsg(kClearSerial))
         dell_inno = 1;
     patern->checkermsg(kDeleteSends + kCR + kDeleteWarning);
-    patern->execsql(sql_call::proc(u"sp_del_sendes"_s, 2), {invoiceId_, dell_inno});
+    patern->execsql(sql_call::proc(u"sp_del_sendes"_s, 2), {invoiceId(), dell_inno});
     patern->traybaloon(kDone, kAttention);
     reopenSendsAndMessages();
     refreshInvoiceRow();

@@ -81,8 +81,8 @@ void Tfm_sys::setUp()
 
     ExchangeSession* s = session_.get();
     onIdleSignal(ui->b_est_token, &QPushButton::clicked, s, &ExchangeSession::b_est_tokenClick);
-    onIdleSignal(ui->sender, &QPushButton::clicked, s, &ExchangeSession::senderClick);
-    onSignal(ui->b_json_gener, &QPushButton::clicked, s, &ExchangeSession::showDocument);
+    onIdleSignal(ui->sender, &QPushButton::clicked, this, &Tfm_sys::senderClick);
+    onSignal(ui->b_json_gener, &QPushButton::clicked, this, &Tfm_sys::showDocument);
     onIdleSignal(ui->est_ref, &QPushButton::clicked, s, &ExchangeSession::est_refClick);
     onIdleSignal(ui->est_uid, &QPushButton::clicked, s, &ExchangeSession::est_uidClick);
     onIdleSignal(ui->est_shenasemeli, &QPushButton::clicked, s, &ExchangeSession::est_shenasemeliClick);
@@ -92,6 +92,61 @@ Tfm_sys::~Tfm_sys()
 {
     if (fm_sys == this)
         fm_sys = nullptr;
+}
+
+qint64 Tfm_sys::commandInvoice() const
+{
+    if (!session_->header_id.isEmpty())
+        return session_->header_id.toLongLong();
+    Dataset& h = *dm->tbl_page_header;
+    return h.active() && h.recNo() >= 0 ? h.field(u"id"_s).asString().toLongLong() : 0;
+}
+
+void Tfm_sys::showInList(qint64 invoice, QSqlQuery* row)
+{
+    Dataset& h = *dm->tbl_page_header;
+    if (!h.active() || h.recNo() < 0 || h.field(u"id"_s).asString().toLongLong() != invoice)
+        return;
+    if (row)
+        h.refreshRecordFrom(*row);
+    else
+        dm->refresh_rec(h);
+}
+
+void Tfm_sys::senderClick()
+{
+    const qint64 invoice = commandInvoice();
+    ExchangeSession::Sent sent;
+    try {
+        sent = session_->send(invoice);
+    } catch (...) {
+        try {
+            showInList(invoice, nullptr); // the list shows what the database kept
+        } catch (...) {
+            // The failure that ended the send is the one to report.
+        }
+        throw;
+    }
+    showInList(invoice, &sent.row);
+}
+
+void Tfm_sys::b_json_generClick()
+{
+    const qint64 invoice = commandInvoice();
+    session_->document(invoice);
+    showInList(invoice, nullptr);
+}
+
+void Tfm_sys::showDocument()
+{
+    const qint64 invoice = commandInvoice();
+    try {
+        session_->showDocument(invoice);
+    } catch (...) {
+        showInList(invoice, nullptr);
+        throw;
+    }
+    showInList(invoice, nullptr);
 }
 
 void Tfm_sys::FormClose()
@@ -256,6 +311,7 @@ ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 
     row.setConnection(&patern->con);
     patern->activedataset(&row,
                           u"select coalesce(h.sand_box, false)::text as sand, s.id::text as company, "
+                          u"h.id::text as invoice, h.inf_shomare, "
                           u"s.co_shenase_yekta, s.co_privatekey, s.sandbox_shenase_yekta, s.sandbox_privatekey, "
                           u"s.read_timer::text as timer from tbl_page_header h "
                           u"left join tbl_sherkat s on s.id = h.sherkat_id where "_s +
@@ -266,6 +322,7 @@ ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 
         return c;
     c.found = true;
     c.sand = row.field(u"sand"_s).asString() == u"true"_s;
+    c.label = exchange::invoiceLabel(row.field(u"inf_shomare"_s).asString(), row.field(u"invoice"_s).asString().toLongLong());
     if (row.field(u"company"_s).asString().isEmpty())
         return c; // no such company: no identity
     c.production = {row.field(u"co_shenase_yekta"_s).asString(), row.field(u"co_privatekey"_s).asString()};
@@ -278,12 +335,12 @@ ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 
 
 } // namespace
 
-void ExchangeSession::configureForInquiry()
+QString ExchangeSession::configureForInquiry()
 {
     const qint64 send = idField(ersal_id, u"ersal_id"_s);
     const qint64 invoice = idField(header_id, u"header_id"_s);
     if (send == 0 && invoice <= 0)
-        return;
+        return {};
     InvoiceCompany c =
         send != 0 ? readInvoiceCompany(u"h.id = (select e.header_id from tbl_header_sendes e where e.id = ?)"_s, send)
                   : readInvoiceCompany(u"h.id = ?"_s, invoice);
@@ -293,6 +350,7 @@ void ExchangeSession::configureForInquiry()
         c = readInvoiceCompany(u"h.id = ?"_s, invoice);
     if (send == 0 || c.found)
         configure(c.sand, c);
+    return c.found ? c.label : QString();
 }
 
 void ExchangeSession::configure(bool sand, qint64 invoice)

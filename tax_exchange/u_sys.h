@@ -35,12 +35,16 @@ public:
     // The button handlers: each runs one step of the session.
     void set_params_api(bool sand) { session_->set_params_api(sand); }
     void b_est_tokenClick() { session_->b_est_tokenClick(); }
-    void senderClick() { session_->senderClick(); }
-    void b_json_generClick() { session_->b_json_generClick(); }
+    void senderClick();
+    void b_json_generClick();
     void est_refClick() { session_->est_refClick(); }
     void est_uidClick() { session_->est_uidClick(); }
     void est_shenasemeliClick() { session_->est_shenasemeliClick(); }
     void FormClose();
+
+    // The main list's row of `invoice`, when it is the current one, takes the header `row` a
+    // send returned (positioned before it); with none, the row is read again.
+    static void showInList(qint64 invoice, QSqlQuery* row);
 
     std::unique_ptr<Ui::Tfm_sys> ui;
 
@@ -49,6 +53,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The invoice of this window's commands: the one it was opened for, else the list's current one.
+    qint64 commandInvoice() const;
+    void showDocument();
     void setUp();
     void bindInvoiceFields();
     void bindEditableTexts();

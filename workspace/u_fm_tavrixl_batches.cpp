@@ -1,6 +1,6 @@
 // Tfm_main: the send batch and the inquiry batch over the ticked invoices, the results command
 // of the current invoice and the manual send screen. An exchange session sends; the
-// send-records window inquires each send record and lets the database decide the status.
+// send-records service inquires each send record and lets the database decide the status.
 //
 // Each batch walks a snapshot of the ticked rows and locates every invoice by its id, so a
 // tick changed or a list re-queried while the batch processes events never makes it send an
@@ -13,6 +13,7 @@
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/exchange_texts.h"
+#include "tax_exchange/send_records.h"
 #include "tax_exchange/u_header_payams.h"
 #include "tax_exchange/u_sys.h"
 #include "ui_u_fm_tavrixl.h"
@@ -80,10 +81,10 @@ void Tfm_main::sendBatch(bool interactive)
     const qint64 n = keys.size();
     {
         // One session for the batch: its connections to the authority serve every invoice, and
-        // each accepted send is stored with the next one's claim.
+        // each accepted send is held here and stored with the next one's claim.
         ExchangeSession sys;
-        sys.setHoldOutcomes(true);
         sys.setLogsKept(false);
+        HeldOutcome held;
         for (qint64 i = 0; i < n; ++i) {
             if (!ui->table->focusKey(keys[i]))
                 continue;
@@ -103,18 +104,33 @@ void Tfm_main::sendBatch(bool interactive)
             }
             if (headerText(u"tarikh"_s).isEmpty())
                 continue;
+            const qint64 invoice = headerText(u"id"_s).toLongLong();
             try {
                 // The send itself reads the invoice's mode and company with its claim check, in
                 // one statement; configuring the session for them here would read them twice.
-                sys.header_id = headerText(u"id"_s);
-                sys.senderClick();
+                ExchangeSession::Sent sent = sys.send(invoice, &held);
+                if (sent.accepted)
+                    held.hold(*sent.accepted);
+                Tfm_sys::showInList(invoice, &sent.row);
             } catch (...) {
-                patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
+                // No packet went since the held acceptance was stored, or it went in this send's claim.
+                const QString failure = failureText(std::current_exception());
+                try {
+                    held.flush();
+                } catch (...) {
+                    patern->traybaloon(failureText(std::current_exception()), kAttention);
+                }
+                patern->traybaloon(kServerError + kCR + failure, kAttention);
+                try {
+                    Tfm_sys::showInList(invoice, nullptr); // the list shows what the database kept
+                } catch (...) {
+                    patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
+                }
             }
             patern->prog_pos(i, n, true, u" ارسال "_s);
         }
         try {
-            sys.storeHeldOutcome();
+            held.flush();
         } catch (...) {
             patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
         }
@@ -142,22 +158,22 @@ void Tfm_main::inquiryBatch(bool interactive, const QVariantList* given)
     const QVariantList keys = given ? *given : ui->table->selectedKeys();
     const qint64 n = keys.size();
     {
-        auto payams = std::make_unique<Tfm_header_payams>();
-        payams->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Its own send records, apart from those a send-records window shows.
+        SendRecords records;
         for (qint64 i = 0; i < n; ++i) {
             if (!ui->table->focusKey(keys[i]))
                 continue;
             const qint64 id = currentInvoiceId();
-            payams->showSendsOf(id);
-            if (!dm->tbl_header_sendes->isEmpty()) {
-                payams->b_est_refnClick();
+            records.load(id);
+            if (!records.sends()->isEmpty()) {
+                records.inquireEach(SendRecords::By::ReferenceNumber);
                 pause(2);
                 const qint64 status =
                     patern->datasetretunadad(u"SELECT ISNULL(status_id,0) AS adad FROM tbl_page_header  WHERE id= ?"_s,
                                              {id});
                 if (status != 1)
-                    payams->b_est_uidClick();
-                payams->b_set_statusClick();
+                    records.inquireEach(SendRecords::By::UniqueId);
+                records.decideStatus();
             }
             patern->prog_pos(i, n, true, u" استعلام "_s);
         }

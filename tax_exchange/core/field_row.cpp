@@ -34,13 +34,14 @@ FieldRow FieldRow::fromVariants(const QVariantMap& values)
 
 namespace {
 
-// The name in lower case; field names are mostly lower case already, so this rarely copies.
-QString lowered(QStringView name)
+// The name in lower case; field names are mostly lower case already, so this rarely copies,
+// and the rows of one dataset then share their names' texts.
+QString lowered(const QString& name)
 {
     for (QChar c : name)
         if (c.isUpper())
-            return name.toString().toLower();
-    return name.toString();
+            return name.toLower();
+    return name;
 }
 
 } // namespace

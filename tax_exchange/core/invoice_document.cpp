@@ -168,9 +168,9 @@ bool addValue(JsonValue& object, QStringView name, bool quoted, QStringView valu
                                                              : value.toString(); };
     if (quoted) {
         if (!rules.invoice || !isNull)
-            object.addMember(literal(name), JsonValue::string(text()));
+            object.addScalarMember(literal(name), JsonValue::Kind::String, text());
         else if (!rules.dropNulls || !lowerNull)
-            object.addMember(literal(name), JsonValue());
+            object.addScalarMember(literal(name), JsonValue::Kind::Null);
         return true;
     }
     if (!isNull && !isJsonNumber(value)) {
@@ -178,9 +178,9 @@ bool addValue(JsonValue& object, QStringView name, bool quoted, QStringView valu
         return false;
     }
     if (!isNull)
-        object.addMember(literal(name), JsonValue::number(text()));
+        object.addScalarMember(literal(name), JsonValue::Kind::Number, text());
     else if (!rules.invoice || !rules.dropNulls)
-        object.addMember(literal(name), JsonValue());
+        object.addScalarMember(literal(name), JsonValue::Kind::Null);
     return true;
 }
 
@@ -199,7 +199,7 @@ Result<JsonValue> filledObject(std::span<const Member> members, const FieldRow& 
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
         if (m.field.isEmpty()) {
-            object.addMember(literal(m.name), JsonValue());
+            object.addScalarMember(literal(m.name), JsonValue::Kind::Null);
         } else {
             const QString* text = row.find(m.field, hints[i]);
             if (!text)

@@ -50,19 +50,19 @@ qint64 UNIXTimeInMilliseconds(const Clock& clock)
     return clock().toMSecsSinceEpoch();
 }
 
-Result<QString> PersiantoGer(const QString& PersianD, int ResultKind)
+namespace {
+
+// The Gregorian date of PersianD by PersiantoGer's rules: 1970-01-01 for a short text, an
+// invalid date for one that is not a Solar Hijri date.
+QDate gregorianOf(const QString& PersianD)
 {
     if (PersianD.size() < 9)
-        return Result<QString>::success(u"1970/01/01"_s);
-
-    const auto bad = [&PersianD] {
-        return Result<QString>::failure(u"'%1' is not a valid Solar Hijri date"_s.arg(PersianD));
-    };
+        return QDate(1970, 1, 1);
     const int year = fixedDigits(PersianD, 0, 4);
     const int month = fixedDigits(PersianD, 5, 2);
     const int day = fixedDigits(PersianD, 8, 2);
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
-        return bad();
+        return {};
 
     const bool marked = solarMarked(year);
     const bool afterNewYear =
@@ -79,25 +79,40 @@ Result<QString> PersiantoGer(const QString& PersianD, int ResultKind)
         ++gMonth;
     }
     if (gMonth > 12 || remaining < 1 || !QDate::isValid(gYear, gMonth, remaining))
-        return bad();
+        return {};
+    return QDate(gYear, gMonth, remaining);
+}
 
-    const QString y = QString::number(gYear).rightJustified(4, u'0');
-    const QString d = QString::number(remaining).rightJustified(2, u'0');
+QString notSolarHijri(const QString& text)
+{
+    return u"'%1' is not a valid Solar Hijri date"_s.arg(text);
+}
+
+} // namespace
+
+Result<QString> PersiantoGer(const QString& PersianD, int ResultKind)
+{
+    if (PersianD.size() < 9)
+        return Result<QString>::success(u"1970/01/01"_s);
+    const QDate date = gregorianOf(PersianD);
+    if (!date.isValid())
+        return Result<QString>::failure(notSolarHijri(PersianD));
+    const QString y = QString::number(date.year()).rightJustified(4, u'0');
+    const QString d = QString::number(date.day()).rightJustified(2, u'0');
     if (ResultKind == 1) {
-        const QString mon = QLocale::c().monthName(gMonth, QLocale::ShortFormat);
+        const QString mon = QLocale::c().monthName(date.month(), QLocale::ShortFormat);
         return Result<QString>::success(y % u' ' % mon % u' ' % d);
     }
-    return Result<QString>::success(y % u'/' % QString::number(gMonth).rightJustified(2, u'0') % u'/' % d);
+    return Result<QString>::success(y % u'/' % QString::number(date.month()).rightJustified(2, u'0') % u'/' % d);
 }
 
 Result<qint64> UNIXTimeInMillisecondsFDate(const QString& FDate, const Clock& clock)
 {
-    Result<QString> gregorian = PersiantoGer(FDate, 0);
-    if (!gregorian)
-        return Result<qint64>::failure(gregorian.error());
-    const QDate date = QDate::fromString(gregorian.value(), u"yyyy/MM/dd");
-    if (!date.isValid())
-        return Result<qint64>::failure(u"'%1' is not a valid Solar Hijri date"_s.arg(FDate));
+    // The date itself, not its text read back: a year past 9999 has no four-digit text and so
+    // is refused as the text would be.
+    const QDate date = gregorianOf(FDate);
+    if (!date.isValid() || date.year() > 9999)
+        return Result<qint64>::failure(notSolarHijri(FDate));
     // The local time of day is read as if the invoice's date were in UTC, then shifted by Iran's
     // standard offset: the authority expects the time so computed, daylight saving or not.
     const QTime timeOfDay = clock().time();

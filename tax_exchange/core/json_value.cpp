@@ -1,6 +1,7 @@
 #include "tax_exchange/core/json_value.h"
 
 #include "tax_exchange/core/hex_text.h"
+#include "tax_exchange/core/utf8_bytes.h"
 
 #include <cstring>
 #include <limits>
@@ -61,19 +62,19 @@ JsonValue JsonValue::boolean(bool b)
     return v;
 }
 
-JsonValue JsonValue::number(const QString& text)
+JsonValue JsonValue::number(QString text)
 {
     JsonValue v;
     v.kind_ = Kind::Number;
-    v.text_ = text;
+    v.text_ = std::move(text);
     return v;
 }
 
-JsonValue JsonValue::string(const QString& s)
+JsonValue JsonValue::string(QString s)
 {
     JsonValue v;
     v.kind_ = Kind::String;
-    v.text_ = s;
+    v.text_ = std::move(s);
     return v;
 }
 
@@ -99,6 +100,15 @@ void JsonValue::append(JsonValue element)
 void JsonValue::addMember(QString name, JsonValue value)
 {
     children().members.push_back(JsonMember{std::move(name), std::move(value)});
+}
+
+void JsonValue::addScalarMember(QString name, Kind kind, QString text)
+{
+    Q_ASSERT(kind == Kind::Null || kind == Kind::Number || kind == Kind::String);
+    JsonMember& m = children().members.emplace_back();
+    m.name = std::move(name);
+    m.value.kind_ = kind;
+    m.value.text_ = std::move(text);
 }
 
 const JsonValue* JsonValue::member(QStringView name) const
@@ -329,46 +339,35 @@ public:
         std::memcpy(p_, s.data(), size_t(s.size()));
         p_ += s.size();
     }
-    // UTF-8 of `s`, escaped for a JSON string when `escaped`.
+    // UTF-8 of `s`, escaped for a JSON string when `escaped`. The values are short, so the
+    // ASCII characters are written here and only runs of others are handed on.
     void text(QStringView s, bool escaped)
     {
         const char16_t* d = s.utf16();
         const qsizetype n = s.size();
-        room(n + 8);
+        room(6 * n); // an escaped control character is six bytes
+        char* p = p_;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t u = d[i];
-            if (u < 0x80) {
-                if (escaped && (u == u'"' || u == u'\\' || u < 0x20)) {
-                    escape(u);
-                    continue;
-                }
-                room(1);
-                *p_++ = char(u);
-            } else if (u < 0x800) {
-                room(2);
-                *p_++ = char(0xc0 | (u >> 6));
-                *p_++ = char(0x80 | (u & 0x3f));
-            } else if (u < 0xd800 || u > 0xdfff) {
-                room(3);
-                *p_++ = char(0xe0 | (u >> 12));
-                *p_++ = char(0x80 | ((u >> 6) & 0x3f));
-                *p_++ = char(0x80 | (u & 0x3f));
-            } else if (u < 0xdc00 && i + 1 < n && d[i + 1] >= 0xdc00 && d[i + 1] <= 0xdfff) {
-                const char32_t c = 0x10000 + ((char32_t(u) - 0xd800) << 10) + (char32_t(d[i + 1]) - 0xdc00);
-                ++i;
-                room(4);
-                *p_++ = char(0xf0 | (c >> 18));
-                *p_++ = char(0x80 | ((c >> 12) & 0x3f));
-                *p_++ = char(0x80 | ((c >> 6) & 0x3f));
-                *p_++ = char(0x80 | (c & 0x3f));
+            if (u >= 0x80) {
+                qsizetype end = i + 1;
+                while (end < n && d[end] >= 0x80)
+                    ++end;
+                p = putUtf8(p, s.sliced(i, end - i));
+                i = end - 1;
+            } else if (escaped && (u == u'"' || u == u'\\' || u < 0x20)) {
+                p_ = p;
+                escape(u);
+                p = p_;
             } else {
-                put('?'); // a lone surrogate, as QString::toUtf8 writes it
+                *p++ = char(u);
             }
         }
+        p_ = p;
     }
-    QByteArray take()
+    std::vector<char> take()
     {
-        buffer_.truncate(p_ - buffer_.data());
+        buffer_.resize(size_t(p_ - buffer_.data()));
         return std::move(buffer_);
     }
 
@@ -398,12 +397,12 @@ private:
     void grow(qsizetype n)
     {
         const qsizetype used = p_ ? p_ - buffer_.data() : 0;
-        buffer_.resize(qMax(2 * buffer_.size(), used + n + 256));
+        buffer_.resize(size_t(qMax(2 * qsizetype(buffer_.size()), used + n + 256)));
         p_ = buffer_.data() + used;
         end_ = buffer_.data() + buffer_.size();
     }
 
-    QByteArray buffer_;
+    std::vector<char> buffer_;
     char* p_ = nullptr;
     char* end_ = nullptr;
 };
@@ -464,21 +463,32 @@ qsizetype JsonValue::compactLength() const
     }
     case Kind::Object: {
         qsizetype n = 2 + qsizetype(members().size());
-        for (const JsonMember& m : members())
-            n += m.name.size() + 3 + m.value.compactLength();
+        for (const JsonMember& m : members()) {
+            n += m.name.size() + 3;
+            // Scalars here: the members of a document are nearly all numbers and strings.
+            const JsonValue& v = m.value;
+            n += v.kind_ == Kind::Number ? v.text_.size() : v.kind_ == Kind::String ? v.text_.size() + 2
+                                                                                    : v.compactLength();
+        }
         return n;
     }
     }
     return 0;
 }
 
-QByteArray JsonValue::toCompactUtf8() const
+std::vector<char> JsonValue::compactUtf8() const
 {
     // Sized for the text at once: a large document then moves and touches no more than its bytes.
     const qsizetype length = compactLength();
     Utf8Writer out(length + length / 8 + 64);
     writeCompactUtf8(out);
     return out.take();
+}
+
+QByteArray JsonValue::toCompactUtf8() const
+{
+    const std::vector<char> bytes = compactUtf8();
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 QString JsonValue::toCompact(Strings strings) const

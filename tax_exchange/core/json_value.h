@@ -48,8 +48,8 @@ public:
 
     static JsonValue boolean(bool b);
     // `text` must be a JSON number (see isJsonNumber); it is kept as given.
-    static JsonValue number(const QString& text);
-    static JsonValue string(const QString& s);
+    static JsonValue number(QString text);
+    static JsonValue string(QString s);
     static JsonValue array();
     static JsonValue object();
 
@@ -78,6 +78,9 @@ public:
 
     void append(JsonValue element);
     void addMember(QString name, JsonValue value);
+    // A member that is null, a number or a string (`kind`) of `text`, made in place: a
+    // document's many scalar members are then never made and moved as values first.
+    void addScalarMember(QString name, Kind kind, QString text = {});
     // Room for `count` elements or members, so that adding them moves nothing.
     void reserve(size_t count);
 
@@ -86,6 +89,9 @@ public:
     // toCompact() as UTF-8, written straight into bytes: the same bytes as toCompact().toUtf8(),
     // a lone surrogate included (a "?").
     QByteArray toCompactUtf8() const;
+    // The same bytes in a buffer the caller may take over and change in place (the payload is
+    // encrypted where it was written).
+    std::vector<char> compactUtf8() const;
     // The length of the compact text when nothing in it needs escaping, a size to hold it in.
     qsizetype compactLength() const;
     // Two blanks per level, CR LF line breaks, "name": value.

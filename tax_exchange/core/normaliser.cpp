@@ -6,6 +6,7 @@
 #include "tax_exchange/core/tax_id.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -49,7 +50,18 @@ bool collatesBefore(QStringView a, QStringView b)
 // sorted list is walked object by object without making the keys.
 class Flattener {
 public:
-    explicit Flattener(QString& out) : out_(out) {}
+    // `expected`: the room the text is first given; it grows should that not do.
+    explicit Flattener(qsizetype expected) : out_(qMax<qsizetype>(expected, 16), Qt::Uninitialized)
+    {
+        p_ = begin();
+        end_ = p_ + out_.size();
+    }
+
+    QString take()
+    {
+        out_.truncate(p_ - begin());
+        return std::move(out_);
+    }
 
     void object(const JsonValue& object)
     {
@@ -82,32 +94,54 @@ public:
     void token(const JsonValue* v)
     {
         if (!first_)
-            out_ += u'#';
+            put(u'#');
         first_ = false;
         if (!v || v->isNull() || (v->isString() && v->text().isEmpty())) {
-            out_ += u'#';
-        } else if (v->isString()) {
-            const qsizetype at = out_.size();
-            out_ += v->text();
-            std::replace(out_.begin() + at, out_.end(), QChar(u'"'), QChar(u'\\'));
-        } else if (v->isNumber()) {
-            out_ += v->text();
+            put(u'#');
+        } else if (v->isString() || v->isNumber()) {
+            put(v->text());
         } else {
             QString text = v->toCompact(JsonValue::Strings::QuoteOnly);
-            out_ += text.remove(u'"');
+            put(text.remove(u'"'));
         }
     }
 
 private:
+    char16_t* begin() { return reinterpret_cast<char16_t*>(out_.data()); }
+    void room(qsizetype n)
+    {
+        if (end_ - p_ >= n)
+            return;
+        const qsizetype used = p_ - begin();
+        out_.resize(qMax(2 * out_.size(), used + n + 256));
+        p_ = begin() + used;
+        end_ = begin() + out_.size();
+    }
+    void put(char16_t c)
+    {
+        room(1);
+        *p_++ = c;
+    }
+    // The text with every quote a backslash (numbers have none).
+    void put(QStringView text)
+    {
+        room(text.size());
+        for (const char16_t c : std::u16string_view(text.utf16(), size_t(text.size())))
+            *p_++ = c == u'"' ? u'\\' : c;
+    }
+
     // True when `members` have the names of the object before, so its order serves again:
-    // the lines of an invoice mostly have the same members.
+    // the lines of an invoice mostly have the same members, their names the same texts.
     bool sameNames(const std::vector<JsonMember>& members) const
     {
         if (members.size() != names_.size())
             return false;
-        for (size_t i = 0; i < members.size(); ++i)
-            if (members[i].name != names_[i])
+        for (size_t i = 0; i < members.size(); ++i) {
+            const QString& a = members[i].name;
+            const QString& b = names_[i];
+            if (a.size() != b.size() || (a.constData() != b.constData() && a != b))
                 return false;
+        }
         return true;
     }
 
@@ -126,7 +160,9 @@ private:
         return order;
     }
 
-    QString& out_;
+    QString out_;
+    char16_t* p_ = nullptr;
+    char16_t* end_ = nullptr;
     bool first_ = true;
     std::vector<QString> names_;
     std::vector<size_t> order_;
@@ -158,15 +194,13 @@ Result<QString> flatten(const JsonValue& document)
     if (!payments)
         return Result<QString>::failure(payments.error());
 
-    QString out;
     // The values alone, without names: at most the compact text's length.
-    out.reserve(document.compactLength());
-    Flattener f(out);
+    Flattener f(document.compactLength());
     f.array(*body.value());
     f.token(nullptr); // extension: always null, whatever the document holds
     f.object(*header);
     f.array(*payments.value());
-    return Result<QString>::success(out);
+    return Result<QString>::success(f.take());
 }
 
 } // namespace

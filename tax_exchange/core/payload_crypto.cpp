@@ -4,6 +4,7 @@
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/openssl_p.h"
 
+#include <QtEndian>
 #include <cstring>
 #include <mutex>
 #include <openssl/crypto.h>
@@ -42,11 +43,38 @@ Status drawUniform(qsizetype count, quint32 n, Put put)
     return Status::success();
 }
 
-// Fills `out` with characters of the 62-letter alphabet.
-Status randomAlphanumerics(char* out, qsizetype count)
+// Fills `first` and then `second` with characters of the 62-letter alphabet, from one draw of
+// the generator.
+Status randomAlphanumerics(char* first, qsizetype firstCount, char* second, qsizetype secondCount)
 {
-    return drawUniform(count, quint32(sizeof kAlphanumerics - 1),
-                       [out](qsizetype i, qsizetype index) { out[i] = kAlphanumerics[index]; });
+    return drawUniform(firstCount + secondCount, quint32(sizeof kAlphanumerics - 1),
+                       [&](qsizetype i, qsizetype index) {
+                           (i < firstCount ? first[i] : second[i - firstCount]) = kAlphanumerics[index];
+                       });
+}
+
+// out[i] = longer[i] ^ other[i mod other.size()] over the whole of `longer`, which `out` may be.
+void xorInto(char* out, QByteArrayView longer, QByteArrayView other)
+{
+    if (other.isEmpty()) {
+        if (out != longer.data())
+            std::memcpy(out, longer.data(), size_t(longer.size()));
+        return;
+    }
+    // The repeated string block by block, with no division per byte.
+    for (qsizetype at = 0; at < longer.size(); at += other.size()) {
+        const qsizetype n = qMin(other.size(), longer.size() - at);
+        for (qsizetype i = 0; i < n; ++i)
+            out[at + i] = char(longer[at + i] ^ other[i]);
+    }
+}
+
+void dropTrailingZeros(SecretBytes& bytes)
+{
+    qsizetype n = bytes.size();
+    while (n > 0 && bytes.data()[n - 1] == '\0')
+        --n;
+    bytes.truncate(n);
 }
 
 SecretBytes xorRepeated(QByteArrayView a, QByteArrayView b)
@@ -54,21 +82,19 @@ SecretBytes xorRepeated(QByteArrayView a, QByteArrayView b)
     const QByteArrayView longer = a.size() >= b.size() ? a : b;
     const QByteArrayView other = a.size() >= b.size() ? b : a;
     SecretBytes out(longer.size());
-    char* o = out.data();
-    if (other.isEmpty()) {
-        std::memcpy(o, longer.data(), size_t(longer.size()));
-    } else {
-        // The repeated string block by block, with no division per byte.
-        for (qsizetype at = 0; at < longer.size(); at += other.size()) {
-            const qsizetype n = qMin(other.size(), longer.size() - at);
-            for (qsizetype i = 0; i < n; ++i)
-                o[at + i] = char(longer[at + i] ^ other[i]);
-        }
-    }
-    qsizetype n = out.size();
-    while (n > 0 && out.data()[n - 1] == '\0')
-        --n;
-    out.truncate(n);
+    xorInto(out.data(), longer, other);
+    dropTrailingZeros(out);
+    return out;
+}
+
+// xorRepeated of `text` and `key`, made in the text's own bytes when the text is the longer.
+SecretBytes xoredInPlace(std::vector<char>&& text, QByteArrayView key)
+{
+    if (qsizetype(text.size()) < key.size())
+        return xorRepeated(QByteArrayView(text.data(), qsizetype(text.size())), key);
+    SecretBytes out = SecretBytes::adopt(std::move(text));
+    xorInto(out.data(), out.view(), key);
+    dropTrailingZeros(out);
     return out;
 }
 
@@ -85,11 +111,12 @@ char16_t* putBase64(char16_t* out, const unsigned char* in, qsizetype n)
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     qsizetype i = 0;
     for (; i + 3 <= n; i += 3) {
+        // The four characters of three bytes go as one store.
         const quint32 v = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
-        out[0] = char16_t(kAlphabet[v >> 18]);
-        out[1] = char16_t(kAlphabet[(v >> 12) & 63]);
-        out[2] = char16_t(kAlphabet[(v >> 6) & 63]);
-        out[3] = char16_t(kAlphabet[v & 63]);
+        const quint64 quad = quint64(quint8(kAlphabet[v >> 18])) | quint64(quint8(kAlphabet[(v >> 12) & 63])) << 16 |
+                             quint64(quint8(kAlphabet[(v >> 6) & 63])) << 32 | quint64(quint8(kAlphabet[v & 63])) << 48;
+        const quint64 stored = qToLittleEndian(quad);
+        std::memcpy(out, &stored, sizeof stored);
         out += 4;
     }
     if (i < n) {
@@ -101,6 +128,19 @@ char16_t* putBase64(char16_t* out, const unsigned char* in, qsizetype n)
         out += 4;
     }
     return out;
+}
+
+// The thread's text of `length` characters to write the Base64 of a payload into, handed out
+// as shared copies: it is written anew only once its last reader has let it go, so the pages of
+// a large payload are not faulted in again for every send.
+QString& base64Buffer(qsizetype length)
+{
+    thread_local QString spare;
+    if (!spare.isDetached() || spare.capacity() < length || spare.capacity() > 4 * length + 4096)
+        spare = QString(length, Qt::Uninitialized);
+    else
+        spare.resize(length);
+    return spare;
 }
 
 ossl::PkeyCtx oaepContext(EVP_PKEY* key, bool encrypt, QString& error)
@@ -222,7 +262,7 @@ Result<QString> aesgcmencrypt(QByteArrayView S, QByteArrayView key_, QByteArrayV
     // holds it only as that text, so it never stands whole as bytes.
     constexpr qsizetype kBlock = 3 * 1024;
     unsigned char block[kBlock + 3 * kTagLength];
-    QString out(base64Length(S.size() + kTagLength), Qt::Uninitialized);
+    QString& out = base64Buffer(base64Length(S.size() + kTagLength));
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     qsizetype carry = 0; // bytes made but not yet written: fewer than 3
     for (qsizetype at = 0; at < S.size(); at += kBlock) {
@@ -241,23 +281,47 @@ Result<QString> aesgcmencrypt(QByteArrayView S, QByteArrayView key_, QByteArrayV
         return Result<QString>::failure(ossl::errorText(u"AES-256-GCM encryption failed"_s));
     o = putBase64(o, block, carry + kTagLength);
     Q_ASSERT(o == reinterpret_cast<const char16_t*>(out.constData()) + out.size());
-    return Result<QString>::success(std::move(out));
+    return Result<QString>::success(out);
 }
+
+namespace {
+
+// The encryption context of the key this thread last encrypted to, set up once: every send
+// wraps its key with the authority's one key, and the set-up costs half as much as the
+// encryption. Null, with `error`, when it cannot be set up.
+EVP_PKEY_CTX* keptOaepContext(ossl::Pkey key, QString& error)
+{
+    struct Kept {
+        ossl::Pkey key; // holds the key, so no other key can take its address while kept
+        ossl::PkeyCtx ctx;
+    };
+    thread_local Kept kept;
+    if (!kept.ctx || kept.key.get() != key.get()) {
+        kept = Kept{};
+        ossl::PkeyCtx ctx = oaepContext(key.get(), true, error);
+        if (!ctx)
+            return nullptr;
+        kept = Kept{std::move(key), std::move(ctx)};
+    }
+    return kept.ctx.get();
+}
+
+} // namespace
 
 Result<QString> rsa_encrypt_oaep(QByteArrayView S, QByteArrayView publicKeyPem)
 {
     QString error;
-    const ossl::Pkey key = ossl::loadRsaPublicKey(publicKeyPem, error);
+    ossl::Pkey key = ossl::loadRsaPublicKey(publicKeyPem, error);
     if (!key)
         return Result<QString>::failure(error);
-    const ossl::PkeyCtx ctx = oaepContext(key.get(), true, error);
+    EVP_PKEY_CTX* ctx = keptOaepContext(std::move(key), error);
     if (!ctx)
         return Result<QString>::failure(error);
     size_t length = 0;
-    if (EVP_PKEY_encrypt(ctx.get(), nullptr, &length, ossl::bytes(S), size_t(S.size())) != 1)
+    if (EVP_PKEY_encrypt(ctx, nullptr, &length, ossl::bytes(S), size_t(S.size())) != 1)
         return Result<QString>::failure(ossl::errorText(u"RSA-OAEP encryption failed"_s));
     QByteArray out(qsizetype(length), '\0');
-    if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, ossl::bytes(S),
+    if (EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &length, ossl::bytes(S),
                          size_t(S.size())) != 1)
         return Result<QString>::failure(ossl::errorText(u"RSA-OAEP encryption failed"_s));
     out.truncate(qsizetype(length));
@@ -348,11 +412,10 @@ namespace {
 // The compact document XORed with the key and encrypted under key and nonce.
 Result<EncryptedPayload> sealed(const JsonValue& document, SecretBytes secretkey, QByteArray iv)
 {
-    const QByteArray compact = document.toCompactUtf8();
     EncryptedPayload out;
     out.secretkey = std::move(secretkey);
     out.iv = std::move(iv);
-    out.str_body_xor = xorRepeated(compact, out.secretkey.view());
+    out.str_body_xor = xoredInPlace(document.compactUtf8(), out.secretkey.view());
     Result<QString> data = aesgcmencrypt(out.str_body_xor.view(), out.secretkey.view(), out.iv);
     if (!data)
         return Result<EncryptedPayload>::failure(data.error());
@@ -366,10 +429,8 @@ Result<EncryptedPayload> encrypt_xor_aes(const JsonValue& document)
 {
     SecretBytes secretkey(kKeyLength);
     QByteArray iv(kNonceLength, '\0');
-    for (const Status& drawn :
-         {randomAlphanumerics(secretkey.data(), kKeyLength), randomAlphanumerics(iv.data(), kNonceLength)})
-        if (!drawn)
-            return Result<EncryptedPayload>::failure(drawn.error());
+    if (const Status drawn = randomAlphanumerics(secretkey.data(), kKeyLength, iv.data(), kNonceLength); !drawn)
+        return Result<EncryptedPayload>::failure(drawn.error());
     return sealed(document, std::move(secretkey), std::move(iv));
 }
 

@@ -3,6 +3,8 @@
 #include "foundation/core/text_rules.h"
 #include "tax_exchange/core/json_value.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 namespace exchange {
@@ -49,24 +51,53 @@ QList<Refusal> refusalsOf(const QString& body)
     return out;
 }
 
-QString refusalSentence(const QString& body, const QString& statusLine, const QString& invoice)
+QString refusalLines(const QString& body, const QString& statusLine)
 {
-    QString s = u"سامانه مالیاتی صورت حساب "_s + invoice + u" را نپذیرفت."_s;
-    const QList<Refusal> refusals = refusalsOf(body);
-    for (const Refusal& r : refusals) {
-        s += u"\r"_s + u"پیام سامانه: "_s + r.message;
-        if (!r.code.isEmpty())
-            s += u" (کد: "_s + r.code + u')';
-    }
-    if (refusals.isEmpty()) {
+    QStringList lines;
+    for (const Refusal& r : refusalsOf(body))
+        lines << u"پیام سامانه: "_s + r.message + (r.code.isEmpty() ? QString() : u" (کد: "_s + r.code + u')');
+    if (lines.isEmpty()) {
         // Not the answer's usual shape: its status and the start of what it said.
         constexpr qsizetype kShown = 300;
         const QString said = text::trim(body);
-        s += u"\r"_s + u"پاسخ سامانه: "_s + text::trim(statusLine);
+        lines << u"پاسخ سامانه: "_s + text::trim(statusLine);
         if (!said.isEmpty())
-            s += u"\r"_s + (said.size() > kShown ? said.left(kShown) + u"…"_s : said);
+            lines << (said.size() > kShown ? said.left(kShown) + u"…"_s : said);
     }
-    return s;
+    return lines.join(u'\r');
+}
+
+QString refusalSentence(const QString& body, const QString& statusLine, const QString& invoice)
+{
+    return u"سامانه مالیاتی صورت حساب "_s + invoice + u" را نپذیرفت.\r"_s + refusalLines(body, statusLine);
+}
+
+QString invoiceLabel(const QString& number, qint64 id)
+{
+    const QString n = text::trim(number);
+    return (n.isEmpty() ? QString() : u"شماره "_s + n + u' ') + u"(شاخص "_s + QString::number(id) + u')';
+}
+
+QString inquiryRefusal(InquiryKind kind, const QString& value, const QString& invoice, const QString& body,
+                       const QString& statusLine)
+{
+    QString what;
+    switch (kind) {
+    case InquiryKind::FiscalInformation:
+        what = u"اطلاعات شناسه یکتا"_s;
+        break;
+    case InquiryKind::ReferenceNumber:
+        what = u"شماره مرجع"_s;
+        break;
+    case InquiryKind::UniqueId:
+        what = u"شناسه ارسال"_s;
+        break;
+    }
+    const QString asked = text::trim(value);
+    QString s = u"استعلام "_s + what + (asked.isEmpty() ? u" خالی"_s : u' ' + asked);
+    if (!invoice.isEmpty())
+        s += u" صورت حساب "_s + invoice;
+    return s + u" انجام نشد.\r"_s + refusalLines(body, statusLine);
 }
 
 } // namespace exchange

@@ -15,8 +15,25 @@ struct Refusal {
 // no message.
 QList<Refusal> refusalsOf(const QString& body);
 
-// "سامانه مالیاتی صورت حساب <invoice> را نپذیرفت." and a line per message with its code; an
-// answer without a message is named by its status line and the start of its body.
+// A line per message of the answer with its code ("پیام سامانه: ... (کد: ...)"); an answer
+// without a message is named by its status line and the start of its body.
+QString refusalLines(const QString& body, const QString& statusLine);
+
+// "سامانه مالیاتی صورت حساب <invoice> را نپذیرفت." and the answer's lines.
 QString refusalSentence(const QString& body, const QString& statusLine, const QString& invoice);
+
+// An invoice as a sentence names it: "شماره <number> (شاخص <id>)", without a number it has not.
+QString invoiceLabel(const QString& number, qint64 id);
+
+// What an inquiry asked about: the company's fiscal information, or an invoice by the reference
+// number or the unique id it was sent with.
+enum class InquiryKind { FiscalInformation,
+                         ReferenceNumber,
+                         UniqueId };
+
+// "استعلام <what> <value> [صورت حساب <invoice>] انجام نشد." and the answer's lines; `invoice`
+// empty when the inquiry is of no known invoice.
+QString inquiryRefusal(InquiryKind kind, const QString& value, const QString& invoice, const QString& body,
+                       const QString& statusLine);
 
 } // namespace exchange

@@ -1,6 +1,7 @@
 #include "tax_exchange/core/rsa_sign.h"
 
 #include "tax_exchange/core/openssl_p.h"
+#include "tax_exchange/core/utf8_bytes.h"
 
 #include <QByteArray>
 #include <mutex>
@@ -108,11 +109,12 @@ Result<QString> signUtf8Of(EVP_PKEY* key, std::initializer_list<QStringView> par
     const ossl::MdCtx md = rs256Context(key, true, error);
     if (!md)
         return Result<QString>::failure(error);
-    const auto feed = [&md](QStringView text) {
-        const QByteArray bytes = text.toUtf8();
-        return EVP_DigestSignUpdate(md.get(), bytes.constData(), size_t(bytes.size())) == 1;
-    };
     constexpr qsizetype kPiece = 2048;
+    char bytes[utf8Room(kPiece + 1)]; // a piece and the high surrogate held before it
+    const auto feed = [&md, &bytes](QStringView text) {
+        const char* end = putUtf8(bytes, text);
+        return EVP_DigestSignUpdate(md.get(), bytes, size_t(end - bytes)) == 1;
+    };
     QString held; // a high surrogate and the piece that follows it
     for (const QStringView part : parts) {
         for (qsizetype at = 0; at < part.size(); at += kPiece) {

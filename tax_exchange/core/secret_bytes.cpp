@@ -14,6 +14,13 @@ SecretBytes SecretBytes::copyOf(QByteArrayView bytes)
     return s;
 }
 
+SecretBytes SecretBytes::adopt(std::vector<char>&& bytes) noexcept
+{
+    SecretBytes s;
+    s.bytes_ = std::move(bytes);
+    return s;
+}
+
 SecretBytes::~SecretBytes()
 {
     clear();

@@ -11,6 +11,8 @@ public:
     // `size` zero bytes.
     explicit SecretBytes(qsizetype size);
     static SecretBytes copyOf(QByteArrayView bytes);
+    // Takes over `bytes` without a copy; they are wiped from then on.
+    static SecretBytes adopt(std::vector<char>&& bytes) noexcept;
     ~SecretBytes();
 
     SecretBytes(SecretBytes&& other) noexcept;

@@ -19,12 +19,18 @@
 #include <QSqlField>
 #include <QtTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 class TestSqlAccess : public QObject {
     Q_OBJECT
     DbFixture db;
     Tpatern* p = nullptr;
+    // How a statement runs beside a streamed one.
+    enum OtherStatement { Run,
+                          Stream,
+                          Together };
 
     QString serverSays(const QString& sql)
     {
@@ -433,6 +439,83 @@ private slots:
         QCOMPARE(p->con.transaction(), Connection::Transaction::None);
         QCOMPARE(p->datasetretunstr(u"select count(*)::text as str from dbo.t_note where body = ?"_s, {body}),
                  u"1"_s);
+    }
+
+    // Another statement run on the link while a streamed result's rows are still arriving (a
+    // plain one, one with values, rows of its own, several together; in a transaction block or
+    // not) leaves those rows whole: they come after it, in order, and the link serves on. The
+    // streamed text runs unnamed, prepared with its run and prepared.
+    void streamedRowsOutliveAnotherStatement_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("inBlock");
+        const QString ids = u"select string_agg(nextval(pg_get_serial_sequence(?, ?))::text, ',' order by g) "
+                            u"from generate_series(1, ?) g"_s;
+        const QVariantList idValues{u"dbo.t_note"_s, u"id"_s, 3};
+        QTest::newRow("plain") << u"select 'other'"_s << QVariantList{} << int(Run) << false;
+        QTest::newRow("with values") << u"select ?::text"_s << QVariantList{u"other"_s} << int(Run) << false;
+        QTest::newRow("ids drawn") << ids << idValues << int(Run) << false;
+        QTest::newRow("ids drawn in a block") << ids << idValues << int(Run) << true;
+        QTest::newRow("streamed too") << u"select ?::text"_s << QVariantList{u"other"_s} << int(Stream) << false;
+        QTest::newRow("together") << u"select ?::text"_s << QVariantList{u"other"_s} << int(Together) << false;
+        QTest::newRow("together in a block") << u"select ?::text"_s << QVariantList{u"other"_s} << int(Together)
+                                             << true;
+    }
+    void streamedRowsOutliveAnotherStatement()
+    {
+        QFETCH(QString, other);
+        QFETCH(QVariantList, values);
+        QFETCH(int, how);
+        QFETCH(bool, inBlock);
+        const QString sql = u"select g from generate_series(1, ?) g -- "_s + QString::fromLatin1(QTest::currentDataTag());
+        for (int run = 0; run < 3; ++run) {
+            std::optional<SqlTransaction> tx;
+            if (inBlock)
+                tx.emplace(p->con);
+            QSqlQuery rows = dataset_sql::streamQuery(&p->con, sql, {1000}, u"test"_s);
+            QVERIFY(rows.next());
+            QCOMPARE(rows.value(0).toInt(), 1);
+            QSqlQuery answer;
+            if (how == Run)
+                answer = dataset_sql::runQuery(&p->con, other, values, u"test"_s);
+            else if (how == Stream)
+                answer = dataset_sql::streamQuery(&p->con, other, values, u"test"_s);
+            else
+                answer = std::move(dataset_sql::runTogether(&p->con, {{other, values}, {other, values}}, u"test"_s).back());
+            QVERIFY(answer.next());
+            QVERIFY(!answer.value(0).toString().isEmpty());
+            QVERIFY(!answer.next());
+            int n = 1;
+            while (rows.next() && rows.value(0).toInt() == n + 1)
+                ++n;
+            QCOMPARE(n, 1000);
+            QVERIFY(!rows.lastError().isValid());
+            if (tx)
+                tx->commit();
+            QCOMPARE(p->con.transaction(), Connection::Transaction::None);
+        }
+        QCOMPARE(p->datasetretunstr(u"select 'usable' as str where ? = 1"_s, {1}), u"usable"_s);
+    }
+
+    // A failure among the rows still to come when another statement runs ends them where it
+    // arrives, as it does when nothing comes between.
+    void streamedFailureOutlivesAnotherStatement()
+    {
+        QSqlQuery rows =
+            dataset_sql::streamQuery(&p->con, u"select 1000 / (500 - g) from generate_series(1, ?) g"_s, {1000},
+                                     u"test"_s);
+        QVERIFY(rows.next());
+        QCOMPARE(p->datasetretunstr(u"select ?::text as str"_s, {u"between"_s}), u"between"_s);
+        int n = 1;
+        while (rows.next())
+            ++n;
+        QCOMPARE(n, 499);
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, dataset_sql::endOfRows(&p->con, rows));
+        QVERIFY(rows.lastError().databaseText().contains(u"division by zero"_s));
+        db.ui->clear();
+        QCOMPARE(p->datasetretunstr(u"select 'usable' as str where ? = 1"_s, {1}), u"usable"_s);
     }
 
     // A failing statement among those sent together rolls them all back, and says where it was.

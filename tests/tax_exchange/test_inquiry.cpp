@@ -251,6 +251,89 @@ private slots:
         QCOMPARE(f.header(s.id, u"status_id"_s), u"5"_s);
     }
 
+    // Every error answer of the authority reads as a Persian sentence: what failed, the invoice
+    // it is about where there is one, and each message with its code; the answer as it came,
+    // JSON and all, is in the error log.
+    void errorAnswersReadAsSentences_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("click"); // "ref" or "uid" (with the send record when "ref") or "fiscal"
+        QTest::addColumn<bool>("newToken"); // the cache emptied first, so the key and token are asked for
+        QTest::addColumn<QString>("shown"); // %1 the value asked about, %2 the invoice's label
+        // The error log keeps the answer formatted, a body that is no JSON as the parser's message.
+        QTest::addColumn<QString>("logged");
+        // clang-format off
+        QTest::newRow("token refused")
+            << u"GET_TOKEN"_s << 401 << u"{\"timestamp\": 1, \"check\": \"token\", \"message\": \"امضا نامعتبر است\"}"_s
+            << u"ref"_s << true << u"خطا در گرفتن توکن\rپیام سامانه: امضا نامعتبر است (کد: token)"_s
+            << u"\"message\": \"امضا نامعتبر است\""_s;
+        QTest::newRow("server information error")
+            << u"GET_SERVER_INFORMATION"_s << 503 << u"{\"error\": \"سرویس در دسترس نیست\", \"code\": 503}"_s
+            << u"ref"_s << true << u"خطا در گرفتن اطلاعات سرور\rپیام سامانه: سرویس در دسترس نیست (کد: 503)"_s
+            << u"\"error\": \"سرویس در دسترس نیست\""_s;
+        QTest::newRow("server information error without JSON")
+            << u"GET_SERVER_INFORMATION"_s << 502 << u"<html>Bad gateway</html>"_s
+            << u"ref"_s << true << u"خطا در گرفتن اطلاعات سرور\rپاسخ سامانه: HTTP/1.1 502 Bad Gateway\r<html>Bad gateway</html>"_s
+            << u"error:"_s;
+        QTest::newRow("fiscal information error")
+            << u"GET_FISCAL_INFORMATION"_s << 401 << u"{\"timestamp\": 1, \"check\": \"token\", \"message\": \"token expired\"}"_s
+            << u"fiscal"_s << false
+            << u"استعلام اطلاعات شناسه یکتا A1B2C3 انجام نشد.\rپیام سامانه: token expired (کد: token)"_s
+            << u"\"message\": \"token expired\""_s;
+        QTest::newRow("inquiry of a send record's invoice")
+            << u"INQUIRY_BY_REFERENCE_NUMBER"_s << 503 << u"{\"message\": \"سامانه در حال به روز رسانی است\"}"_s
+            << u"ref"_s << false
+            << u"استعلام شماره مرجع %1 صورت حساب %2 انجام نشد.\rپیام سامانه: سامانه در حال به روز رسانی است"_s
+            << u"\"message\": \"سامانه در حال به روز رسانی است\""_s;
+        QTest::newRow("inquiry of no invoice, two messages")
+            << u"INQUIRY_BY_UID"_s << 400
+            << u"{\"timestamp\": 1, \"errors\": [{\"code\": \"E2\", \"message\": \"شناسه نادرست است\"}, {\"code\": 7, \"message\": \"دوباره بفرستید\"}]}"_s
+            << u"uid"_s << false
+            << u"استعلام شناسه ارسال %1 انجام نشد.\rپیام سامانه: شناسه نادرست است (کد: E2)\rپیام سامانه: دوباره بفرستید (کد: 7)"_s
+            << u"\"code\": 7"_s;
+        // clang-format on
+    }
+    void errorAnswersReadAsSentences()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, click);
+        QFETCH(bool, newToken);
+        QFETCH(QString, shown);
+        QFETCH(QString, logged);
+        const Sent s = sendOne();
+        if (newToken)
+            f.clearTokens();
+        // clang-format off
+        QVERIFY(f.authority.fault({{u"path"_s, path}, {u"status"_s, status}, {u"body"_s, body},
+                                   {u"contentType"_s, u"text/plain; charset=utf-8"_s}, {u"times"_s, 1}})
+                    .isEmpty());
+        // clang-format on
+        const bool byUid = click == u"uid"_s;
+        auto w = window(byUid ? s.uid : s.ref, click == u"ref"_s ? s.sendId : QString());
+        const QString outcome = runCommand([&] {
+            if (click == u"fiscal"_s)
+                w->b_est_tokenClick();
+            else if (byUid)
+                w->est_uidClick();
+            else
+                w->est_refClick();
+        });
+        QCOMPARE(outcome, newToken ? u"abort"_s : QString());
+        QCOMPARE(f.authority.journal().last().value(u"endpoint"_s).toString(), path);
+        QCOMPARE(f.authority.journal().last().value(u"status"_s).toInt(), status);
+        const QString number = f.header(s.id, u"inf_shomare"_s);
+        const QString label = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص %1)"_s.arg(s.id);
+        QCOMPARE(f.db.ui->lastNotice(), QString(shown).replace(u"%1"_s, byUid ? s.uid : s.ref).replace(u"%2"_s, label));
+        QCOMPARE(f.db.ui->notices.last().header, u"توجه"_s);
+        const QString log = w->session().log(ExchangeSession::Log::Memo_error);
+        QVERIFY2(log.contains(logged), qPrintable(log));
+        QCOMPARE(w->session().ersal_id, click == u"ref"_s ? s.sendId : QString());
+    }
+
     // The value goes into the body trimmed but is signed as typed: with blanks around it the
     // authority cannot verify the signature.
     void valueWithBlanks()

@@ -120,11 +120,19 @@ private slots:
         QCOMPARE(r.value(), expected);
     }
 
+    void invoiceTimeFailure_data()
+    {
+        QTest::addColumn<QString>("solar");
+        QTest::newRow("month 13") << u"1402/13/01"_s;
+        // Its Gregorian year has five digits: refused, as no "yyyy/MM/dd" text can hold it.
+        QTest::newRow("Gregorian year past 9999") << u"9999/01/01"_s;
+    }
     void invoiceTimeFailure()
     {
-        const auto r = exchange::UNIXTimeInMillisecondsFDate(u"1402/13/01"_s, fixedClock(QDateTime::currentDateTime()));
+        QFETCH(QString, solar);
+        const auto r = exchange::UNIXTimeInMillisecondsFDate(solar, fixedClock(QDateTime::currentDateTime()));
         QVERIFY(!r);
-        QVERIFY(r.error().contains(u"1402/13/01"));
+        QVERIFY(r.error().contains(solar));
     }
 
     void requestTimeStamp()

@@ -810,8 +810,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const int id = invoiceInStatus(0);
             f.focus(id);
-            s.header_id = QString::number(id);
-            QCOMPARE(runCommand([&] { s.senderClick(); }), QString());
+            QCOMPARE(runCommand([&] { s.send(id); }), QString());
             QCOMPARE(f.header(id, u"status_id"_s), u"5"_s);
         }
         QVERIFY(lines.count() >= 4);

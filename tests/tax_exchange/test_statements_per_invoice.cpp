@@ -88,6 +88,7 @@ private slots:
         for (int run = 0; run < 3; ++run) {
             std::unique_ptr<Tfm_sys> sys;
             std::unique_ptr<Tfm_header_payams> payams;
+            HeldOutcome held;
             int id = 0;
             if (step == u"send"_s) {
                 id = f.addInvoice(2);
@@ -96,9 +97,8 @@ private slots:
             } else if (step == u"batch send"_s) {
                 // The invoice before it, sent on the same session, holds its outcome.
                 sys = f.window(false);
-                sys->session().setHoldOutcomes(true);
                 f.focus(f.addInvoice(2));
-                sys->senderClick();
+                held.hold(sys->session().send(f.d->tbl_page_header->field(u"id"_s).asString().toLongLong(), &held).accepted.value());
                 id = f.addInvoice(2);
                 f.focus(id);
             } else {
@@ -112,7 +112,9 @@ private slots:
             const long long statements0 = sql_counter::statements;
             const long long trips0 = sql_counter::roundTrips;
             const qint64 ids0 = nextTransactionId();
-            if (step.endsWith(u"send"_s))
+            if (step == u"batch send"_s)
+                held.hold(sys->session().send(f.d->tbl_page_header->field(u"id"_s).asString().toLongLong(), &held).accepted.value());
+            else if (step == u"send"_s)
                 sys->senderClick();
             else if (step == u"reference"_s)
                 payams->b_est_refnClick();
@@ -124,7 +126,7 @@ private slots:
             const long long statements = sql_counter::statements - statements0;
             const long long trips = sql_counter::roundTrips - trips0;
             if (step == u"batch send"_s)
-                sys->session().storeHeldOutcome();
+                held.flush();
             QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
             QVERIFY2(statements <= maxStatements, qPrintable(u"%1 statements"_s.arg(statements)));
             QVERIFY2(trips <= maxRoundTrips, qPrintable(u"%1 round trips"_s.arg(trips)));

@@ -409,7 +409,7 @@ private slots:
         const int before = int(authority.journal().size());
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), u"abort"_s);
         QCOMPARE(endpointsSince(before), (QStringList{u"GET_SERVER_INFORMATION"_s, u"GET_TOKEN"_s}));
-        QCOMPARE(db.ui->lastNotice(), u"خطا در گرفتن توکن\r{\r\n  \"message\": \"امضا نامعتبر است\"\r\n}"_s);
+        QCOMPARE(db.ui->lastNotice(), u"خطا در گرفتن توکن\rپیام سامانه: امضا نامعتبر است"_s);
         QVERIFY(d->token->locate(u"shenase_yekta"_s, kFiscal));
         QVERIFY(d->token->field(u"token"_s).asString().isEmpty());
         const QString rowStamp = d->token->field(u"timestamp"_s).asString();
@@ -423,21 +423,27 @@ private slots:
         QCOMPARE(token.value(u"headers"_s).toObject().value(u"timestamp"_s).toString(), rowStamp);
     }
 
-    // Error bodies of the key fetch end the command with their formatted text: Persian intact,
-    // an empty or non-JSON body as the parser's message.
+    // Error bodies of the key fetch end the command with what the authority said: Persian
+    // intact, an empty or non-JSON body as the status and the body. The error log keeps the
+    // formatted text, a non-JSON body's as the parser's message and the status.
     void errorBodies_data()
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("logged");
+        const QString status = u"پاسخ سامانه: HTTP/1.1 503 Service Unavailable"_s;
         QTest::newRow("persian") << u"{\"error\":\"سرویس در دسترس نیست\",\"code\":503}"_s
-                                 << u"{\r\n  \"error\": \"سرویس در دسترس نیست\",\r\n  \"code\": 503\r\n}"_s;
-        QTest::newRow("empty") << QString() << u"error:"_s;
-        QTest::newRow("not json") << u"<html>Bad gateway</html>"_s << u"error:"_s;
+                                 << u"پیام سامانه: سرویس در دسترس نیست (کد: 503)"_s
+                                 << u"\"error\": \"سرویس در دسترس نیست\""_s;
+        QTest::newRow("empty") << QString() << status << u"error:"_s;
+        QTest::newRow("not json") << u"<html>Bad gateway</html>"_s << status + u"\r<html>Bad gateway</html>"_s
+                                  << u"error:"_s;
     }
     void errorBodies()
     {
         QFETCH(QString, body);
         QFETCH(QString, shown);
+        QFETCH(QString, logged);
         auto w = window();
         // clang-format off
         QVERIFY(authority.fault({{u"path"_s, u"GET_SERVER_INFORMATION"_s}, {u"status"_s, 503}, {u"body"_s, body},
@@ -447,12 +453,13 @@ private slots:
         QCOMPARE(runCommand([&] { w->b_est_tokenClick(); }), u"abort"_s);
         const ScriptedUi::Notice notice = db.ui->notices.last();
         QCOMPARE(notice.header, u"توجه"_s);
-        const QString prefix = u"خطا در گرفتن اطلاعات سرور\r"_s;
-        QVERIFY2(notice.msg.startsWith(prefix + shown), qPrintable(notice.msg));
-        if (shown == u"error:"_s) {
+        QCOMPARE(notice.msg, u"خطا در گرفتن اطلاعات سرور\r"_s + shown);
+        const QString log = w->session().log(ExchangeSession::Log::Memo_error);
+        QVERIFY2(log.contains(logged), qPrintable(log));
+        if (logged == u"error:"_s) {
             // The parser's message follows, then the status that came with the body.
-            QVERIFY(notice.msg.size() > prefix.size() + shown.size());
-            QVERIFY2(notice.msg.endsWith(u"\rHTTP/1.1 503 Service Unavailable"_s), qPrintable(notice.msg));
+            const QString parser = log.section(u"error:"_s, 1).section(u"HTTP/1.1 503 Service Unavailable"_s, 0, 0);
+            QVERIFY2(!parser.trimmed().isEmpty() && log.contains(u"HTTP/1.1 503 Service Unavailable"_s), qPrintable(log));
         }
         QVERIFY(!d->token->locate(u"shenase_yekta"_s, kFiscal));
     }

@@ -262,7 +262,8 @@ private slots:
     }
 
     // The inquiry batch: an invoice without send records is passed over; one that the
-    // reference-number inquiry makes accepted is not asked by uid; one still pending is.
+    // reference-number inquiry makes accepted is not asked by uid; one still pending is. It
+    // builds no send-records window and leaves the send records a window shows as they were.
     void inquiryBatch()
     {
         const int done = w.invoice(w.a);
@@ -282,8 +283,24 @@ private slots:
         const int refBefore = w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s);
         const int uidBefore = w.requests(u"INQUIRY_BY_UID"_s);
         run.pauses.clear();
+        Dataset* shown = run.prog.d->tbl_header_sendes;
+        patern->activedataset(shown, u"select * from tbl_header_sendes where header_id=?"_s, false, {pending});
+        const int shownRows = shown->recordCount();
+        QVERIFY(shownRows > 0);
+        int windowsAtPause = 0;
+        const auto pause = run.prog.w->pause;
+        run.prog.w->pause = [&](int tenths) {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                windowsAtPause += qobject_cast<Tfm_header_payams*>(t) ? 1 : 0;
+            pause(tenths);
+        };
 
         run.prog.trigger(u"b_ester"_s);
+        run.prog.w->pause = pause;
+        QCOMPARE(windowsAtPause, 0);
+        QCOMPARE(shown->recordCount(), shownRows);
+        for (int r = 0; r < shownRows; ++r)
+            QCOMPARE(shown->valueAt(r, shown->fieldIndex(u"header_id"_s)).toInt(), pending);
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QCOMPARE(w.requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s) - refBefore, 2);
         QCOMPARE(w.requests(u"INQUIRY_BY_UID"_s) - uidBefore, 1);

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
             pinTo(cpu);
         f.focus(ids.front());
         ExchangeSession w; // as the send batch does: one session, no window, outcomes held
-        w.setHoldOutcomes(hold);
+        HeldOutcome held;
         w.set_params_api(false);
         w.prepare_signed_request(); // the authority's key and the token, fetched once per company
 
@@ -97,12 +97,17 @@ int main(int argc, char** argv)
             // As the batch's grid focuses a row: by its key, not by a search of the list.
             Dataset* header = f.d->tbl_page_header;
             header->moveTo(header->rowOfKey(id));
-            w.header_id = QString::number(id);
             const long long s1 = sql_counter::statements;
             const long long r1 = sql_counter::roundTrips;
             QElapsedTimer t;
             t.start();
-            if (!runCommand([&] { w.senderClick(); }).isEmpty() || !w.lastSendAccepted())
+            const QString failure = runCommand([&] {
+                ExchangeSession::Sent sent = w.send(id, hold ? &held : nullptr);
+                if (sent.accepted && hold)
+                    held.hold(*sent.accepted);
+                header->refreshRecordFrom(sent.row);
+            });
+            if (!failure.isEmpty() || !w.lastSendAccepted())
                 ++failed;
             sendNs += t.nsecsElapsed();
             focusStatements += s1 - s0;
@@ -110,7 +115,7 @@ int main(int argc, char** argv)
             trips += sql_counter::roundTrips - r1;
             focusTrips += r1 - r0;
         }
-        if (!runCommand([&] { w.storeHeldOutcome(); }).isEmpty())
+        if (!runCommand([&] { held.flush(); }).isEmpty())
             ++failed;
         const double seconds = double(whole.nsecsElapsed()) / 1e9;
         const double cpuSeconds = double(processCpuNs() - cpu0) / 1e9;

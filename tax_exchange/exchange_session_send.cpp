@@ -25,6 +25,8 @@
 #include "tax_exchange/core/normaliser.h"
 #include "tax_exchange/core/refusal_text.h"
 #include "tax_exchange/core/template_text.h"
+#include "tax_exchange/held_outcome.h"
+#include "tax_exchange/invoice_record.h"
 
 using namespace Qt::StringLiterals;
 using patern_texts::kAttention;
@@ -35,9 +37,6 @@ namespace {
 const QString kNormalFailed = u"خطا در نرمال سازی json\r"_s;
 const QString kXorFailed = u"خطا در xor"_s;
 const QString kPacketLine = u"------------------------- ارسال بسته"_s;
-
-const QString kMaybeSent =
-    u"نتیجه ارسال روشن نیست و ممکن است این برگه در سامانه ثبت شده باشد؛ ارسال بعدی نخست شناسه ارسال آن را استعلام می کند\r"_s;
 
 // Only the authority's own refusal says that it did not take the packet: a 4xx answer whose body
 // is a JSON object in the authority's shape, its "timestamp" at the top. A 5xx, a gateway's 502
@@ -86,24 +85,15 @@ private:
 
 // What a send stores before its packet leaves (serial, ids, the claim), in one transaction:
 // one flush, and on disk before the post, so a crash after it still knows the unique id. Its
-// BEGIN goes with its first statements, and its COMMIT with its last.
-// Left without commit, it is rolled back and the header row read again, so the list shows no
-// serial or ids that the database took back.
+// BEGIN goes with its first statements, and its COMMIT with its last. Left without commit, it
+// is rolled back.
 class BeforePost {
 public:
     BeforePost() : tx_(patern->con, SqlTransaction::BeginWithFirst::Yes) {}
     ~BeforePost()
     {
-        if (committed_)
-            return;
-        tx_.rollback();
-        if (!rowTaken_)
-            return; // the list never showed what was rolled back
-        try {
-            dm->refresh_rec(*dm->tbl_page_header);
-        } catch (...) {
-            // The failure that ended the send is the one to report.
-        }
+        if (!committed_)
+            tx_.rollback();
     }
     BeforePost(const BeforePost&) = delete;
     BeforePost& operator=(const BeforePost&) = delete;
@@ -114,34 +104,20 @@ public:
     // The statements and the commit go out now; finishCommit reads their answers.
     void sendCommit(std::vector<dataset_sql::Statement> statements)
     {
-        rowTaken_ = true;
         tx_.sendCommitWith(std::move(statements), u"send"_s);
     }
-    // `keep`: the send goes on with what the commit stored; else the row is read again on
-    // the way out, as after a rollback.
+    // `keep`: the send goes on with what the commit stored.
     std::vector<QSqlQuery> finishCommit(size_t* failedAt, bool keep)
     {
         std::vector<QSqlQuery> results = tx_.finishCommit(failedAt);
         committed_ = keep;
         return results;
     }
-    // The header row now shows what this transaction stored.
-    void rowTaken() { rowTaken_ = true; }
 
 private:
     SqlTransaction tx_;
     bool committed_ = false;
-    bool rowTaken_ = false;
 };
-
-// The current row of a dataset as the document builders read it, lookups included.
-QVariantMap rowValues(Dataset& ds, int row)
-{
-    QVariantMap values;
-    for (int f = 0; f < ds.fieldCount(); ++f)
-        values.insert(ds.fieldDef(f).name, ds.valueAt(row, f));
-    return values;
-}
 
 // A failed statement of the send shown as the program's statement runners show it: a notice,
 // then the failure exit. An executed statement's failure ends with a line end, as theirs does.
@@ -158,28 +134,62 @@ QVariantMap rowValues(Dataset& ds, int row)
 
 } // namespace
 
-qint64 ExchangeSession::invoiceId() const
-{
-    Dataset& h = *dm->tbl_page_header;
-    return Tpatern::isnull(h.active() ? h.field(u"id"_s).asString() : QString(), u"0"_s).toLongLong();
-}
+// The state of one send while it runs: its transactions, its claim, and the answers of the
+// claim's commit, read once.
+struct ExchangeSession::SendRun {
+    SendRun(qint64 invoiceId, HeldOutcome* batchHeld) : invoice(invoiceId), held(batchHeld) {}
+    qint64 invoice;
+    HeldOutcome* held; // the batch's acceptance to store with this claim; none outside a batch
+    std::optional<BeforePost> before;
+    std::optional<SendClaim> claim;
+    size_t ids = 0; // where the ids' statement stands among the claim's
+    bool claimSent = false, claimRead = false;
+    std::vector<QSqlQuery> claimed;
+    qint64 send = 0; // the send record the claim wrote
+    QSqlQuery row;   // the header row as the claim left it
+
+    // The send record, the row as the list shows it with the packet: answers of the claim.
+    qint64 sendRecord() { return claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0; }
+    QSqlQuery& claimedRow() { return claimed[ids + 2]; }
+};
+
+// While a send runs the normalisation sends its claim once the ids are made, and a failure
+// takes the claim back; both find the send here. On every way out the claim still unread is
+// taken back.
+class ExchangeSession::RunInFlight {
+public:
+    RunInFlight(ExchangeSession& session, SendRun& run) : session_(session), run_(run) { session.run_ = &run; }
+    ~RunInFlight()
+    {
+        session_.run_ = nullptr;
+        try {
+            session_.takeBackClaim(run_);
+        } catch (...) {
+            // The failure that ended the send is the one to report.
+        }
+    }
+    RunInFlight(const RunInFlight&) = delete;
+    RunInFlight& operator=(const RunInFlight&) = delete;
+
+private:
+    ExchangeSession& session_;
+    SendRun& run_;
+};
 
 std::optional<exchange::InvoiceDocument> ExchangeSession::invoiceDocument(QString* failure)
 {
-    Dataset& h = *dm->tbl_page_header;
-    const int ins = h.field(u"ins_id"_s).isNull() ? -1 : h.field(u"ins_id"_s).asInteger();
+    const QVariant subject = record_ ? record_->header.value(u"ins_id"_s) : QVariant();
+    const int ins = subject.isNull() ? -1 : subject.toInt();
     exchange::Result<exchange::InvoiceDocument> built = exchange::Result<exchange::InvoiceDocument>::failure({});
     if (ins == 1 || ins == 2 || ins == 4) {
         exchange::InvoiceRows rows;
-        rows.header = exchange::FieldRow::fromVariants(rowValues(h, h.recNo()));
-        Dataset& body = *dm->tbl_page_body;
-        for (int r = 0; body.active() && r < body.recordCount(); ++r)
-            rows.lines << exchange::FieldRow::fromVariants(rowValues(body, r));
-        Dataset& company = *dm->tbl_sherkat;
-        rows.set_opt_jason = company.active() && !company.isEmpty() ? company.field(u"set_opt_jason"_s).asBoolean() : true;
+        rows.header = exchange::FieldRow::fromVariants(record_->header);
+        for (const QVariantMap& line : record_->lines)
+            rows.lines << exchange::FieldRow::fromVariants(line);
+        rows.set_opt_jason = record_->set_opt_jason;
         built = exchange::invoiceDocument(rows);
     } else if (ins == 3) {
-        built = exchange::cancellationDocument(exchange::FieldRow::fromVariants(rowValues(h, h.recNo())));
+        built = exchange::cancellationDocument(exchange::FieldRow::fromVariants(record_->header));
     } else {
         return std::nullopt; // no document for this subject: the normalisation says so
     }
@@ -190,40 +200,41 @@ std::optional<exchange::InvoiceDocument> ExchangeSession::invoiceDocument(QStrin
     return std::move(built).value();
 }
 
-void ExchangeSession::b_json_generClick()
+void ExchangeSession::document(qint64 invoice)
 {
-    const qint64 id = invoiceId();
-    patern->execsql(sql_call::proc(u"sp_set_inno"_s, 1), {id});
-    dm->refresh_rec(*dm->tbl_page_header);
+    patern->execsql(sql_call::proc(u"sp_set_inno"_s, 1), {invoice});
+    const dataset_sql::Statement read = InvoiceRecord::statement(invoice);
+    QSqlQuery q = dataset_sql::runQuery(&patern->con, read.sql, read.params, u"json"_s);
+    record_ = InvoiceRecord::from(q);
     takeDocument();
 }
 
 void ExchangeSession::takeDocument()
 {
-    Dataset& h = *dm->tbl_page_header;
-    factor_date = h.field(u"tarikh"_s).asString();
-    factor_inno = h.field(u"inno"_s).asString();
+    factor_date = record_ ? record_->text(u"tarikh"_s) : QString();
+    factor_inno = record_ ? record_->text(u"inno"_s) : QString();
     documentFailure_.clear();
     document_ = invoiceDocument(&documentFailure_);
     Memo_data = document_ ? document_->text() : QString();
     emit changed();
 }
 
-void ExchangeSession::showDocument()
+void ExchangeSession::showDocument(qint64 invoice)
 {
-    b_json_generClick();
+    document(invoice);
     patern->raiser(documentFailure_);
 }
 
 void ExchangeSession::setStatusToSend(const QString& failure)
 {
-    if (takeBackClaim_)
-        takeBackClaim_();
+    if (run_)
+        takeBackClaim(*run_);
     // The send ends here, keeping what it stored before the failure (serial, ids).
-    keepWorkSoFar(patern->con, [this] {
+    const qint64 invoice = record_ ? record_->id : 0;
+    keepWorkSoFar(patern->con, [this, invoice] {
         if (pendingIds_)
-            patern->execsql(sql_call::proc(u"sp_send_ids"_s, 3), {invoiceId(), pendingIds_->first, pendingIds_->second});
-        patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoiceId()});
+            patern->execsql(sql_call::proc(u"sp_send_ids"_s, 3), {invoice, pendingIds_->first, pendingIds_->second});
+        patern->execsql(u"update tbl_page_header set status_id=0 where id=?"_s, {invoice});
     });
     patern->raiser(failure);
     throw SilentAbort(failure); // a blank message still ends the send
@@ -232,12 +243,11 @@ void ExchangeSession::setStatusToSend(const QString& failure)
 void ExchangeSession::normal()
 {
     str_body_normal.clear();
-    Dataset& h = *dm->tbl_page_header;
     exchange::NormalInput in;
     in.factor_inno = factor_inno;
     in.factor_date = factor_date;
     in.shenase_yekta = shenase_yekta();
-    const QString taxId = h.field(u"tax_id"_s).asString();
+    const QString taxId = record_ ? record_->text(u"tax_id"_s) : QString();
     in.tax_id = text::isBlank(taxId) ? QString() : taxId;
 
     // The header's save of the new ids (one call of the database) goes with the claim, or with
@@ -246,8 +256,8 @@ void ExchangeSession::normal()
     const exchange::StoreIds store = [this](const QString& u_id, const QString& tax_id) {
         pendingIds_.emplace(u_id, tax_id);
         sentUid_ = u_id;
-        if (onIds_)
-            onIds_();
+        if (run_ && !run_->claimSent)
+            sendClaim(*run_);
         return exchange::Status::success();
     };
     exchange::Result<exchange::NormalOutput> out =
@@ -294,41 +304,6 @@ QString ExchangeSession::rsa_encrypt_chilkat(const exchange::SecretBytes& secret
     return wrapped.value();
 }
 
-dataset_sql::Statement ExchangeSession::acceptedStatement(const Outcome& o)
-{
-    // One function of the database: the record and the invoice change together or not at all.
-    return {sql_call::proc(u"sp_send_accepted"_s, 4), {o.invoice, o.send, o.u_id, o.referenceNumber}};
-}
-
-void ExchangeSession::storeAccepted(const Outcome& o)
-{
-    const dataset_sql::Statement s = acceptedStatement(o);
-    patern->execsql(s.sql, s.params);
-}
-
-void ExchangeSession::storeHeldOutcome()
-{
-    if (!held_)
-        return;
-    const Outcome o = *held_;
-    held_.reset();
-    try {
-        storeAccepted(o);
-    } catch (...) {
-        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
-    }
-}
-
-qint64 ExchangeSession::focusTargetInvoice()
-{
-    // The invoice this window was opened for, even when the list has moved on since.
-    const qint64 target = idField(header_id, u"header_id"_s);
-    Dataset& h = *dm->tbl_page_header;
-    if (target > 0 && invoiceId() != target && (!h.active() || !h.locate(u"id"_s, target)))
-        patern->raiser(u"برگه "_s + QString::number(target) + u" در فهرست برگه ها نیست"_s);
-    return invoiceId();
-}
-
 // Every earlier send of the invoice whose outcome is not known is inquired by its unique id
 // before a new one: found, the database takes the answer and nothing is sent again; not found,
 // its record goes and the send goes on, but only once the settle time since that send has
@@ -345,14 +320,13 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
             est_uidClick();
         } catch (...) {
             ersal_id.clear();
-            throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+            throw RuntimeError(kSendMaybeSent + failureText(std::current_exception()));
         }
         ersal_id.clear();
         const QString state = patern->datasetretunstr(
             u"select coalesce(send_state, '') || '|' || coalesce(ref_id, '') || '|' || "
             u"(sent_at > now() - make_interval(secs => ?))::text as str from tbl_header_sendes where id=?"_s,
             {settleSeconds(), send.toLongLong()});
-        dm->refresh_rec(*dm->tbl_page_header);
         if (state.isEmpty())
             continue; // the authority does not have it
         if (state.startsWith(u"unknown|"_s) && state.endsWith(u"|true"_s))
@@ -360,7 +334,7 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
                            u" هنوز در سامانه روشن نشده است؛ تا "_s + QString::number(settleMinutes()) +
                            u" دقیقه پس از آن ارسال، برگه دوباره ارسال نمی شود و ارسال پیشین دوباره استعلام می شود"_s);
         if (state.startsWith(u"unknown|"_s))
-            patern->raiser(kMaybeSent + u"استعلام شناسه ارسال "_s + u_id + u" پاسخ روشنی نداد و برگه دوباره ارسال نشد"_s);
+            patern->raiser(kSendMaybeSent + u"استعلام شناسه ارسال "_s + u_id + u" پاسخ روشنی نداد و برگه دوباره ارسال نشد"_s);
         patern->raiser(u"این برگه با شناسه ارسال "_s + u_id + u" و شماره مرجع "_s + state.section(u'|', 1) +
                        u" پیش از این به سامانه رسیده است و دوباره ارسال نشد"_s);
     }
@@ -371,48 +345,48 @@ bool ExchangeSession::tokenHeld() const
     return locateTokenRow() && !dm->token->field(u"token"_s).asString().isEmpty();
 }
 
-void ExchangeSession::senderClick()
-{
-    try {
-        sendInvoice();
-    } catch (...) {
-        // This send ended before its claim stored the outcome held for it.
-        try {
-            storeHeldOutcome();
-        } catch (...) {
-            patern->traybaloon(failureText(std::current_exception()), kAttention);
-        }
-        throw;
-    }
-}
-
-void ExchangeSession::sendInvoice()
+ExchangeSession::Sent ExchangeSession::send(qint64 invoice, HeldOutcome* held)
 {
     const SendGuardOpen guardOpen;
     lastSendAccepted_ = false;
-    const qint64 invoice = focusTargetInvoice();
-    Dataset& h = *dm->tbl_page_header;
-    const dataset_sql::Statement numbering{sql_call::proc(u"sp_set_inno"_s, 1), {invoice}};
+    record_.reset();
+    SendRun run(invoice, held);
+    const RunInFlight inFlight(*this, run);
+    claim(run);
+    build(run);
+    const Exchange answer = post(run, signAndEncrypt());
+    Sent sent{settle(run, answer), std::move(run.row)};
+    lastSendAccepted_ = sent.accepted.has_value();
+    return sent;
+}
+
+std::vector<QSqlQuery> ExchangeSession::number(SendRun& run, const std::optional<dataset_sql::Statement>& claimCheck)
+{
+    const dataset_sql::Statement numbering{sql_call::proc(u"sp_set_inno"_s, 1), {run.invoice}};
+    std::vector<dataset_sql::Statement> statements;
+    if (claimCheck)
+        statements.push_back(*claimCheck);
+    statements.push_back(numbering);
+    statements.push_back(InvoiceRecord::statement(run.invoice));
+    run.before.emplace();
+    size_t failedAt = 0;
+    try {
+        return run.before->run(statements, &failedAt);
+    } catch (const RuntimeError& e) {
+        // The claim check and the numbering fail as their own statements always failed.
+        if (failedAt + 1 >= statements.size())
+            throw;
+        statementFailed(e, statements[failedAt], statements[failedAt].sql == numbering.sql);
+    }
+}
+
+void ExchangeSession::claim(SendRun& run)
+{
     // One round trip: the claim check, refusing an accepted or enqueued invoice or one another
     // workstation sends, with the invoice's own mode and company and its sends of unknown
     // outcome; the numbering; the numbered row.
-    std::optional<BeforePost> before(std::in_place);
-    // Without a current row the claim check refuses the send first (no such invoice).
-    const dataset_sql::Statement reread =
-        h.active() && h.recNo() >= 0 ? h.refreshStatement() : dataset_sql::Statement{u"select null"_s, {}};
-    const dataset_sql::Statement claimCheck{u"select * from sp_send_start(?, ?)"_s, {invoice, settleSeconds()}};
-    // The claim check and the numbering fail as their own statements always failed.
-    auto openTransaction = [&](std::vector<dataset_sql::Statement> statements) {
-        size_t failedAt = 0;
-        try {
-            return before->run(statements, &failedAt);
-        } catch (const RuntimeError& e) {
-            if (failedAt + 1 >= statements.size())
-                throw;
-            statementFailed(e, statements[failedAt], statements[failedAt].sql == numbering.sql);
-        }
-    };
-    std::vector<QSqlQuery> opened = openTransaction({claimCheck, numbering, reread});
+    std::vector<QSqlQuery> opened =
+        number(run, dataset_sql::Statement{u"select * from sp_send_start(?, ?)"_s, {run.invoice, settleSeconds()}});
     QSqlQuery& start = opened.front();
     InvoiceCompany company;
     QStringList unsettled;
@@ -428,79 +402,70 @@ void ExchangeSession::sendInvoice()
     if (!unsettled.isEmpty() || !tokenHeld()) {
         // Requests to make first (the token, the inquiry of earlier sends): not while the
         // numbering holds the invoice and its company's counter. It is taken back and made again.
-        before.reset();
+        run.before.reset();
         prepare_signed_request();
         settleEarlierSends(unsettled);
-        before.emplace();
-        opened = openTransaction({numbering, reread});
+        opened = number(run, std::nullopt);
     } else {
         prepare_signed_request(); // all held: nothing to request
     }
-    h.refreshRecordFrom(opened.back());
-    before->rowTaken();
-    SendClaim claim(invoice);
+    record_ = InvoiceRecord::from(opened.back());
+    if (!record_)
+        patern->raiser(u"برگه "_s + QString::number(run.invoice) + u" در فهرست برگه ها نیست"_s);
+    run.claim.emplace(run.invoice);
     sentUid_.clear();
+}
 
-    // The outcome held from the send before, the ids, the claim, the row as the list shows it
-    // with the packet, and the commit: one round trip and one flush, on disk before the packet
-    // leaves. They go out as soon as the normalisation has made the ids, and their answers are
-    // read just before the packet goes, so that the signing and the encryption overlap the
-    // server's work and its flush.
-    size_t ids = 0;
-    bool claimSent = false, claimRead = false;
-    std::vector<QSqlQuery> claimed;
-    const auto sendClaim = [&] {
-        std::vector<dataset_sql::Statement> statements;
-        if (held_)
-            statements.push_back(acceptedStatement(*held_));
-        ids = statements.size();
-        statements.push_back(
-            {sql_call::proc(u"sp_send_ids"_s, 3), {invoice, pendingIds_->first, pendingIds_->second}});
-        statements.push_back({u"select sp_claim_send(?, ?, ?)"_s, {invoice, sentUid_, settleSeconds()}});
-        statements.push_back(h.refreshStatement());
-        before->sendCommit(std::move(statements));
-        claimSent = true;
-    };
-    // A send that ends before its packet leaves reads the claim's answers on its way out: a
-    // claim stored is taken back with its record (nothing went out), and what else the commit
-    // stored stays (the held outcome, the serial and ids). A commit that failed stored nothing.
-    const std::function<void()> takeBack = [&] {
-        if (!claimSent || claimRead)
-            return;
-        claimRead = true;
-        size_t failedAt = 0;
-        try {
-            claimed = before->finishCommit(&failedAt, false);
-        } catch (const RuntimeError&) {
-            return; // the held outcome is stored on its own by senderClick
-        }
-        held_.reset();
-        const qint64 send = claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0;
-        patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
-    };
-    struct ClaimInFlight {
-        ExchangeSession& session;
-        const std::function<void()>& takeBack;
-        ~ClaimInFlight()
-        {
-            session.onIds_ = nullptr;
-            session.takeBackClaim_ = nullptr;
-            try {
-                takeBack();
-            } catch (...) {
-                // The failure that ended the send is the one to report.
-            }
-        }
-    };
-    const ClaimInFlight inFlight{*this, takeBack};
-    onIds_ = sendClaim;
-    takeBackClaim_ = takeBack;
-
+void ExchangeSession::build(SendRun& run)
+{
     takeDocument();
     normal();
-    onIds_ = nullptr;
-    encrypt_xor_aes();
+    if (!run.claimSent)
+        sendClaim(run); // the normalisation always makes the ids first; should it not, here
+}
 
+// The outcome the batch holds from the send before, the ids, the claim, the row as the list
+// shows it with the packet, and the commit: one round trip and one flush, on disk before the
+// packet leaves. They go out as soon as the normalisation has made the ids, and their answers
+// are read just before the packet goes, so that the signing and the encryption overlap the
+// server's work and its flush.
+void ExchangeSession::sendClaim(SendRun& run)
+{
+    std::vector<dataset_sql::Statement> statements;
+    if (run.held && run.held->held())
+        statements.push_back(run.held->held()->statement());
+    run.ids = statements.size();
+    statements.push_back(
+        {sql_call::proc(u"sp_send_ids"_s, 3), {run.invoice, pendingIds_->first, pendingIds_->second}});
+    statements.push_back({u"select sp_claim_send(?, ?, ?)"_s, {run.invoice, sentUid_, settleSeconds()}});
+    statements.push_back({u"select * from tbl_page_header where id=?"_s, {run.invoice}});
+    run.before->sendCommit(std::move(statements));
+    run.claimSent = true;
+}
+
+// A send that ends before its packet leaves reads the claim's answers on its way out: a claim
+// stored is taken back with its record (nothing went out), and what else the commit stored
+// stays (the held outcome, the serial and ids). A commit that failed stored nothing; the batch
+// stores its held outcome on its own.
+void ExchangeSession::takeBackClaim(SendRun& run)
+{
+    if (!run.claimSent || run.claimRead)
+        return;
+    run.claimRead = true;
+    size_t failedAt = 0;
+    try {
+        run.claimed = run.before->finishCommit(&failedAt, false);
+    } catch (const RuntimeError&) {
+        return;
+    }
+    if (run.held)
+        run.held->stored();
+    patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {run.sendRecord()});
+}
+
+QString ExchangeSession::signAndEncrypt()
+{
+    encrypt_xor_aes();
     const QString token = tokenRowValue(u"token"_s);
     const QString keyId = tokenRowValue(u"encryptionKeyId"_s);
     const QString ts = tokenRowValue(u"timestamp"_s);
@@ -509,8 +474,8 @@ void ExchangeSession::sendInvoice()
     addLines(Log::Memo_error, kPacketLine);
 
     const QString ivHex = payload_->ivHex();
-    const QString u_id = sentUid_;
-    const QString data = payload_->str_body_aesgcmencrypt;
+    const QString& u_id = sentUid_;
+    const QString& data = payload_->str_body_aesgcmencrypt;
     const QString fiscalId = text::trim(shenase_yekta());
     const QString signature = signText({token, u"#", data, u"#", dataSignature, u"#", keyId, u"#", fiscalId, u"#",
                                         ivHex, u"#INVOICE.V01#false#", wrapped, u"#", u_id, u"#", ts, u"#", ts});
@@ -523,35 +488,41 @@ void ExchangeSession::sendInvoice()
     // clang-format on
     for (const auto& [placeholder, value] : values)
         body = exchange::replacerInString(body, QString::fromUtf16(placeholder), value, false);
+    return text::trim(body);
+}
 
-    if (!claimSent)
-        sendClaim(); // the normalisation always makes the ids first; should it not, here
-    claimRead = true;
-    takeBackClaim_ = nullptr;
+// The claim's answers, read just before the packet leaves: its send record, and the row.
+void ExchangeSession::commitClaim(SendRun& run)
+{
+    run.claimRead = true;
     size_t failedAt = 0;
     try {
-        claimed = before->finishCommit(&failedAt, true);
+        run.claimed = run.before->finishCommit(&failedAt, true);
     } catch (const RuntimeError& e) {
-        if (failedAt == ids + 1) {
-            storeHeldOutcome();
+        if (failedAt == run.ids + 1)
             statementFailed(e, {u"select sp_claim_send(?, ?, ?) as adad"_s, {}}, false);
-        }
-        if (failedAt != ids)
+        if (failedAt != run.ids)
             throw;
         // A refused save of the ids ends the send as a failed normalisation does.
         pendingIds_.reset();
-        storeHeldOutcome();
         setStatusToSend(kNormalFailed + e.message());
     }
-    held_.reset();
+    if (run.held)
+        run.held->stored();
     pendingIds_.reset();
-    const qint64 send = claimed[ids + 1].next() ? claimed[ids + 1].value(0).toLongLong() : 0;
-    h.refreshRecordFrom(claimed[ids + 2]);
+    run.send = run.sendRecord();
+    run.row = std::move(run.claimedRow());
+}
+
+ExchangeSession::Exchange ExchangeSession::post(SendRun& run, const QString& packet)
+{
+    commitClaim(run);
     Exchange x;
     try {
-        x = post_api(ApiKind::Signed, api_.api_sorat, text::trim(body), ts, token);
+        x = post_api(ApiKind::Signed, api_.api_sorat, packet, tokenRowValue(u"timestamp"_s),
+                     tokenRowValue(u"token"_s));
     } catch (...) {
-        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+        throw RuntimeError(kSendMaybeSent + failureText(std::current_exception()));
     }
     if (!x.ok && (x.retried || !refusedByAuthority(x))) {
         // Not a refusal of the packet by the authority itself; or the packet went a second time
@@ -559,32 +530,36 @@ void ExchangeSession::sendInvoice()
         // all, this refusal says nothing of it: not known.
         const QString error = masked(x.formatted);
         addLines(Log::Memo_error, error);
-        throw RuntimeError(kMaybeSent + error);
+        throw RuntimeError(kSendMaybeSent + error);
     }
+    return x;
+}
+
+std::optional<SendOutcome> ExchangeSession::settle(SendRun& run, const Exchange& x)
+{
     if (!x.ok) {
-        patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {send});
+        patern->execsql(sql_call::proc(u"sp_send_refused"_s, 1), {run.send});
         // The answer as it came stays in the log; the clerk reads what it says, and of which invoice.
         addLines(Log::Memo_error, masked(x.formatted));
-        const QString number = text::trim(h.field(u"inf_shomare"_s).asString());
-        const QString label = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص "_s +
-                              QString::number(invoice) + u')';
+        const QString label = exchange::invoiceLabel(record_->text(u"inf_shomare"_s), run.invoice);
         patern->traybaloon(masked(exchange::refusalSentence(x.text, x.statusLine, label)), kAttention);
-        return;
+        return std::nullopt;
     }
     try {
         const QString path = u"result[0].referenceNumber"_s;
         const QString referenceNumber = AnswerReader(x.text).member(path);
         if (text::isBlank(referenceNumber))
             throw RuntimeError(u"عضو "_s + path + u" در پاسخ سامانه خالی است"_s);
-        const Outcome outcome{invoice, send, u_id, referenceNumber};
-        if (holdOutcomes_)
-            held_ = outcome; // its claim ends when it is stored
-        else
-            storeAccepted(outcome);
-        claim.released();
+        const SendOutcome outcome{run.invoice, run.send, sentUid_, referenceNumber};
+        // In a batch the claim ends when the batch stores what it holds.
+        if (!run.held) {
+            const dataset_sql::Statement s = outcome.statement();
+            patern->execsql(s.sql, s.params);
+        }
+        run.claim->released();
+        return outcome;
     } catch (...) {
         // The authority may hold the packet: the record stays marked unknown for the next send.
-        throw RuntimeError(kMaybeSent + failureText(std::current_exception()));
+        throw RuntimeError(kSendMaybeSent + failureText(std::current_exception()));
     }
-    lastSendAccepted_ = true;
 }

@@ -100,8 +100,8 @@ QString ExchangeSession::GET_SERVER_INFORMATION()
                            {u"pub_key"_s, key},
                            {u"encryptionKeyId"_s, keyId}});
     } else {
-        error = masked(x.formatted);
-        addLines(Log::Memo_error, error);
+        addLines(Log::Memo_error, masked(x.formatted));
+        error = masked(exchange::refusalLines(x.text, x.statusLine));
     }
     return error;
 }
@@ -135,8 +135,8 @@ QString ExchangeSession::get_token()
     if (x.ok) {
         setTokenRowValues({{u"token"_s, AnswerReader(x.text).member(u"result.data.token"_s)}});
     } else {
-        error = masked(x.formatted);
-        addLines(Log::Memo_error, error);
+        addLines(Log::Memo_error, masked(x.formatted));
+        error = masked(exchange::refusalLines(x.text, x.statusLine));
     }
     return error;
 }
@@ -191,6 +191,9 @@ void ExchangeSession::b_est_tokenClick()
         patern->activedataset(jas_nat, sql_call::rows(u"sp_res_token"_s, 1), false, {x.formatted});
         showResult();
     } else {
-        patern->traybaloon(masked(x.formatted), kAttention);
+        addLines(Log::Memo_error, masked(x.formatted));
+        patern->traybaloon(masked(exchange::inquiryRefusal(exchange::InquiryKind::FiscalInformation, fiscalId, {},
+                                                           x.text, x.statusLine)),
+                           kAttention);
     }
 }

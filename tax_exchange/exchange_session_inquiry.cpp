@@ -30,8 +30,9 @@ void ExchangeSession::setSettleMinutes(int minutes)
     patern->settings.settleMinutes = std::max(minutes, 0);
 }
 
-void ExchangeSession::signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
-                                    const QString& url, const QString& procedure)
+void ExchangeSession::signedInquiry(exchange::InquiryKind kind, const QString& invoice, const QString& memoText,
+                                    const QString& signedText, const QString& placeholder, const QString& url,
+                                    const QString& procedure)
 {
     const QString signature = signText(signedText);
     QString body = exchange::replacerInString(memoText, u"sine_"_s, signature, true);
@@ -42,9 +43,8 @@ void ExchangeSession::signedInquiry(const QString& memoText, const QString& sign
     const Exchange x = post_api(ApiKind::Signed, url, text::trim(body), tokenRowValue(u"timestamp"_s),
                                 tokenRowValue(u"token"_s));
     if (!x.ok) {
-        const QString error = masked(x.formatted);
-        setLog(Log::Memo_error, error);
-        patern->traybaloon(error, kAttention);
+        setLog(Log::Memo_error, masked(x.formatted));
+        patern->traybaloon(masked(exchange::inquiryRefusal(kind, e_val, invoice, x.text, x.statusLine)), kAttention);
         return;
     }
     if (send != 0) {
@@ -61,10 +61,10 @@ void ExchangeSession::est_refClick()
     const QString value = e_val;
     if (value.isEmpty())
         patern->raiser(kNoValue);
-    configureForInquiry();
+    const QString invoice = configureForInquiry();
     prepare_signed_request();
     const QString ts = tokenRowValue(u"timestamp"_s);
-    signedInquiry(templates.Memo_INQUIRY_BY_REFERENCE_NUMBER,
+    signedInquiry(exchange::InquiryKind::ReferenceNumber, invoice, templates.Memo_INQUIRY_BY_REFERENCE_NUMBER,
                   tokenRowValue(u"token"_s) + u'#' + value + u"#####"_s + text::trim(shenase_yekta()) +
                       u"###INQUIRY_BY_REFERENCE_NUMBER#"_s + ts + u"#####"_s + ts + u"##"_s,
                   u"referenceNumber_"_s, api_.api_est_rn, u"sp_res_refnumber"_s);
@@ -74,10 +74,10 @@ void ExchangeSession::est_uidClick()
 {
     // An empty value is sent as it is: the authority answers for it.
     const QString value = e_val;
-    configureForInquiry();
+    const QString invoice = configureForInquiry();
     prepare_signed_request();
     const QString ts = tokenRowValue(u"timestamp"_s);
-    signedInquiry(templates.Memo_INQUIRY_BY_UID,
+    signedInquiry(exchange::InquiryKind::UniqueId, invoice, templates.Memo_INQUIRY_BY_UID,
                   tokenRowValue(u"token"_s) + u'#' + shenase_yekta() + u'#' + value + u"#####"_s +
                       text::trim(shenase_yekta()) + u"###INQUIRY_BY_UID#"_s + ts + u"#####"_s + ts + u"##"_s,
                   u"uid_"_s, api_.api_est_uid, u"sp_res_uid"_s);
