@@ -2,6 +2,7 @@
 
 #include "foundation/app_style.h"
 #include "foundation/core/process_setup.h"
+#include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "workspace/u_fm_tavrixl.h"
@@ -25,7 +26,7 @@ int runProgram(int argc, char* argv[])
     Tdm data_module;
     services.loadSettings();
     if (!dataProblem.isEmpty())
-        services.traybaloon(dataProblem, QStringLiteral("توجه"));
+        services.traybaloon(dataProblem, patern_texts::kAttention);
 
     main_window.show();
     return app.exec();

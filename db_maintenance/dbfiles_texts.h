@@ -1,6 +1,8 @@
 #pragma once
 // The texts of the database tool's backup, restore, archive, create, attach, detach, delete
 // and script generation commands, as the users know them (letters kept as stored).
+#include "foundation/service_texts.h"
+
 #include <QString>
 
 namespace dbfiles_texts {
@@ -20,7 +22,7 @@ inline const QString kCreateAsk = QStringLiteral("آيا ديتابيس ايجا
 inline const QString kNoFilestream = QStringLiteral("مشخصات فايل استريم مشخص نيست");
 inline const QString kFilesMissing = QStringLiteral("فايلها موجود نيستند");
 inline const QString kNoName = QStringLiteral("نام ديتابيس مشخص نيست");
-inline const QString kAttachRunAsk = QStringLiteral("آيا عمليات انجام شود؟");
+using service_texts::kRunAsk;
 inline const QString kDetachAsk1 = QStringLiteral("آيا ديتا بس ");
 inline const QString kDetachAsk2 = QStringLiteral(" پايين آورده شود؟ ");
 inline const QString kAskAdmin = QStringLiteral("با ادمین سیستم تماس بگیرید");

@@ -11,6 +11,7 @@
 #include "foundation/dataset_sql.h"
 #include "foundation/main_window_link.h"
 #include "foundation/patern_texts.h"
+#include "foundation/service_texts.h"
 #include "foundation/upatern.h"
 #include "ui_u_databasetoll.h"
 
@@ -23,12 +24,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
-
-namespace {
-
-const QString kReportFailure = u"خطا: "_s;
-
-} // namespace
 
 void Tpatern::sql_ui(bool updater)
 {
@@ -123,7 +118,7 @@ void Tpatern::runsql(Connection& acon, const QString& afile)
     if (!f.exists())
         return;
     if (!f.open(QIODevice::ReadOnly))
-        throw RuntimeError(u"فایل خوانده نشد: "_s + afile + kCR + f.errorString());
+        throw RuntimeError(service_texts::kFileNotRead + afile + kCR + f.errorString());
     runner(acon, text_decode::decode(f.readAll()));
 }
 
@@ -135,14 +130,14 @@ void Tpatern::runsql_ref(const QString& aase, int port, const QString& aadb, con
         return;
     QFile::remove(aarep);
     if (!in.open(QIODevice::ReadOnly))
-        throw RuntimeError(u"فایل خوانده نشد: "_s + aafile + kCR + in.errorString());
+        throw RuntimeError(service_texts::kFileNotRead + aafile + kCR + in.errorString());
     const QString script = text_decode::decode(in.readAll());
     in.close();
     // The report is the run's own account: what each batch gave back, and each failure with
     // its batch; a failure is also reported as the runner reports one.
     QString report;
     const auto failed = [&](const QString& e, const QString& batch) {
-        report += kReportFailure + e + u'\n' + batch + u'\n';
+        report += service_texts::kError + e + u'\n' + batch + u'\n';
         runnerError(e, batch);
     };
     Connection c(u"runsql_ref_"_s + QUuid::createUuid().toString(QUuid::Id128));
@@ -160,14 +155,14 @@ void Tpatern::runsql_ref(const QString& aase, int port, const QString& aadb, con
     c.close();
     QSaveFile out(aarep);
     if (!out.open(QIODevice::WriteOnly) || out.write(report.toUtf8()) < 0 || !out.commit())
-        throw RuntimeError(u"فایل نوشته نشد: "_s + aarep + kCR + out.errorString());
+        throw RuntimeError(service_texts::kFileNotWritten + aarep + kCR + out.errorString());
 }
 
 void Tpatern::replace_text_in_file(const QString& afile, const QString& atext, const QString& areplace)
 {
     QFile in(afile);
     if (!in.open(QIODevice::ReadOnly))
-        throw RuntimeError(u"فایل خوانده نشد: "_s + afile + kCR + in.errorString());
+        throw RuntimeError(service_texts::kFileNotRead + afile + kCR + in.errorString());
     const text_decode::Decoded read = text_decode::read(in.readAll());
     in.close();
     const QString& content = read.text;
@@ -187,7 +182,7 @@ void Tpatern::replace_text_in_file(const QString& afile, const QString& atext, c
     const QByteArray encoded = text_decode::encodeAs(out, read);
     QSaveFile f(afile);
     if (!f.open(QIODevice::WriteOnly) || f.write(encoded) < 0 || !f.commit())
-        throw RuntimeError(u"فایل نوشته نشد: "_s + afile + kCR + f.errorString());
+        throw RuntimeError(service_texts::kFileNotWritten + afile + kCR + f.errorString());
 }
 
 QStringList Tpatern::ListFileDir(const QString& Path)

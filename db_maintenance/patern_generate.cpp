@@ -3,6 +3,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/dataset.h"
 #include "foundation/patern_texts.h"
+#include "foundation/service_texts.h"
 #include "foundation/upatern.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ void Tpatern::db_sc_generate(Connection& conf, const QString& ad, const QString&
     QSaveFile f(sc_file);
     const QByteArray bytes = "\xEF\xBB\xBF" + lines.join(u"\r\n"_s).toUtf8() + "\r\n";
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
-        throw RuntimeError(u"فایل نوشته نشد: "_s + sc_file + patern_texts::kCR + f.errorString());
+        throw RuntimeError(service_texts::kFileNotWritten + sc_file + patern_texts::kCR + f.errorString());
     // Read back and written again with CR LF line ends, so that each GO stands on a line of
     // its own. The letter yeh is kept as the model has it.
     replace_text_in_file(sc_file, u"ي"_s, u"ي"_s);

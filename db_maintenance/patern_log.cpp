@@ -2,6 +2,7 @@
 #include "foundation/upatern.h"
 
 #include "db_maintenance/maintenance_procs.h"
+#include "db_maintenance/sql_names.h"
 #include "foundation/core/app_paths.h"
 #include "foundation/patern_texts.h"
 
@@ -13,7 +14,6 @@ const QString kLogAsk = u"آیا بهینه سازی اس کیو ال سرور �
 const QString kLogAskTail =
     u"قبل از اینکار مطمئن باشید سیستم در حالت کار نباشد یا کاربر دیگری در حال انجام این کار نباشد"_s;
 const QString kLogSize = u"حجم لاک \r"_s;
-const QString kBadDbName = u"نام بانک اطلاعاتی معتبر نیست:\r"_s;
 
 // Database names are identifiers of at most 63 bytes that also serve as one path component.
 bool safeDbName(const QString& name)
@@ -37,7 +37,7 @@ qint64 logSizeMb(Tpatern& p, const QString& db_name)
 void Tpatern::free_log_sql(bool ques, int limit_mb, const QString& db_name)
 {
     if (!safeDbName(db_name))
-        raiser(kBadDbName + db_name);
+        raiser(sql_names::kRefusedDatabase + db_name);
     const qint64 size = logSizeMb(*this, db_name);
     if (limit_mb > 0 && size < limit_mb)
         return;

@@ -43,7 +43,7 @@ QString resultMessage(PGresult* res, PGconn* conn)
     const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     QString msg = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
     if (msg.isEmpty())
-        msg = u"خطای نامشخص بانک اطلاعاتی"_s;
+        msg = db_texts::kUnknownError;
     return msg;
 }
 

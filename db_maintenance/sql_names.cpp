@@ -32,7 +32,7 @@ QString quoted(const QString& name)
 
 QString refusedText(const QString& name)
 {
-    return u"نام بانک اطلاعاتی معتبر نیست:\r"_s + name + u"\r"_s + refusal(name);
+    return kRefusedDatabase + name + u"\r"_s + refusal(name);
 }
 
 } // namespace sql_names

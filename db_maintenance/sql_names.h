@@ -13,6 +13,9 @@ QString refusal(const QString& name);
 // A quoted identifier: the name in double quotes, inner quotes doubled.
 QString quoted(const QString& name);
 
+// The first line of the user's text for a refused database name.
+inline const QString kRefusedDatabase = QStringLiteral("نام بانک اطلاعاتی معتبر نیست:\r");
+
 // The user's text for a refused name.
 QString refusedText(const QString& name);
 

@@ -9,6 +9,7 @@
 #include "foundation/core/text_rules.h"
 #include "foundation/guard.h"
 #include "foundation/patern_texts.h"
+#include "foundation/service_texts.h"
 #include "foundation/upatern.h"
 #include "ui_u_databasetoll.h"
 
@@ -112,7 +113,7 @@ void Tfm_database_tool::b_arrClick()
     {
         QSaveFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write(QString::fromUtf16(kArchiveScript).toUtf8()) < 0 || !f.commit())
-            throw RuntimeError(u"فایل نوشته نشد: "_s + file + kCR + f.errorString());
+            throw RuntimeError(service_texts::kFileNotWritten + file + kCR + f.errorString());
     }
     patern->replace_text_in_file(file, u"@tablespace"_s, sql_names::quoted(tablespace));
     patern->replace_text_in_file(file, u"@owner"_s, sql_names::quoted(owner));

@@ -89,7 +89,7 @@ void Tfm_database_tool::b_attClick()
 
 void Tfm_database_tool::cxButton18Click()
 {
-    patern->checkermsg(kAttachRunAsk);
+    patern->checkermsg(kRunAsk);
     for (int n = ui->att_az->value(); n <= ui->att_ta->value(); ++n) {
         ui->e_db->setText(dbtool_texts::kCompanyPrefix + QString::number(n));
         b_refClick();

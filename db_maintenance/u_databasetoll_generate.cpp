@@ -8,6 +8,7 @@
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset_sql.h"
 #include "foundation/patern_texts.h"
+#include "foundation/service_texts.h"
 #include "foundation/upatern.h"
 #include "ui_u_databasetoll.h"
 
@@ -41,14 +42,14 @@ void writeText(const QString& file, const QString& text)
 {
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-        throw RuntimeError(u"فایل نوشته نشد: "_s + file + kCR + f.errorString());
+        throw RuntimeError(service_texts::kFileNotWritten + file + kCR + f.errorString());
 }
 
 QString readText(const QString& file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw RuntimeError(u"فایل خوانده نشد: "_s + file + kCR + f.errorString());
+        throw RuntimeError(service_texts::kFileNotRead + file + kCR + f.errorString());
     return QString::fromUtf8(f.readAll());
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/data_grid.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_model.h"
+#include "foundation/service_texts.h"
 #include "foundation/upatern.h"
 #include "ui_u_databasetoll.h"
 
@@ -32,7 +33,7 @@ void Tfm_database_tool::saveText(const QString& file, const QString& text)
 {
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-        throw RuntimeError(u"فایل نوشته نشد: "_s + file + u"\r"_s + f.errorString());
+        throw RuntimeError(service_texts::kFileNotWritten + file + u"\r"_s + f.errorString());
 }
 
 namespace {
@@ -115,7 +116,7 @@ void Tfm_database_tool::b_loderClick()
     const QString file = ui->cp->title() + item->text();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw RuntimeError(u"فایل خوانده نشد: "_s + file + u"\r"_s + f.errorString());
+        throw RuntimeError(service_texts::kFileNotRead + file + u"\r"_s + f.errorString());
     ui->mem->setPlainText(text_decode::decode(f.readAll()));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The texts of the fax, printing, scanning, line, voice and SMS services, as the users know them.
+#include "foundation/service_texts.h"
+
 #include <QString>
 
 namespace device_texts {
@@ -34,7 +36,7 @@ inline const QString kScanFileFailed = QStringLiteral("فايل اسکن ساخ�
 inline const QString kTiffUnreadable = QStringLiteral("فايل TIFF خوانده نشد: ");
 
 // Lines.
-inline const QString kError = QStringLiteral("خطا: ");
+using service_texts::kError;
 inline const QString kNoWave = QStringLiteral("قابليت پخش و ضبط فايل صوتي در اين مودم نيست");
 inline const QString kLineOn = QStringLiteral("خط ارتباطي فعال شد");
 inline const QString kLineOff = QStringLiteral("خط ارتباطي غير فعال شد");

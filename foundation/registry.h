@@ -5,6 +5,9 @@
 
 namespace registry {
 
+// The program's own key, where the login keeps its server, port, user and password.
+inline const QString kProgramKey = QStringLiteral("software\\belqor");
+
 // Empty text when the value is absent; throws RuntimeError for a value that is not text.
 QString read(const QString& addr, const QString& name);
 // False when the settings could not be written.

@@ -137,7 +137,7 @@ private:
 // The state of one send while it runs: its transactions, its claim, and the answers of the
 // claim's commit, read once.
 struct ExchangeSession::SendRun {
-    SendRun(qint64 invoice, HeldOutcome* held) : invoice(invoice), held(held) {}
+    SendRun(qint64 invoiceId, HeldOutcome* batchHeld) : invoice(invoiceId), held(batchHeld) {}
     qint64 invoice;
     HeldOutcome* held; // the batch's acceptance to store with this claim; none outside a batch
     std::optional<BeforePost> before;

@@ -6,15 +6,16 @@
 #include "foundation/patern_texts.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/exchange_session.h"
+#include "tax_exchange/exchange_texts.h"
 
 #include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace patern_texts;
+using exchange_texts::kServerError;
 
 namespace {
-const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش کنید"_s;
 const QString kSendsOf = u"select * from tbl_header_sendes where  header_id=?"_s;
 } // namespace
 

@@ -3,6 +3,7 @@
 // sheet and a line sheet whose columns are the fields of a workbook level, and eight sheets of
 // reference codes.
 #include "foundation/dataset.h"
+#include "foundation/service_texts.h"
 
 #include <QList>
 #include <QString>
@@ -23,11 +24,11 @@ inline constexpr int kBasic = 1, kFull = 2;
 inline const QString kHeaderSheetName = u"header اطلاعات صورت"_s;
 inline const QString kBodySheetName = u"body اقلام صورت"_s;
 
-inline const QString kWriteAsk = u"آیا دیتا به اکسل ارسال شود؟"_s;
-inline const QString kNoFile = u"فایل انتخاب نشده است"_s;
+using service_texts::kNoFileChosen;
+using service_texts::kToWorkbookAsk;
 inline const QString kFullAsk = u"آیا فرمت کامل ساخته شود ؟"_s;
 inline const QString kWriteProgress = u" ارسال صورت ها به اکسل "_s;
-inline const QString kReadAsk = u"آيا عمليات انجام شود؟"_s;
+using service_texts::kRunAsk;
 
 // The fields of `ds` in a workbook of `level` (kBasic or kFull), in the dataset's order.
 inline QList<int> fieldsOf(const Dataset& ds, int level)

@@ -12,6 +12,7 @@
 #include "foundation/patern_texts.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "tax_exchange/exchange_texts.h"
 #include "tax_exchange/send_records.h"
 #include "tax_exchange/u_header_payams.h"
 #include "tax_exchange/u_sys.h"
@@ -20,13 +21,13 @@
 #include "workspace/busy_scope.h"
 
 using namespace Qt::StringLiterals;
+using exchange_texts::kServerError;
 using patern_texts::kAttention;
 using patern_texts::kCR;
 
 namespace {
 
 const QString kSendAsk = u"ارسال انجام شود؟"_s;
-const QString kServerError = u"خطای سرور ،، لطفا بعدا تلاش کنید"_s;
 const QString kTaxIdPrefix = u"شاخص taxid"_s;
 const QString kAlreadyAccepted = u"موفق ثبت شده و امکان ارسال مجدد نیست "_s;
 const QString kSettledOnPortal = u"بر طبق مقادیر داشبورد تنظیم شده و موفق است uid=taxid"_s;

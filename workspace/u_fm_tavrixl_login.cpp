@@ -18,7 +18,6 @@ using namespace patern_texts;
 
 namespace {
 const QString kConnected = QStringLiteral("متصل شد");
-const QString kProgramKey = QStringLiteral("software\\belqor");
 const QString kDefaultPort = QStringLiteral("5432");
 } // namespace
 
@@ -29,7 +28,7 @@ void Tfm_main::FormShow()
     ui->menu_main->hide();
     ui->table->setDataset(dm->tbl_page_header);
 
-    patern->reg_addr = kProgramKey;
+    patern->reg_addr = registry::kProgramKey;
     const QString& key = patern->reg_addr;
     const QString con = patern->regread(key, u"con"_s);
     const QString port = patern->regread(key, u"port"_s);

@@ -89,10 +89,10 @@ void Tfm_main::dxBarButton3Click()
     BusyScope scope(busy);
     if (!scope.entered())
         return;
-    patern->cxgrid_check_select(ui->table, kWriteAsk, false);
+    patern->cxgrid_check_select(ui->table, kToWorkbookAsk, false);
     const QString file = patern->sd_file(u"*.xlsx"_s);
     if (file.isEmpty())
-        patern->raiser(kNoFile);
+        patern->raiser(kNoFileChosen);
     const int level = patern->chmsg(kFullAsk) ? kFull : kBasic;
 
     Dataset& h = *dm->tbl_page_header;

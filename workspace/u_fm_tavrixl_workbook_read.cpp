@@ -7,6 +7,7 @@
 #include "foundation/core/sql_call.h"
 #include "foundation/core/xlsx_reader.h"
 #include "foundation/dataset_sql.h"
+#include "foundation/patern_texts.h"
 #include "foundation/sql_transaction.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
@@ -205,7 +206,7 @@ void Tfm_main::dxBarButton4Click()
     const QString file = patern->op_file(u"*.xlsx"_s, QString());
     if (file.isEmpty())
         patern->abortSilently();
-    patern->checkermsg(kReadAsk);
+    patern->checkermsg(kRunAsk);
 
     // The whole workbook is read, and refused when it is not sound, before anything is stored.
     xlsx::Workbook book;
@@ -265,6 +266,6 @@ void Tfm_main::dxBarButton4Click()
         const qint64 used = patern->datasetretunadad(u"select dbo.f_tax_ids_used(?::integer[]) as adad"_s,
                                                      {QString(u'{' + imported.join(u',') + u'}')});
         if (used > 0)
-            patern->traybaloon(kTaxIdsUsed.arg(used), u"توجه"_s);
+            patern->traybaloon(kTaxIdsUsed.arg(used), patern_texts::kAttention);
     }
 }

@@ -14,8 +14,8 @@ inline const QString kSetDefAsk = QStringLiteral("آیا آخرین رفرنس �
 inline const QString kUpdated = QStringLiteral("بروز شد");
 inline const QString kDocumentsNotice =
     QStringLiteral("اسناد و رفرنس های مالیاتی در صحفه اصلی ورود به کار پوشه موجود میباشد");
-inline const QString kExportAsk = QStringLiteral("آیا دیتا به اکسل ارسال شود؟");
-inline const QString kNoFile = QStringLiteral("فایل انتخاب نشده است");
+using service_texts::kNoFileChosen;
+using service_texts::kToWorkbookAsk;
 inline const QString kExportProgress = QStringLiteral(" ارسال شناسه به اکسل ");
 inline const QString kCheckAsk = QStringLiteral("دیتای جاری چگ شود؟");
 inline const QString kGeneralOnlyAsk = QStringLiteral("آیا فقط شناسه های عمومی درج شوند ؟");

@@ -40,10 +40,10 @@ constexpr int kSheets = 10;
 void Tfm_ref::dxBarButton10Click()
 {
     GridTableView* g = ui->tssstt;
-    patern->cxgrid_check_select(g, kExportAsk, true);
+    patern->cxgrid_check_select(g, kToWorkbookAsk, true);
     const QString file = patern->sd_file(u"*.xlsx"_s);
     if (file.isEmpty())
-        patern->raiser(kNoFile);
+        patern->raiser(kNoFileChosen);
 
     XlsxWriter out(file, Tpatern::tempdir());
     lxw_worksheet* first = out.addSheet();

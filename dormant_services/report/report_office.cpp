@@ -3,6 +3,7 @@
 // own in a working folder and a bounded wait.
 #include "dormant_services/report/report_services.h"
 
+#include "dormant_services/office_convert.h"
 #include "dormant_services/report/report_render.h"
 #include "dormant_services/tiff_file.h"
 #include "foundation/core/app_paths.h"
@@ -75,7 +76,7 @@ std::optional<Conversion> conversionFor(ReportExportKind k)
 
 void convert(const ReportServices& s, const report::PreparedPages& pages, const Conversion& c, const QString& file)
 {
-    const QString program = s.officeProgram.isEmpty() ? QStandardPaths::findExecutable(u"soffice"_s) : s.officeProgram;
+    const QString program = s.officeProgram.isEmpty() ? QStandardPaths::findExecutable(office_convert::kProgram) : s.officeProgram;
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
         throw RuntimeError(u"LibreOffice (soffice) is not installed: the report cannot be written as %1"_s.arg(QFileInfo(file).suffix()));
     QTemporaryDir work(app_paths::tempDir() + u"report-XXXXXX"_s);

@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
         OPENSSL_cleanse(raw.data(), size_t(raw.size()));
         if (password.isEmpty())
             return fail(u"no password on standard input"_s);
-        const QString key = u"software\\belqor"_s;
+        const QString& key = registry::kProgramKey;
         const bool ok = registry::write(key, u"sql_u"_s, args[2]) &&
                         registry::writeProtected(key, u"sql_p"_s, password) &&
                         registry::write(key, u"port"_s, args[3]);
