@@ -18,6 +18,11 @@ class QModelIndex;
 class QPlainTextEdit;
 class ResultRowsModel;
 
+// The exchange window's pages another window may open it on.
+enum class ExchangePage { Send,
+                          Token,
+                          Inquiry };
+
 class Tfm_sys final : public QWidget {
     Q_OBJECT
 public:
@@ -41,14 +46,14 @@ public:
     void est_uidClick() { session_->est_uidClick(); }
     void est_shenasemeliClick() { session_->est_shenasemeliClick(); }
     void FormClose();
-
-    std::unique_ptr<Ui::Tfm_sys> ui;
+    void showPage(ExchangePage page);
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::Tfm_sys> ui;
     void setUp();
     void bindInvoiceFields();
     void bindEditableTexts();
