@@ -77,12 +77,19 @@ function(tavrix_library name)
   endif()
 endfunction()
 
+# tavrix_no_forms(TARGET): the target gets no generated window forms (ui_*.h): a window's form
+# is its own, and a program or a test reaches the window through its methods and object names.
+function(tavrix_no_forms target)
+  set_target_properties(${target} PROPERTIES AUTOUIC OFF)
+endfunction()
+
 # tavrix_program(NAME SOURCES files... LIBS libs...): an executable of the top layer, which
 # reaches its own headers and those of the libraries it links. Programs and tests sit above
-# every layer, so their includes are not checked.
+# every layer, so their includes are not checked, but neither includes a window's form.
 function(tavrix_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  tavrix_no_forms(${name})
   set(_headers ${ARG_SOURCES})
   list(FILTER _headers INCLUDE REGEX "\\.h$")
   tavrix_headers(${name} PRIVATE ${_headers})
@@ -108,6 +115,7 @@ function(tavrix_tests)
   if(TAVRIX_PCH)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${_area}_test_pch.cpp "int main() { return 0; }\n")
     add_executable(${_area}_test_pch ${CMAKE_CURRENT_BINARY_DIR}/${_area}_test_pch.cpp)
+    tavrix_no_forms(${_area}_test_pch)
     target_link_libraries(${_area}_test_pch PRIVATE test_support test_fixtures ${ARG_LIBS} Qt6::Test)
     target_precompile_headers(${_area}_test_pch PRIVATE ${TAVRIX_PCH_TESTS})
     tavrix_skip_pch_for_moc(${_area}_test_pch)
@@ -116,6 +124,7 @@ function(tavrix_tests)
     get_filename_component(_name ${_t} NAME_WE)
     set(_exe ${_area}_${_name})
     add_executable(${_exe} ${_t})
+    tavrix_no_forms(${_exe})
     target_link_libraries(${_exe} PRIVATE test_support test_fixtures ${ARG_LIBS} Qt6::Test)
     if(TAVRIX_PCH)
       target_precompile_headers(${_exe} REUSE_FROM ${_area}_test_pch)

@@ -13,7 +13,6 @@
 #include "foundation/patern_texts.h"
 #include "foundation/service_texts.h"
 #include "foundation/upatern.h"
-#include "ui_u_databasetoll.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,33 +29,7 @@ void Tpatern::sql_ui(bool updater)
     auto* w = new Tfm_database_tool();
     open_windows::fm_database_tool = w;
     w->show();
-    Ui::Tfm_database_tool& f = *w->form();
-    if (main_window_link) {
-        const MainWindowLink::LoginFields l = main_window_link->loginFields();
-        f.e_server->setText(l.server);
-        f.e_port->setText(l.port);
-        f.e_pass->setText(l.password);
-    }
-    // The server has no built-in administrator login: the installation's default one.
-    f.e_name->setText(settings.defaultUser);
-    f.page->setTabVisible(f.page->indexOf(f.p_gen_sc), is_debuger());
-    f.page->setCurrentIndex(0);
-    if (is_debuger()) {
-        f.e_name->setText(sql_user);
-        f.e_pass->setText(sql_pass);
-        w->b_conClick();
-        f.page->setCurrentWidget(f.p_gen_sc);
-        w->bsetClick();
-    }
-    if (!updater)
-        return;
-    f.e_name->setText(sql_user);
-    f.e_pass->setText(sql_pass);
-    w->b_conClick();
-    w->b_curClick();
-    w->b_up_verClick();
-    ui().showMessage(dbtool_texts::kUpdatedRestart);
-    QCoreApplication::exit(0);
+    w->openLogin(updater);
 }
 
 void Tpatern::execsqlcon(Connection& cone, const QString& cmt, const QVariantList& params)

@@ -26,8 +26,10 @@ public:
     explicit Tfm_database_tool(QWidget* parent = nullptr);
     ~Tfm_database_tool() override;
 
-    Ui::Tfm_database_tool* form() const { return ui.get(); }
     GridTableView* table() const;
+    // The login fields filled for opening: from the main window's login, the installation's
+    // default login; a developer or an update connects at once.
+    void openLogin(bool updater);
 
     // `master`: the server's maintenance database "postgres" (the list and the server-wide
     // commands); `conref`: the database a command works on, reconnected by each command.

@@ -234,3 +234,33 @@ void Tfm_database_tool::bsetClick()
     dir.chop(1);
     ui->f_path->setText(dir);
 }
+
+void Tfm_database_tool::openLogin(bool updater)
+{
+    if (main_window_link) {
+        const MainWindowLink::LoginFields l = main_window_link->loginFields();
+        ui->e_server->setText(l.server);
+        ui->e_port->setText(l.port);
+        ui->e_pass->setText(l.password);
+    }
+    // The server has no built-in administrator login: the installation's default one.
+    ui->e_name->setText(patern->settings.defaultUser);
+    ui->page->setTabVisible(ui->page->indexOf(ui->p_gen_sc), patern->is_debuger());
+    ui->page->setCurrentIndex(0);
+    if (patern->is_debuger()) {
+        ui->e_name->setText(patern->sql_user);
+        ui->e_pass->setText(patern->sql_pass);
+        b_conClick();
+        ui->page->setCurrentWidget(ui->p_gen_sc);
+        bsetClick();
+    }
+    if (!updater)
+        return;
+    ui->e_name->setText(patern->sql_user);
+    ui->e_pass->setText(patern->sql_pass);
+    b_conClick();
+    b_curClick();
+    b_up_verClick();
+    patern->ui().showMessage(dbtool_texts::kUpdatedRestart);
+    QCoreApplication::exit(0);
+}

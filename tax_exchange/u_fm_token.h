@@ -15,6 +15,7 @@ class Tfm_token;
 class GridTableView;
 class QPersistentModelIndex;
 class ExchangeSession;
+enum class ExchangePage;
 
 class Tfm_token final : public QWidget {
     Q_OBJECT
@@ -41,14 +42,13 @@ public:
     // private key is refused with a notice and the stored key stays.
     void setCompanyKey(const QString& field, const QString& pem);
 
-    std::unique_ptr<Ui::Tfm_token> ui;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::Tfm_token> ui;
     void buildGrid();
     void buildTokenPanel();
     void connectCommands();
@@ -58,7 +58,7 @@ private:
     // A new exchange session for the focused company in the mode.
     std::unique_ptr<ExchangeSession> exchangeSession(bool sand);
     // Shows the session's answer in a new exchange window, on its `page`; closing it frees it.
-    void showAnswer(std::unique_ptr<ExchangeSession> session, const char* page);
+    void showAnswer(std::unique_ptr<ExchangeSession> session, ExchangePage page);
     // The key cell being edited: its dataset row focused, its field name.
     QString focusKeyCell(const QPersistentModelIndex& cell);
 

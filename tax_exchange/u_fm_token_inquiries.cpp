@@ -8,7 +8,6 @@
 #include "foundation/upatern.h"
 #include "tax_exchange/fm_token_links.h"
 #include "tax_exchange/u_sys.h"
-#include "ui_u_sys.h"
 
 
 using namespace Qt::StringLiterals;
@@ -27,10 +26,10 @@ std::unique_ptr<ExchangeSession> Tfm_token::exchangeSession(bool sand)
     return s;
 }
 
-void Tfm_token::showAnswer(std::unique_ptr<ExchangeSession> session, const char* page)
+void Tfm_token::showAnswer(std::unique_ptr<ExchangeSession> session, ExchangePage page)
 {
     auto* w = new Tfm_sys(std::move(session));
-    w->ui->pager->setCurrentWidget(w->findChild<QWidget*>(QString::fromLatin1(page)));
+    w->showPage(page);
     w->show();
 }
 
@@ -46,7 +45,7 @@ void Tfm_token::fiscalInquiry(bool sand)
     patern->checkfield_val(nationalId());
     auto s = exchangeSession(sand);
     s->b_est_tokenClick();
-    showAnswer(std::move(s), "page_token");
+    showAnswer(std::move(s), ExchangePage::Token);
 }
 
 void Tfm_token::dxBarButton4Click()
@@ -68,7 +67,7 @@ void Tfm_token::tableco_namePropertiesButtonClick()
     auto s = exchangeSession(false);
     s->e_val = nationalId().asString();
     s->est_shenasemeliClick();
-    showAnswer(std::move(s), "page_estelam");
+    showAnswer(std::move(s), ExchangePage::Inquiry);
 }
 
 void Tfm_token::dxBarButton2Click()

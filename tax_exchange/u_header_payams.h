@@ -40,13 +40,13 @@ public:
 
     GridTableView* sendGrid() const;
     GridTableView* messageGrid() const;
-    std::unique_ptr<Ui::Tfm_header_payams> ui;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::Tfm_header_payams> ui;
     void showInvoice();
     void saveTaxId();
     void reopenSendsAndMessages();

@@ -155,6 +155,14 @@ void Tfm_sys::FormClose()
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+void Tfm_sys::showPage(ExchangePage page)
+{
+    QWidget* shown = page == ExchangePage::Send    ? ui->page_ersal
+                     : page == ExchangePage::Token ? ui->page_token
+                                                   : ui->page_estelam;
+    ui->pager->setCurrentWidget(shown);
+}
+
 void Tfm_sys::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -18,6 +18,11 @@ class QModelIndex;
 class QPlainTextEdit;
 class ResultRowsModel;
 
+// The exchange window's pages another window may open it on.
+enum class ExchangePage { Send,
+                          Token,
+                          Inquiry };
+
 class Tfm_sys final : public QWidget {
     Q_OBJECT
 public:
@@ -41,18 +46,18 @@ public:
     void est_uidClick() { session_->est_uidClick(); }
     void est_shenasemeliClick() { session_->est_shenasemeliClick(); }
     void FormClose();
+    void showPage(ExchangePage page);
 
     // The main list's row of `invoice`, when it is the current one, takes the header `row` a
     // send returned (positioned before it); with none, the row is read again.
     static void showInList(qint64 invoice, QSqlQuery* row);
-
-    std::unique_ptr<Ui::Tfm_sys> ui;
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::Tfm_sys> ui;
     // The invoice of this window's commands: the one it was opened for, else the list's current one.
     qint64 commandInvoice() const;
     void showDocument();

@@ -24,7 +24,6 @@ public:
     explicit Tfm_main(QWidget* parent = nullptr);
     ~Tfm_main() override;
 
-    Ui::Tfm_main* form() const { return ui.get(); }
     GridTableView* table() const;
 
     // --- MainWindowLink ---

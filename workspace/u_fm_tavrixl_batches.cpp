@@ -17,7 +17,6 @@
 #include "tax_exchange/u_header_payams.h"
 #include "tax_exchange/u_sys.h"
 #include "ui_u_fm_tavrixl.h"
-#include "ui_u_sys.h"
 #include "workspace/busy_scope.h"
 
 using namespace Qt::StringLiterals;
@@ -216,7 +215,7 @@ void Tfm_main::dxBarButton15Click()
     auto sys = std::make_unique<Tfm_sys>();
     sys->session().header_id = QString::number(currentInvoiceId());
     sys->set_params_api(headerSandBox());
-    sys->ui->pager->setCurrentWidget(sys->ui->page_ersal);
+    sys->showPage(ExchangePage::Send);
     // The clerk sends from there; closing it frees it.
     sys.release()->show();
 }

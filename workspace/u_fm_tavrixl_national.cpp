@@ -8,7 +8,6 @@
 #include "foundation/upatern.h"
 #include "tax_exchange/u_sys.h"
 #include "ui_u_fm_tavrixl.h"
-#include "ui_u_sys.h"
 #include "workspace/busy_scope.h"
 
 using namespace Qt::StringLiterals;
@@ -26,7 +25,7 @@ void Tfm_main::est_shenase_meli(const QString& shenase, const QString& header_id
     if (header_id.isEmpty()) {
         // The clerk reads the answer in an exchange window; closing it frees it.
         auto* w = new Tfm_sys(std::move(sys));
-        w->ui->pager->setCurrentWidget(w->ui->page_estelam);
+        w->showPage(ExchangePage::Inquiry);
         w->show();
         return;
     }

@@ -21,7 +21,6 @@ public:
     explicit Tfm_header_edit(QWidget* parent = nullptr);
     ~Tfm_header_edit() override;
 
-    Ui::Tfm_header_edit* form() const { return ui.get(); }
     DbNavigator* navigator() const;
 
     // --- event handlers ---

@@ -241,13 +241,16 @@ void Tfm_ref::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void Tfm_ref::showGoodsSearch(const QString& text)
+{
+    ui->page_ref->setCurrentWidget(ui->page_item);
+    ui->e_ser->setText(text);
+    show();
+    ui->ch_amomomi->setChecked(false);
+    b_searchClick();
+}
+
 void open_ref_goods_search(const QString& aparam)
 {
-    auto* f = new Tfm_ref;
-    Ui::Tfm_ref& u = f->form();
-    u.page_ref->setCurrentWidget(u.page_item);
-    u.e_ser->setText(aparam);
-    f->show();
-    u.ch_amomomi->setChecked(false);
-    f->b_searchClick();
+    (new Tfm_ref)->showGoodsSearch(aparam);
 }

@@ -22,7 +22,8 @@ public:
     // The window's identifiers, first the first 100 rows of tbl_sstt.
     Dataset* tbl_sstt = nullptr;
     GridTableView* tssstt() const;
-    Ui::Tfm_ref& form() const { return *ui; }
+    // Shows the window on its goods page with the identifiers of every kind that match `text`.
+    void showGoodsSearch(const QString& text);
 
     // --- event handlers ---
     void b_refreshClick();

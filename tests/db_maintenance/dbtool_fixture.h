@@ -1,7 +1,7 @@
 #pragma once
 // The database tool on a real window, logged in to the test server with the test login, and
 // the maker's fixture databases: kolvar_sys with its company list and company databases
-// kolvar_<n> made as the program makes its own. Include ui_u_databasetoll.h first.
+// kolvar_<n> made as the program makes its own.
 #include "db_maintenance/sql_names.h"
 #include "db_maintenance/u_databasetoll.h"
 #include "foundation/data_grid.h"
@@ -109,17 +109,16 @@ struct Tool {
         p->sql_ui(false);
         w = open_windows::fm_database_tool;
         const test_env::PgServer pg = test_env::pgServer();
-        f().e_server->setText(pg.host);
-        f().e_port->setText(QString::number(pg.port));
-        f().e_name->setText(pg.user);
-        f().e_pass->setText(pg.password);
+        w->findChild<QLineEdit*>(u"e_server"_s)->setText(pg.host);
+        w->findChild<QLineEdit*>(u"e_port"_s)->setText(QString::number(pg.port));
+        w->findChild<QLineEdit*>(u"e_name"_s)->setText(pg.user);
+        w->findChild<QLineEdit*>(u"e_pass"_s)->setText(pg.password);
     }
     ~Tool()
     {
         delete w.data();
         p->con.close();
     }
-    Ui::Tfm_database_tool& f() const { return *w->form(); }
     GridTableView* table() const { return w->table(); }
     // Ticks exactly these databases, in this order.
     void select(const QStringList& names) const
@@ -138,9 +137,9 @@ struct Tool {
         w->cxButton7Click();
         PgSession admin(u"postgres"_s);
         QCOMPARE(admin.count(u"select count(*) from pg_database where datname = ?"_s, {name}), 0);
-        f().e_db->setText(name);
+        w->findChild<QLineEdit*>(u"e_db"_s)->setText(name);
         w->b_refClick();
-        f().ch_file->setChecked(archive);
+        w->findChild<QCheckBox*>(u"ch_file"_s)->setChecked(archive);
         w->b_attClick();
     }
     QStringList listed() const
@@ -154,7 +153,7 @@ struct Tool {
     // (names, paths) in order on the right-to-left lines.
     QStringList logLines() const
     {
-        QString text = f().ls->toPlainText();
+        QString text = w->findChild<QPlainTextEdit*>(u"ls"_s)->toPlainText();
         text.remove(QChar(0x2066)).remove(QChar(0x2069));
         return text.split(u'\n');
     }

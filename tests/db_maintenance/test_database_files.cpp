@@ -2,8 +2,6 @@
 // pg_dump and restores that swap a new database in, the archive's tablespace, a database
 // created from the shipped empty one, attached from its dump files, detached into them and
 // deleted with its files, and the main window's quick backup.
-#include "ui_u_databasetoll.h"
-
 #include "db_maintenance/db_files.h"
 #include "db_maintenance/dbfiles_texts.h"
 #include "dbtool_fixture.h"
@@ -17,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSpinBox>
 #include <QSqlError>
@@ -135,7 +134,7 @@ private slots:
         Tool t;
         t.w->b_conClick();
         t.select({u"t_files_b"_s, u"t_files_a"_s});
-        t.f().e_backer->setText(backups.path());
+        t.w->findChild<QLineEdit*>(u"e_backer"_s)->setText(backups.path());
         t.ui->answers = {true};
         t.w->cxButton3Click();
         QCOMPARE(t.ui->questions.last(), u"آيا عمليات انجام شود؟\rbackup"_s);
@@ -156,7 +155,7 @@ private slots:
         }
         PgSession open(u"t_files_a"_s); // a session of another program on the database
         t.select({u"t_files_a"_s});
-        t.f().e_restore->setText(file);
+        t.w->findChild<QLineEdit*>(u"e_restore"_s)->setText(file);
         t.ui->answers = {true};
         t.w->restoreClick();
         QCOMPARE(t.ui->questions.last(), u"آيا برگرداندن اطلاعات انجام شود؟\rt_files_a"_s);
@@ -195,7 +194,7 @@ private slots:
         Tool t;
         t.w->b_conClick();
         t.select({u"t_files_a"_s});
-        t.f().e_restore->setText(file);
+        t.w->findChild<QLineEdit*>(u"e_restore"_s)->setText(file);
         t.ui->answers = {true};
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->restoreClick());
         QVERIFY2(t.ui->lastNotice().startsWith(message), qPrintable(t.ui->lastNotice()));
@@ -215,9 +214,9 @@ private slots:
         writeFile(files.log, "log");
         Tool t;
         t.w->b_conClick();
-        t.f().e_db->setText(u"kolvar_35"_s);
+        t.w->findChild<QLineEdit*>(u"e_db"_s)->setText(u"kolvar_35"_s);
         t.w->b_refClick();
-        t.f().ch_file->setChecked(false);
+        t.w->findChild<QCheckBox*>(u"ch_file"_s)->setChecked(false);
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->b_attClick());
         QCOMPARE(t.ui->lastNotice(), kAttachFailed + u"\r"_s + kClientCommand.arg(3));
         QVERIFY(!QFileInfo::exists(marker));
@@ -236,7 +235,7 @@ private slots:
         Tool t;
         t.w->b_conClick();
         t.select({u"t_files_b"_s});
-        t.f().e_backer->clear();
+        t.w->findChild<QLineEdit*>(u"e_backer"_s)->clear();
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->cxButton3Click());
         QCOMPARE(t.ui->lastNotice(), kNoFolder);
         QVERIFY(t.ui->questions.isEmpty());
@@ -276,11 +275,11 @@ private slots:
         Tool t;
         t.p->main_database = u"t_files_new"_s;
         t.w->b_conClick();
-        t.f().e_param->setValue(0);
+        t.w->findChild<QSpinBox*>(u"e_param"_s)->setValue(0);
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->cxButton2Click());
         QCOMPARE(t.ui->lastNotice(), kBadIndex);
 
-        t.f().e_param->setValue(3);
+        t.w->findChild<QSpinBox*>(u"e_param"_s)->setValue(3);
         t.ui->answers = {true};
         t.w->cxButton2Click();
         QCOMPARE(t.ui->questions.last(), u"آيا ديتابيس ايجاد شود ؟\rt_files_new_3"_s);
@@ -308,7 +307,7 @@ private slots:
         Tool t;
         t.p->main_database = u"t_files_new"_s;
         t.w->b_conClick();
-        t.f().e_param->setValue(4);
+        t.w->findChild<QSpinBox*>(u"e_param"_s)->setValue(4);
         t.ui->answers = {true};
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->cxButton2Click());
         QVERIFY2(t.ui->lastNotice().startsWith(kAttachFailed), qPrintable(t.ui->lastNotice()));
@@ -326,24 +325,24 @@ private slots:
     void pathsForAName()
     {
         Tool t;
-        t.f().ch_file->setChecked(true);
-        t.f().e_fsmasir->setText(u"/keep"_s);
-        t.f().e_db->setText(u"kolvar_sys"_s);
+        t.w->findChild<QCheckBox*>(u"ch_file"_s)->setChecked(true);
+        t.w->findChild<QLineEdit*>(u"e_fsmasir"_s)->setText(u"/keep"_s);
+        t.w->findChild<QLineEdit*>(u"e_db"_s)->setText(u"kolvar_sys"_s);
         t.w->b_refClick();
-        QCOMPARE(t.f().emdf->text(), app_paths::dataDir() + u"kolvar_sys_data.mdf"_s);
-        QCOMPARE(t.f().eldf->text(), app_paths::dataDir() + u"kolvar_sys_log.ldf"_s);
-        QVERIFY(!t.f().ch_file->isChecked());
-        QCOMPARE(t.f().e_fsmasir->text(), u"/keep"_s);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"emdf"_s)->text(), app_paths::dataDir() + u"kolvar_sys_data.mdf"_s);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"eldf"_s)->text(), app_paths::dataDir() + u"kolvar_sys_log.ldf"_s);
+        QVERIFY(!t.w->findChild<QCheckBox*>(u"ch_file"_s)->isChecked());
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"e_fsmasir"_s)->text(), u"/keep"_s);
 
-        t.f().ch_file->setChecked(true);
-        t.f().e_db->setText(u"kolvar_7"_s);
-        t.f().e_fsname->clear();
+        t.w->findChild<QCheckBox*>(u"ch_file"_s)->setChecked(true);
+        t.w->findChild<QLineEdit*>(u"e_db"_s)->setText(u"kolvar_7"_s);
+        t.w->findChild<QLineEdit*>(u"e_fsname"_s)->clear();
         t.w->b_refClick();
-        QCOMPARE(t.f().emdf->text(), app_paths::dataDir() + u"kolvar_7/database/kolvar_7_data.mdf"_s);
-        QCOMPARE(t.f().eldf->text(), app_paths::dataDir() + u"kolvar_7/database/kolvar_7_log.ldf"_s);
-        QCOMPARE(t.f().e_fsmasir->text(), app_paths::dataDir() + u"kolvar_7/files"_s);
-        QCOMPARE(t.f().e_fsname->text(), u"filer"_s);
-        QVERIFY(t.f().ch_file->isChecked());
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"emdf"_s)->text(), app_paths::dataDir() + u"kolvar_7/database/kolvar_7_data.mdf"_s);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"eldf"_s)->text(), app_paths::dataDir() + u"kolvar_7/database/kolvar_7_log.ldf"_s);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"e_fsmasir"_s)->text(), app_paths::dataDir() + u"kolvar_7/files"_s);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"e_fsname"_s)->text(), u"filer"_s);
+        QVERIFY(t.w->findChild<QCheckBox*>(u"ch_file"_s)->isChecked());
     }
 
     void detachThenAttach()
@@ -365,16 +364,16 @@ private slots:
         QVERIFY(QFileInfo(files.log).size() > 0);
 
         // The run from 31 to 32 attaches 31 and ends at 32, whose files are missing.
-        t.f().att_az->setValue(31);
-        t.f().att_ta->setValue(32);
-        t.f().ch_file->setChecked(false);
+        t.w->findChild<QSpinBox*>(u"att_az"_s)->setValue(31);
+        t.w->findChild<QSpinBox*>(u"att_ta"_s)->setValue(32);
+        t.w->findChild<QCheckBox*>(u"ch_file"_s)->setChecked(false);
         t.ui->answers = {true};
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->cxButton18Click());
         QCOMPARE(t.ui->lastNotice(), kFilesMissing);
         QCOMPARE(rowsOf(u"kolvar_31"_s), (QStringList{u"first"_s, u"second"_s}));
-        QCOMPARE(t.f().e_db->text(), u"kolvar_32"_s);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"e_db"_s)->text(), u"kolvar_32"_s);
 
-        t.f().e_db->setText(u"kolvar_31"_s);
+        t.w->findChild<QLineEdit*>(u"e_db"_s)->setText(u"kolvar_31"_s);
         t.w->b_refClick();
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->b_attClick());
         QCOMPARE(t.ui->lastNotice(), kDatabaseExists);
@@ -393,8 +392,8 @@ private slots:
         };
         const QStringList before = inRun();
         t.ui->notices.clear();
-        t.f().att_az->setValue(5);
-        t.f().att_ta->setValue(3);
+        t.w->findChild<QSpinBox*>(u"att_az"_s)->setValue(5);
+        t.w->findChild<QSpinBox*>(u"att_ta"_s)->setValue(3);
         t.ui->answers = {true};
         t.w->cxButton18Click();
         QCOMPARE(t.ui->questions.last(), u"آيا عمليات انجام شود؟"_s);
@@ -402,15 +401,15 @@ private slots:
         // Only the relisting: no attach was tried.
         QCOMPARE(t.ui->lastNotice(), u"اتصال"_s);
         QVERIFY(!t.noticed(u"انجام شد"_s) && !t.noticed(kFilesMissing));
-        QCOMPARE(t.f().e_db->text(), u"kolvar_sys"_s);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"e_db"_s)->text(), u"kolvar_sys"_s);
     }
 
     void attachWithFilestreamNeedsItsFields()
     {
         Tool t;
         t.w->b_conClick();
-        t.f().ch_file->setChecked(true);
-        t.f().e_fsmasir->clear();
+        t.w->findChild<QCheckBox*>(u"ch_file"_s)->setChecked(true);
+        t.w->findChild<QLineEdit*>(u"e_fsmasir"_s)->clear();
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->b_attClick());
         QCOMPARE(t.ui->lastNotice(), kNoFilestream);
     }
@@ -470,8 +469,8 @@ private slots:
         giveToServer(folder);
         {
             Tool t;
-            t.f().e_name->setText(u"t_files_super"_s);
-            t.f().e_pass->setText(password);
+            t.w->findChild<QLineEdit*>(u"e_name"_s)->setText(u"t_files_super"_s);
+            t.w->findChild<QLineEdit*>(u"e_pass"_s)->setText(password);
             t.w->b_conClick();
             t.select({u"t_files_b"_s, u"kolvar_32"_s, u"t_files_a"_s});
             t.ui->answers = {true};

@@ -3,8 +3,6 @@
 // attaches, creates and updates, and every object in it, stays the program login's. And a
 // tool that dies half-way through a detach or a restore (a child process killed while its
 // pg_dump or pg_restore runs) leaves no database closed to writes and no working copy.
-#include "ui_u_databasetoll.h"
-
 #include "cluster_superuser.h"
 #include "db_maintenance/db_files.h"
 #include "db_maintenance/dbfiles_texts.h"
@@ -17,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -43,8 +42,8 @@ QString adminPassword()
 // A tool window logged in as the administrator.
 void asAdmin(Tool& t)
 {
-    t.f().e_name->setText(kAdmin);
-    t.f().e_pass->setText(adminPassword());
+    t.w->findChild<QLineEdit*>(u"e_name"_s)->setText(kAdmin);
+    t.w->findChild<QLineEdit*>(u"e_pass"_s)->setText(adminPassword());
 }
 
 bool exists(const QString& database)
@@ -179,7 +178,7 @@ int childMain(const QStringList& args)
         if (args.value(0) == u"detach"_s) {
             t.w->cxButton7Click();
         } else if (args.value(0) == u"restore"_s) {
-            t.f().e_restore->setText(args.value(2));
+            t.w->findChild<QLineEdit*>(u"e_restore"_s)->setText(args.value(2));
             t.w->restoreClick();
         }
     } catch (...) {
@@ -244,14 +243,14 @@ private slots:
         asAdmin(t);
         t.w->b_conClick();
         t.select({u"kolvar_41"_s});
-        t.f().e_backer->setText(backups.path());
+        t.w->findChild<QLineEdit*>(u"e_backer"_s)->setText(backups.path());
         t.ui->answers = {true};
         t.w->cxButton3Click();
         {
             PgSession s(u"kolvar_41"_s);
             s.run(u"delete from dbo.t_own"_s);
         }
-        t.f().e_restore->setText(backups.filePath(u"kolvar_41.backup"_s));
+        t.w->findChild<QLineEdit*>(u"e_restore"_s)->setText(backups.filePath(u"kolvar_41.backup"_s));
         t.ui->answers = {true};
         t.w->restoreClick();
         QCOMPARE(t.ui->lastNotice(), u"انجام شد"_s);
@@ -271,7 +270,7 @@ private slots:
         asAdmin(t);
         t.p->main_database = u"t_own_new"_s;
         t.w->b_conClick();
-        t.f().e_param->setValue(5);
+        t.w->findChild<QSpinBox*>(u"e_param"_s)->setValue(5);
         t.ui->answers = {true};
         t.w->cxButton2Click();
         QCOMPARE(ownersIn(u"t_own_new_5"_s), QStringList{program});
@@ -336,7 +335,7 @@ private slots:
         asAdmin(t);
         t.w->b_conClick();
         t.select({u"kolvar_44"_s});
-        t.f().e_restore->setText(file);
+        t.w->findChild<QLineEdit*>(u"e_restore"_s)->setText(file);
         t.ui->answers = {true};
         t.w->restoreClick();
         QCOMPARE(restoreCopies(), 0);

@@ -2,15 +2,17 @@
 // connection and the list, the current database, the figures of the database under the
 // cursor, the checks before a command, names refused before any SQL, the log and the error
 // events of its two connections.
-#include "ui_u_databasetoll.h"
-
 #include "dbtool_fixture.h"
 #include "foundation/core/errors.h"
 #include "tests/workspace/main_window_fixture.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 using namespace dbtool_fixture;
@@ -57,15 +59,14 @@ private slots:
         QPointer<Tfm_database_tool> w = open_windows::fm_database_tool;
         QVERIFY(w);
         QVERIFY(prog.p->is_debuger());
-        Ui::Tfm_database_tool& f = *w->form();
-        QCOMPARE(f.e_name->text(), test_env::pgServer().user);
-        QCOMPARE(f.e_server->text(), prog.find<QLineEdit>(u"econ"_s)->text());
-        QCOMPARE(f.e_port->text(), prog.find<QLineEdit>(u"e_port"_s)->text());
-        QVERIFY(f.page->isTabVisible(f.page->indexOf(f.p_gen_sc)));
-        QCOMPARE(f.page->currentWidget(), f.p_gen_sc);
+        QCOMPARE(w->findChild<QLineEdit*>(u"e_name"_s)->text(), test_env::pgServer().user);
+        QCOMPARE(w->findChild<QLineEdit*>(u"e_server"_s)->text(), prog.find<QLineEdit>(u"econ"_s)->text());
+        QCOMPARE(w->findChild<QLineEdit*>(u"e_port"_s)->text(), prog.find<QLineEdit>(u"e_port"_s)->text());
+        QVERIFY(w->findChild<QTabWidget*>(u"page"_s)->isTabVisible(w->findChild<QTabWidget*>(u"page"_s)->indexOf(w->findChild<QWidget*>(u"p_gen_sc"_s))));
+        QCOMPARE(w->findChild<QTabWidget*>(u"page"_s)->currentWidget(), w->findChild<QWidget*>(u"p_gen_sc"_s));
         QVERIFY(w->master.connected());
         QCOMPARE(w->table()->selectedKeys(), QVariantList{working});
-        QCOMPARE(QString(f.f_path->text() + u'/'), Tfm_database_tool::scriptsDir());
+        QCOMPARE(QString(w->findChild<QLineEdit*>(u"f_path"_s)->text() + u'/'), Tfm_database_tool::scriptsDir());
         QVERIFY(prog.noticed(u"اتصال"_s));
 
         // The button beside the connection page opens another window.
@@ -80,9 +81,9 @@ private slots:
     void openPlain()
     {
         Tool t;
-        QVERIFY(!t.f().page->isTabVisible(t.f().page->indexOf(t.f().p_gen_sc)));
-        QCOMPARE(t.f().page->currentIndex(), 0);
-        QCOMPARE(t.f().pageres->currentWidget(), t.f().page_run_info);
+        QVERIFY(!t.w->findChild<QTabWidget*>(u"page"_s)->isTabVisible(t.w->findChild<QTabWidget*>(u"page"_s)->indexOf(t.w->findChild<QWidget*>(u"p_gen_sc"_s))));
+        QCOMPARE(t.w->findChild<QTabWidget*>(u"page"_s)->currentIndex(), 0);
+        QCOMPARE(t.w->findChild<QTabWidget*>(u"pageres"_s)->currentWidget(), t.w->findChild<QWidget*>(u"page_run_info"_s));
         QVERIFY(!t.w->master.connected());
     }
 
@@ -101,13 +102,13 @@ private slots:
 
         // A blank port takes the default, which the server's own "name,port" overrides.
         const test_env::PgServer pg = test_env::pgServer();
-        t.f().e_port->clear();
-        t.f().e_server->setText(pg.host + u',' + QString::number(pg.port));
+        t.w->findChild<QLineEdit*>(u"e_port"_s)->clear();
+        t.w->findChild<QLineEdit*>(u"e_server"_s)->setText(pg.host + u',' + QString::number(pg.port));
         t.w->b_conClick();
         QVERIFY(t.w->master.connected());
         QCOMPARE(t.w->master.port(), pg.port);
         // Without a port anywhere the default is tried (no server listens there in the test).
-        t.f().e_server->setText(pg.host);
+        t.w->findChild<QLineEdit*>(u"e_server"_s)->setText(pg.host);
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->b_conClick());
         QCOMPARE(t.w->master.port(), 5432);
         QVERIFY(t.ui->lastNotice().contains(u"5432"_s));
@@ -115,7 +116,7 @@ private slots:
 
         // A port that is no whole number stops before any connection is made.
         t.w->master.close();
-        t.f().e_port->setText(u"54 32"_s);
+        t.w->findChild<QLineEdit*>(u"e_port"_s)->setText(u"54 32"_s);
         QVERIFY_THROWS_EXCEPTION(RuntimeError, t.w->b_conClick());
         QVERIFY(!t.w->master.connected());
     }
@@ -168,15 +169,15 @@ private slots:
         t.w->b_conClick();
         QVERIFY(t.table()->focusKey(working));
         QVERIFY(t.table()->focusKey(database));
-        QCOMPARE(t.f().l_name->text(), company);
-        QCOMPARE(t.f().l_ver->text(), version);
-        const QString sheet = t.f().l_ver->styleSheet();
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"l_name"_s)->text(), company);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"l_ver"_s)->text(), version);
+        const QString sheet = t.w->findChild<QLineEdit*>(u"l_ver"_s)->styleSheet();
         QVERIFY2(colour.isEmpty() ? sheet.isEmpty() : sheet.contains(colour, Qt::CaseInsensitive), qPrintable(sheet));
         bool isNumber = false;
-        t.f().e_data->text().toLongLong(&isNumber);
-        QVERIFY2(isNumber, qPrintable(t.f().e_data->text()));
-        QVERIFY(!t.f().e_win_temp->text().isEmpty());
-        QVERIFY(t.f().e_filestream->text().isEmpty());
+        t.w->findChild<QLineEdit*>(u"e_data"_s)->text().toLongLong(&isNumber);
+        QVERIFY2(isNumber, qPrintable(t.w->findChild<QLineEdit*>(u"e_data"_s)->text()));
+        QVERIFY(!t.w->findChild<QLineEdit*>(u"e_win_temp"_s)->text().isEmpty());
+        QVERIFY(t.w->findChild<QLineEdit*>(u"e_filestream"_s)->text().isEmpty());
         QVERIFY2(t.ui->errors.isEmpty(), qPrintable(t.ui->errors.join(u'\n')));
     }
 
@@ -209,7 +210,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->updater(name));
         QCOMPARE(t.ui->lastNotice(), sql_names::refusedText(name));
         QVERIFY(!t.w->conref.connected());
-        QVERIFY(!t.f().ls->toPlainText().contains(u"شروع"_s));
+        QVERIFY(!t.w->findChild<QPlainTextEdit*>(u"ls"_s)->toPlainText().contains(u"شروع"_s));
     }
 
     void quoting()
@@ -222,7 +223,7 @@ private slots:
     void checks()
     {
         Tool t;
-        t.f().mem->setPlainText(u"select 1 as x"_s);
+        t.w->findChild<QPlainTextEdit*>(u"mem"_s)->setPlainText(u"select 1 as x"_s);
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.w->b_runnerClick());
         QCOMPARE(t.ui->lastNotice(), u"انصال بر قرار نيست"_s);
         t.w->b_conClick();
@@ -241,17 +242,17 @@ private slots:
     void log()
     {
         Tool t;
-        t.f().pageres->setCurrentWidget(t.f().page_query);
+        t.w->findChild<QTabWidget*>(u"pageres"_s)->setCurrentWidget(t.w->findChild<QWidget*>(u"page_query"_s));
         t.w->add_inf(u"یک"_s, false);
-        QCOMPARE(t.f().pageres->currentWidget(), t.f().page_run_info);
-        t.f().pageres->setCurrentWidget(t.f().page_query);
+        QCOMPARE(t.w->findChild<QTabWidget*>(u"pageres"_s)->currentWidget(), t.w->findChild<QWidget*>(u"page_run_info"_s));
+        t.w->findChild<QTabWidget*>(u"pageres"_s)->setCurrentWidget(t.w->findChild<QWidget*>(u"page_query"_s));
         t.w->add_inf(QString(), false);
         t.w->add_inf(u"دو"_s, false);
-        QCOMPARE(t.f().pageres->currentWidget(), t.f().page_run_info);
+        QCOMPARE(t.w->findChild<QTabWidget*>(u"pageres"_s)->currentWidget(), t.w->findChild<QWidget*>(u"page_run_info"_s));
         QCOMPARE(t.logLines(), (QStringList{u"یک"_s, QString(), u"دو"_s}));
-        QTest::mouseClick(t.f().cxButton1, Qt::LeftButton);
-        QCOMPARE(t.f().ls->toPlainText(), QString());
-        QCOMPARE(t.f().cxButton1->toolTip(), u"پاکسازی"_s);
+        QTest::mouseClick(t.w->findChild<QPushButton*>(u"cxButton1"_s), Qt::LeftButton);
+        QCOMPARE(t.w->findChild<QPlainTextEdit*>(u"ls"_s)->toPlainText(), QString());
+        QCOMPARE(t.w->findChild<QPushButton*>(u"cxButton1"_s)->toolTip(), u"پاکسازی"_s);
     }
 
     // A failing statement on master is shown as a notice before its standard message; on
@@ -274,7 +275,7 @@ private slots:
         t.p->pass = t.p->settings.devModeCode;
         const QString badExec = u"update no_such_table set x = 1"_s;
         QVERIFY_THROWS_EXCEPTION(SilentAbort, t.p->execsqlcon(t.w->conref, badExec));
-        QVERIFY(t.f().ls->toPlainText().contains(u"no_such_table"_s));
+        QVERIFY(t.w->findChild<QPlainTextEdit*>(u"ls"_s)->toPlainText().contains(u"no_such_table"_s));
         QCOMPARE(t.ui->notices.size(), 1);
         QVERIFY(t.ui->lastNotice().contains(QString(u" sql exec : \r"_s + badExec)));
         QCOMPARE(t.p->datasetretunadad_ex(t.w->conref, u"select 7 as adad"_s), qint64(7));
@@ -285,13 +286,13 @@ private slots:
     {
         Tool t;
         t.ui->fileAnswers = {u"/srv/a.ldf"_s};
-        QTest::mouseClick(t.f().eldf_button, Qt::LeftButton);
-        QCOMPARE(t.f().eldf->text(), u"/srv/a.ldf"_s);
-        QTest::mouseClick(t.f().eldf_button, Qt::LeftButton);
-        QCOMPARE(t.f().eldf->text(), u"/srv/a.ldf"_s);
+        QTest::mouseClick(t.w->findChild<QToolButton*>(u"eldf_button"_s), Qt::LeftButton);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"eldf"_s)->text(), u"/srv/a.ldf"_s);
+        QTest::mouseClick(t.w->findChild<QToolButton*>(u"eldf_button"_s), Qt::LeftButton);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"eldf"_s)->text(), u"/srv/a.ldf"_s);
         t.ui->folderAnswers = {u"/srv/backup/"_s};
-        QTest::mouseClick(t.f().e_backer_button, Qt::LeftButton);
-        QCOMPARE(t.f().e_backer->text(), u"/srv/backup/"_s);
+        QTest::mouseClick(t.w->findChild<QToolButton*>(u"e_backer_button"_s), Qt::LeftButton);
+        QCOMPARE(t.w->findChild<QLineEdit*>(u"e_backer"_s)->text(), u"/srv/backup/"_s);
     }
 };
 

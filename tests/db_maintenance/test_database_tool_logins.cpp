@@ -2,15 +2,16 @@
 // the program is connected with set up twice under itself, a login that is missing made, a
 // declined question, and a tool login without the rights. The password works afterwards and
 // is found in no statement the server logged, no file and no text shown.
-#include "ui_u_databasetoll.h"
-
 #include "cluster_superuser.h"
 #include "dbtool_fixture.h"
 #include "foundation/core/errors.h"
 #include "tests/support/run_command.h"
 
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -152,10 +153,10 @@ class TestDatabaseToolLogins : public QObject {
                                const QString& programPassword)
     {
         auto t = std::make_unique<Tool>();
-        t->f().e_server->setText(u"127.0.0.1"_s);
-        t->f().e_port->setText(QString::number(cluster.port));
-        t->f().e_name->setText(user);
-        t->f().e_pass->setText(password);
+        t->w->findChild<QLineEdit*>(u"e_server"_s)->setText(u"127.0.0.1"_s);
+        t->w->findChild<QLineEdit*>(u"e_port"_s)->setText(QString::number(cluster.port));
+        t->w->findChild<QLineEdit*>(u"e_name"_s)->setText(user);
+        t->w->findChild<QLineEdit*>(u"e_pass"_s)->setText(password);
         t->p->sql_user = programLogin;
         t->p->sql_pass = programPassword;
         t->w->b_conClick();
@@ -177,7 +178,7 @@ class TestDatabaseToolLogins : public QObject {
     {
         for (const QString& s : secrets) {
             QVERIFY2(!cluster.log().contains(s.toUtf8()), "the password is in the server's log");
-            QVERIFY(!t.f().ls->toPlainText().contains(s));
+            QVERIFY(!t.w->findChild<QPlainTextEdit*>(u"ls"_s)->toPlainText().contains(s));
             for (const auto& n : t.ui->notices)
                 QVERIFY(!n.msg.contains(s));
             for (const QString& e : t.ui->errors)
@@ -218,7 +219,7 @@ private slots:
         for (int run = 0; run < 2; ++run) {
             t->ui->clear();
             t->ui->answers = {true};
-            QTest::mouseClick(t->f().blogin, Qt::LeftButton);
+            QTest::mouseClick(t->w->findChild<QPushButton*>(u"blogin"_s), Qt::LeftButton);
             QCOMPARE(t->ui->questions, QStringList{kLoginAsk});
             QVERIFY2(t->ui->errors.isEmpty(), qPrintable(t->ui->errors.join(u'\n')));
             QCOMPARE(t->ui->lastNotice(), u"انجام شد"_s);

@@ -2,8 +2,6 @@
 // server: repair and shrink on databases with data (which stays as it was), fresh statistics,
 // the data correction and the optimisation of the main window that follows it, declined
 // questions, and the messages of what the server refuses.
-#include "ui_u_databasetoll.h"
-
 #include "cluster_superuser.h"
 #include "dbtool_fixture.h"
 #include "foundation/core/errors.h"
@@ -11,6 +9,8 @@
 #include "tests/workspace/main_window_fixture.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <QTemporaryFile>
@@ -100,8 +100,8 @@ class TestDatabaseToolMaintenance : public QObject {
     // The tool logged in as a server administrator.
     void asAdmin(Tool& t)
     {
-        t.f().e_name->setText(adminRole);
-        t.f().e_pass->setText(adminPassword);
+        t.w->findChild<QLineEdit*>(u"e_name"_s)->setText(adminRole);
+        t.w->findChild<QLineEdit*>(u"e_pass"_s)->setText(adminPassword);
         t.w->b_conClick();
         t.ui->clear();
     }
@@ -140,8 +140,8 @@ private slots:
     void buttonsEnabled()
     {
         Tool t;
-        for (QPushButton* b : {t.f().b_repair, t.f().b_shirink, t.f().b_recompile, t.f().b_fix_data, t.f().b_temp,
-                               t.f().blogin, t.f().cxButton5})
+        for (QPushButton* b : {t.w->findChild<QPushButton*>(u"b_repair"_s), t.w->findChild<QPushButton*>(u"b_shirink"_s), t.w->findChild<QPushButton*>(u"b_recompile"_s), t.w->findChild<QPushButton*>(u"b_fix_data"_s), t.w->findChild<QPushButton*>(u"b_temp"_s),
+                               t.w->findChild<QPushButton*>(u"blogin"_s), t.w->findChild<QPushButton*>(u"cxButton5"_s)})
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
     }
 
@@ -155,7 +155,7 @@ private slots:
         asAdmin(t);
         t.select({d1, d2});
         t.ui->answers = {true};
-        QTest::mouseClick(t.f().b_repair, Qt::LeftButton);
+        QTest::mouseClick(t.w->findChild<QPushButton*>(u"b_repair"_s), Qt::LeftButton);
         QCOMPARE(t.ui->questions, QStringList{kRepairAsk});
         QVERIFY2(t.ui->notices.isEmpty() && t.ui->errors.isEmpty(), qPrintable(t.ui->lastNotice()));
         QCOMPARE(t.logLines().filter(u"repair_db"_s), (QStringList{u"repair_db "_s + d1, u"repair_db "_s + d2}));
@@ -170,8 +170,8 @@ private slots:
         const qint64 size1 = relationSize(d1, u"dbo.t_bulk"_s);
         const qint64 table2 = fileNode(d2, u"dbo.t_bulk"_s);
         t.ui->clear();
-        t.f().e_data->clear();
-        QTest::mouseClick(t.f().b_shirink, Qt::LeftButton);
+        t.w->findChild<QLineEdit*>(u"e_data"_s)->clear();
+        QTest::mouseClick(t.w->findChild<QPushButton*>(u"b_shirink"_s), Qt::LeftButton);
         QVERIFY2(t.ui->notices.isEmpty() && t.ui->errors.isEmpty(), qPrintable(t.ui->lastNotice()));
         QVERIFY(t.ui->questions.isEmpty());
         QCOMPARE(t.logLines().filter(u"shirink_db"_s), (QStringList{u"shirink_db "_s + d1, u"shirink_db "_s + d2}));
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(contents(d2), before2);
         // The figures shown are those of the database under the cursor, the last one done.
         QCOMPARE(t.w->currentName(), d2);
-        QVERIFY(!t.f().e_data->text().isEmpty());
+        QVERIFY(!t.w->findChild<QLineEdit*>(u"e_data"_s)->text().isEmpty());
     }
 
     // A No to the repair's question does nothing.
@@ -238,7 +238,7 @@ private slots:
         t.select({d1, d2});
         // The program's login is no superuser: the server's shared catalogs are not its to
         // analyse, and no warning of theirs reaches the program's standard error.
-        const QString said = standardErrorOf([&] { QTest::mouseClick(t.f().b_recompile, Qt::LeftButton); });
+        const QString said = standardErrorOf([&] { QTest::mouseClick(t.w->findChild<QPushButton*>(u"b_recompile"_s), Qt::LeftButton); });
         QVERIFY2(!said.contains(u"WARNING"_s), qPrintable(said));
         QVERIFY2(t.ui->errors.isEmpty(), qPrintable(t.ui->errors.join(u'\n')));
         QCOMPARE(t.logLines().filter(u"recompile_db"_s),
@@ -294,7 +294,7 @@ private slots:
 
         t.ui->clear();
         t.select({d2});
-        QTest::mouseClick(t.f().b_fix_data, Qt::LeftButton);
+        QTest::mouseClick(t.w->findChild<QPushButton*>(u"b_fix_data"_s), Qt::LeftButton);
         QVERIFY2(t.ui->errors.isEmpty(), qPrintable(t.ui->errors.join(u'\n')));
         QCOMPARE(misplaced(d2), 0);
         QCOMPARE(requests(d2), 0);
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(prog.noticed(u"درحال بهینه سازی دیتا"_s));
         QVERIFY(prog.noticed(u"دیتا بهینه شد"_s));
         QVERIFY(prog.noticed(u"تنظیمات Regional Format Settings \rانجام شد"_s));
-        QCOMPARE(w->form()->ls->toPlainText().split(u'\n').contains(kOptimised), done);
+        QCOMPARE(w->findChild<QPlainTextEdit*>(u"ls"_s)->toPlainText().split(u'\n').contains(kOptimised), done);
         QCOMPARE(PgSession(d1).value(u"select count(*) from tbl_pub_request"_s).toInt(), 0);
         w->close();
     }

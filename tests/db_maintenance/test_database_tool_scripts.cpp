@@ -2,17 +2,21 @@
 // batch with its report, the text replacement in files, the run of the ticked
 // scripts in the list's order, the version update over a folder of update files, and a
 // database of the previous release brought to the state of a new one.
-#include "ui_u_databasetoll.h"
-
 #include "db_maintenance/script_runner.h"
 #include "dbtool_fixture.h"
 #include "foundation/core/errors.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringEncoder>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 using namespace dbtool_fixture;
@@ -156,12 +160,12 @@ private slots:
         t.w->b_conClick();
         t.select({u"kolvar_21"_s});
         t.w->openFolder(Tfm_database_tool::scriptsDir());
-        t.f().cl->setCurrentRow(0);
-        t.f().mem->setPlainText(u"insert into public.t_osql values (1)\nGO\ninsert into public.t_osql values (2)\nGO\n"
-                                u"insert into no_such_table values (0)\nGO\n\\! touch "_s +
-                                marker +
-                                u"\nGO\ninsert into public.t_osql values (3)\nGO\n"
-                                u"insert into public.t_osql values (4);\nselect n from public.t_osql order by n\n"_s);
+        t.w->findChild<QListWidget*>(u"cl"_s)->setCurrentRow(0);
+        t.w->findChild<QPlainTextEdit*>(u"mem"_s)->setPlainText(u"insert into public.t_osql values (1)\nGO\ninsert into public.t_osql values (2)\nGO\n"
+                                                                u"insert into no_such_table values (0)\nGO\n\\! touch "_s +
+                                                                marker +
+                                                                u"\nGO\ninsert into public.t_osql values (3)\nGO\n"
+                                                                u"insert into public.t_osql values (4);\nselect n from public.t_osql order by n\n"_s);
         t.ui->clear();
         t.w->b_osqlClick();
         QCOMPARE(column(s, u"select n::text from public.t_osql order by n"_s),
@@ -226,24 +230,24 @@ private slots:
         t.w->b_conClick();
         t.select({u"kolvar_22"_s});
         t.w->b_app_pathClick();
-        QCOMPARE(t.f().cp->title(), Tfm_database_tool::scriptsDir());
-        QCOMPARE(t.f().cl->count(), 5);
-        QCOMPARE(t.f().cl->item(0)->text(), u"A.sql"_s);
+        QCOMPARE(t.w->findChild<QGroupBox*>(u"cp"_s)->title(), Tfm_database_tool::scriptsDir());
+        QCOMPARE(t.w->findChild<QListWidget*>(u"cl"_s)->count(), 5);
+        QCOMPARE(t.w->findChild<QListWidget*>(u"cl"_s)->item(0)->text(), u"A.sql"_s);
         // e one up, then two places back down; b untouched but unticked.
-        t.f().cl->setCurrentRow(4);
-        QTest::mouseClick(t.f().cxButton17, Qt::LeftButton);
-        QCOMPARE(t.f().cl->currentRow(), 3);
-        t.f().cl->setCurrentRow(0);
-        QTest::mouseClick(t.f().cxButton17, Qt::LeftButton);
-        QCOMPARE(t.f().cl->currentRow(), 0);
-        QTest::mouseClick(t.f().cxButton12, Qt::LeftButton);
-        QCOMPARE(t.f().cl->item(1)->text(), u"A.sql"_s);
-        t.f().cl->item(0)->setCheckState(Qt::Unchecked); // b.sql
+        t.w->findChild<QListWidget*>(u"cl"_s)->setCurrentRow(4);
+        QTest::mouseClick(t.w->findChild<QPushButton*>(u"cxButton17"_s), Qt::LeftButton);
+        QCOMPARE(t.w->findChild<QListWidget*>(u"cl"_s)->currentRow(), 3);
+        t.w->findChild<QListWidget*>(u"cl"_s)->setCurrentRow(0);
+        QTest::mouseClick(t.w->findChild<QPushButton*>(u"cxButton17"_s), Qt::LeftButton);
+        QCOMPARE(t.w->findChild<QListWidget*>(u"cl"_s)->currentRow(), 0);
+        QTest::mouseClick(t.w->findChild<QPushButton*>(u"cxButton12"_s), Qt::LeftButton);
+        QCOMPARE(t.w->findChild<QListWidget*>(u"cl"_s)->item(1)->text(), u"A.sql"_s);
+        t.w->findChild<QListWidget*>(u"cl"_s)->item(0)->setCheckState(Qt::Unchecked); // b.sql
         t.ui->answers = {true};
         t.w->b_run_selectClick();
         QCOMPARE(column(s, u"select v from public.t_order order by n"_s), (QStringList{u"A"_s, u"c"_s, u"e"_s, u"d"_s}));
         QVERIFY(t.ui->errors.isEmpty());
-        QVERIFY(t.f().ls->toPlainText().contains(QString(u"db: kolvar_22===RUN===> "_s + Tfm_database_tool::scriptsDir() + u"d.osql"_s)));
+        QVERIFY(t.w->findChild<QPlainTextEdit*>(u"ls"_s)->toPlainText().contains(QString(u"db: kolvar_22===RUN===> "_s + Tfm_database_tool::scriptsDir() + u"d.osql"_s)));
         QVERIFY(t.noticed(u"انجام شد"_s));
 
         // No: nothing runs.
@@ -266,10 +270,10 @@ private slots:
         t.w->b_conClick();
         t.select({u"kolvar_21"_s, u"kolvar_22"_s});
         t.ui->clear();
-        t.f().mem->setPlainText(u"  \n "_s);
+        t.w->findChild<QPlainTextEdit*>(u"mem"_s)->setPlainText(u"  \n "_s);
         t.w->b_execClick();
         QVERIFY(t.ui->notices.isEmpty());
-        t.f().mem->setPlainText(u"insert into public.t_run values (current_database())\nGO\nselect 1/0\n"_s);
+        t.w->findChild<QPlainTextEdit*>(u"mem"_s)->setPlainText(u"insert into public.t_run values (current_database())\nGO\nselect 1/0\n"_s);
         t.w->b_execClick();
         for (const QString& d : {u"kolvar_21"_s, u"kolvar_22"_s}) {
             PgSession s(d);
@@ -279,12 +283,12 @@ private slots:
         QCOMPARE(t.w->conref.database(), u"kolvar_22"_s);
 
         t.select({u"kolvar_21"_s});
-        t.f().mem->setPlainText(u"select v, 2 as n from public.t_run"_s);
+        t.w->findChild<QPlainTextEdit*>(u"mem"_s)->setPlainText(u"select v, 2 as n from public.t_run"_s);
         t.w->b_runnerClick();
-        QCOMPARE(t.f().pageres->currentWidget(), t.f().page_query);
-        QCOMPARE(t.f().gres->model()->columnCount(), 2);
-        QCOMPARE(t.f().gres->model()->data(t.f().gres->model()->index(0, 0)).toString(), u"kolvar_21"_s);
-        QCOMPARE(t.f().gres->columnWidth(1), 150);
+        QCOMPARE(t.w->findChild<QTabWidget*>(u"pageres"_s)->currentWidget(), t.w->findChild<QWidget*>(u"page_query"_s));
+        QCOMPARE(t.w->findChild<QTableView*>(u"gres"_s)->model()->columnCount(), 2);
+        QCOMPARE(t.w->findChild<QTableView*>(u"gres"_s)->model()->data(t.w->findChild<QTableView*>(u"gres"_s)->model()->index(0, 0)).toString(), u"kolvar_21"_s);
+        QCOMPARE(t.w->findChild<QTableView*>(u"gres"_s)->columnWidth(1), 150);
         QVERIFY(t.noticed(u"انجام شد"_s));
         QCOMPARE(t.w->master.database(), u"kolvar_21"_s);
         t.w->b_conClick();
@@ -330,7 +334,7 @@ private slots:
         QCOMPARE(log.first(), u"-------------------------------------------------"_s);
         QVERIFY(log.contains(u" شروع بروز رسانی دیتابیس kolvar_22"_s));
         // The database's name reads left to right on the Persian line.
-        QVERIFY(t.f().ls->toPlainText().contains(u" شروع بروز رسانی دیتابیس \u2066kolvar_22\u2069"_s));
+        QVERIFY(t.w->findChild<QPlainTextEdit*>(u"ls"_s)->toPlainText().contains(u" شروع بروز رسانی دیتابیس \u2066kolvar_22\u2069"_s));
         QVERIFY(log.contains(u" بروز رسانی انجام شد kolvar_21"_s));
         QVERIFY(!log.contains(u" شروع بروز رسانی دیتابیس kolvar_sys"_s));
         QCOMPARE(log.last(), u"---------------------اتمام---------------------------"_s);

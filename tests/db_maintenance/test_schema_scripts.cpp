@@ -2,13 +2,12 @@
 // model database, run on an empty database and on one of the previous release, which then
 // both have the model's schema; the users' own functions kept by the drop script; no check
 // file without check constraints, and the check and forms files when the model has them.
-#include "ui_u_databasetoll.h"
-
 #include "dbtool_fixture.h"
 #include "foundation/core/errors.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -44,11 +43,11 @@ class TestSchemaScripts : public QObject {
         Tool t(database);
         // The generator reads the port from the server field only, never from the port field.
         const test_env::PgServer pg = test_env::pgServer();
-        t.f().e_server->setText(pg.host + u',' + QString::number(pg.port));
-        t.f().e_port->setText(u"1"_s);
+        t.w->findChild<QLineEdit*>(u"e_server"_s)->setText(pg.host + u',' + QString::number(pg.port));
+        t.w->findChild<QLineEdit*>(u"e_port"_s)->setText(u"1"_s);
         t.w->b_conClick();
         t.select({database});
-        t.f().f_path->setText(dir);
+        t.w->findChild<QLineEdit*>(u"f_path"_s)->setText(dir);
         t.ui->answers = {true};
         t.w->bscClick();
         QVERIFY2(t.ui->errors.isEmpty(), qPrintable(t.ui->errors.join(u'\n')));

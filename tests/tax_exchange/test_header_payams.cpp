@@ -3,10 +3,13 @@
 #include "foundation/data_grid.h"
 #include "foundation/dataset_model.h"
 #include "foundation/main_window_link.h"
+#include "tax_exchange/send_records.h"
 #include "tax_exchange/u_header_payams.h"
+#include "tax_exchange/u_sys.h"
 #include "tests/tax_exchange/send_fixture.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +96,39 @@ private slots:
         f.p->execsql(u"update tbl_sherkat set read_timer = 5 where id = ?"_s, {f.companyId});
     }
 
+    // The service alone, over its own dataset: it inquires and decides the status of its
+    // invoice with no window made, and the send records a window shows stay as they were.
+    void serviceWithoutWindow()
+    {
+        const int shown = f.sentInvoice(1);
+        const int id = f.sentInvoice(2);
+        f.loadSends(shown);
+        const int byRef = requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), byUid = requests(u"INQUIRY_BY_UID"_s);
+        int windows = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&windows] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                windows += qobject_cast<Tfm_header_payams*>(t) || qobject_cast<Tfm_sys*>(t) ? 1 : 0;
+        });
+        watch.start(0);
+        {
+            SendRecords records;
+            records.load(id);
+            QCOMPARE(records.sends()->recordCount(), 2);
+            records.inquireEach(SendRecords::By::ReferenceNumber);
+            records.inquireEach(SendRecords::By::UniqueId);
+            records.decideStatus();
+            QCOMPARE(records.sends()->field(u"status_id"_s).asInteger(), 1);
+        }
+        watch.stop();
+        QCOMPARE(requests(u"INQUIRY_BY_REFERENCE_NUMBER"_s), byRef + 2);
+        QCOMPARE(requests(u"INQUIRY_BY_UID"_s), byUid + 2);
+        QCOMPARE(f.header(id, u"status_id"_s), u"1"_s);
+        QCOMPARE(windows, 0);
+        QCOMPARE(f.d->tbl_header_sendes->recordCount(), 1);
+        QVERIFY(f.d->tbl_header_sendes->locate(u"header_id"_s, shown));
+    }
+
     void noSendRecordsNoExchange()
     {
         const int id = f.addInvoice(1);
@@ -130,8 +166,8 @@ private slots:
         w.close();
     }
 
-    // The inquiry batch's hidden window reloads only the messages of the send record at hand,
-    // not every message of every invoice at each step.
+    // A hidden window reloads only the messages of the send record at hand, not every message
+    // of every invoice.
     void hiddenWindowReloadsOnlyTheMessagesOfTheSendAtHand()
     {
         const int other = f.sentInvoice(1);

@@ -8,13 +8,13 @@
 #include "foundation/grid_filter_proxy.h"
 #include "tax_exchange/u_sys.h"
 #include "tests/workspace/batch_fixture.h"
-#include "ui_u_header_edit.h"
 #include "workspace/u_debugger.h"
 #include "workspace/u_header_edit.h"
 #include "workspace/u_riz.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -158,7 +158,7 @@ private slots:
 
         // The lines, typed in the line-items window that the header editor opens: Down in its
         // grid appends a line (the first one too), the pages take the values.
-        QTest::mouseClick(e->form()->b_rizer, Qt::LeftButton);
+        QTest::mouseClick(e->findChild<QPushButton*>(u"b_rizer"_s), Qt::LeftButton);
         QTRY_VERIFY(fm_riz && fm_riz->isVisible());
         Tfm_riz* riz = fm_riz;
         for (int n = 1; n <= 2; ++n) {
@@ -186,7 +186,7 @@ private slots:
         }
         QCOMPARE(w.s->count(u"select count(*) from tbl_page_body where header_id = ?"_s, {id}), 2);
 
-        QTest::mouseClick(e->form()->b_cheker, Qt::LeftButton);
+        QTest::mouseClick(e->findChild<QPushButton*>(u"b_cheker"_s), Qt::LeftButton);
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QTRY_VERIFY(run.prog.w->findChild<Tfm_debugger*>());
         QCOMPARE(run.prog.d->tbl_debugger->recordCount(), 0);
@@ -320,8 +320,8 @@ private slots:
         gpass->setText(key ? run.prog.p->settings.devKey : QString());
         Tfm_header_edit* e = open(run, id);
         QVERIFY(e);
-        QCOMPARE(e->form()->rg_sys->isEnabled(), key);
-        QCOMPARE(e->form()->rg_status->isEnabled(), key);
+        QCOMPARE(e->findChild<QGroupBox*>(u"rg_sys"_s)->isEnabled(), key);
+        QCOMPARE(e->findChild<QGroupBox*>(u"rg_status"_s)->isEnabled(), key);
 
         const QStringList ids{u"tax_id"_s, u"u_id"_s, u"ref_id"_s, u"inno"_s,
                               u"ir_taxid"_s, u"other_page_id"_s};
@@ -342,8 +342,8 @@ private slots:
         if (!key) {
             gpass->setText(run.prog.p->settings.devKey);
             QCoreApplication::processEvents();
-            QVERIFY(!e->form()->rg_sys->isEnabled());
-            QVERIFY(!e->form()->rg_status->isEnabled());
+            QVERIFY(!e->findChild<QGroupBox*>(u"rg_sys"_s)->isEnabled());
+            QVERIFY(!e->findChild<QGroupBox*>(u"rg_status"_s)->isEnabled());
         }
         gpass->clear();
     }
@@ -472,8 +472,8 @@ private slots:
         QCOMPARE(e->navigator()->buttons(), shown);
 
         // Both open the line-items window of the current invoice.
-        QTest::mouseClick(e->form()->b_rizer, Qt::LeftButton);
-        QTest::mouseClick(e->form()->cxButton2, Qt::LeftButton);
+        QTest::mouseClick(e->findChild<QPushButton*>(u"b_rizer"_s), Qt::LeftButton);
+        QTest::mouseClick(e->findChild<QPushButton*>(u"cxButton2"_s), Qt::LeftButton);
         QTRY_COMPARE(run.prog.w->findChildren<Tfm_riz*>().size(), 2);
         for (Tfm_riz* r : run.prog.w->findChildren<Tfm_riz*>()) {
             QVERIFY(r->isVisible());
@@ -482,7 +482,7 @@ private slots:
 
         // The check of the current invoice, whose total is wrong, with its findings shown.
         w.s->run(u"update tbl_page_header set tbill = '1' where id = ?"_s, {b});
-        QTest::mouseClick(e->form()->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(e->findChild<QPushButton*>(u"cxButton1"_s), Qt::LeftButton);
         QVERIFY2(run.prog.ui->errors.isEmpty(), qPrintable(run.prog.ui->errors.join(u'\n')));
         QTRY_VERIFY(run.prog.w->findChild<Tfm_debugger*>());
         const int findings = w.s->count(u"select count(*) from tbl_debugger where header_id = ?"_s, {b});

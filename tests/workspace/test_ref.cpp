@@ -4,18 +4,23 @@
 // into the current line, the clear and reference-row commands and the links.
 #include "foundation/core/xlsx_reader.h"
 #include "foundation/core/xlsx_writer.h"
+#include "foundation/data_grid.h"
 #include "foundation/guard.h"
 #include "tests/support/recording_launcher.h"
 #include "tests/database/invoice_fixture.h"
 #include "tests/workspace/main_window_fixture.h"
-#include "ui_u_ref.h"
 #include "workspace/u_ref.h"
 #include "workspace/u_ref_open.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 using main_fixture::Program;
@@ -129,9 +134,9 @@ class TestRef : public QObject {
     }
     static void searchAll(Tfm_ref* f)
     {
-        f->form().e_ser->clear();
-        f->form().ch_amomomi->setChecked(false);
-        QTest::mouseClick(f->form().b_search, Qt::LeftButton);
+        f->findChild<QLineEdit*>(u"e_ser"_s)->clear();
+        f->findChild<QCheckBox*>(u"ch_amomomi"_s)->setChecked(false);
+        QTest::mouseClick(f->findChild<QPushButton*>(u"b_search"_s), Qt::LeftButton);
     }
     // A workbook in the identifier layout with these rows after the headings.
     QString workbook(const QString& name, const QList<QStringList>& rows)
@@ -196,7 +201,7 @@ private slots:
                                    u"نوع inty"_s, u"نوع طرف حساب tob"_s, u"واحد mu"_s,
                                    u"status وضعیت"_s, u"روش پرداخت setm"_s, u"کالا خدمات sstt ssttid"_s,
                                    u"نوع پرواز"_s, u"روش پرداخت pmt"_s};
-        QTabWidget* pages = f->form().page_ref;
+        QTabWidget* pages = f->findChild<QTabWidget*>(u"page_ref"_s);
         QCOMPARE(pages->count(), captions.size());
         for (int i = 0; i < captions.size(); ++i)
             QCOMPARE(pages->tabText(i), captions[i]);
@@ -205,13 +210,13 @@ private slots:
         QVERIFY(f->tssstt()->gridMode()); // the light mode until the full grid is ticked
         QVERIFY(prog.d->tbl_vahed->active());
         QVERIFY(prog.d->tbl_vahed->locate(u"id"_s, 1627));
-        QCOMPARE(f->form().grid_vahed->shownRowCount(), prog.d->tbl_vahed->recordCount());
-        QCOMPARE(f->form().grid_arz->visibleFields(),
+        QCOMPARE(f->findChild<GridTableView*>(u"grid_vahed"_s)->shownRowCount(), prog.d->tbl_vahed->recordCount());
+        QCOMPARE(f->findChild<GridTableView*>(u"grid_arz"_s)->visibleFields(),
                  (QStringList{u"id"_s, u"cod"_s, u"yeka"_s, u"namer"_s, u"keshvar"_s}));
-        f->form().ch_full->setChecked(true);
-        f->form().b_refresh->trigger();
+        f->findChild<QCheckBox*>(u"ch_full"_s)->setChecked(true);
+        f->findChild<QAction*>(u"b_refresh"_s)->trigger();
         QVERIFY(!f->tssstt()->gridMode());
-        QVERIFY(!f->form().grid_vahed->gridMode());
+        QVERIFY(!f->findChild<GridTableView*>(u"grid_vahed"_s)->gridMode());
         f->close();
         QTRY_VERIFY(fm_ref.isNull());
     }
@@ -243,9 +248,9 @@ private slots:
         Program prog;
         Tfm_ref* f = open(prog);
         QVERIFY(f);
-        f->form().e_ser->setText(text);
-        f->form().ch_amomomi->setChecked(generalOnly);
-        QTest::mouseClick(f->form().b_search, Qt::LeftButton);
+        f->findChild<QLineEdit*>(u"e_ser"_s)->setText(text);
+        f->findChild<QCheckBox*>(u"ch_amomomi"_s)->setChecked(generalOnly);
+        QTest::mouseClick(f->findChild<QPushButton*>(u"b_search"_s), Qt::LeftButton);
         QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
         expected.sort();
         QCOMPARE(shown(f), expected);
@@ -261,9 +266,9 @@ private slots:
         Tfm_ref* f = fm_ref;
         QVERIFY(f);
         QVERIFY(f->isVisible());
-        QCOMPARE(f->form().page_ref->currentWidget(), f->form().page_item);
-        QCOMPARE(f->form().e_ser->text(), u"كيك"_s);
-        QVERIFY(!f->form().ch_amomomi->isChecked());
+        QCOMPARE(f->findChild<QTabWidget*>(u"page_ref"_s)->currentWidget(), f->findChild<QWidget*>(u"page_item"_s));
+        QCOMPARE(f->findChild<QLineEdit*>(u"e_ser"_s)->text(), u"كيك"_s);
+        QVERIFY(!f->findChild<QCheckBox*>(u"ch_amomomi"_s)->isChecked());
         QCOMPARE(shown(f), (QStringList{u"2720000000011"_s, u"2720000000028"_s}));
         f->close();
     }
@@ -278,9 +283,9 @@ private slots:
         searchAll(f);
         const int a = idOf(u"2720000000028"_s), b = idOf(u"2330000000042"_s);
         tick(f, {a, b});
-        f->form().e_change->setValue(7.5);
+        f->findChild<QDoubleSpinBox*>(u"e_change"_s)->setValue(7.5);
         prog.ui->answers = {true};
-        QTest::mouseClick(f->form().cxButton2, Qt::LeftButton);
+        QTest::mouseClick(f->findChild<QPushButton*>(u"cxButton2"_s), Qt::LeftButton);
         QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
         QCOMPARE(prog.ui->questions.size(), 1);
         QVERIFY(prog.ui->questions[0].startsWith(u"شناسه های انتخاب شده با درصد جاری جایگذاری شود \r7.5"_s));
@@ -301,7 +306,7 @@ private slots:
         f->tssstt()->clearSelection();
         prog.ui->questions.clear();
         prog.ui->answers = {false};
-        QTest::mouseClick(f->form().cxButton2, Qt::LeftButton);
+        QTest::mouseClick(f->findChild<QPushButton*>(u"cxButton2"_s), Qt::LeftButton);
         QCOMPARE(prog.ui->questions, QStringList{u"آیا همه رکورد ها انتخاب شود ؟"_s});
         QVERIFY(prog.noticed(u"حداقل يک رکورد براي درخواست انتخاب کنيد"_s));
         QCOMPARE(s->count(u"select count(*) from tbl_sstt where vra = 7.5"_s), 2);
@@ -323,7 +328,7 @@ private slots:
         const QString file = files.filePath(u"ids"_s);
         prog.ui->answers = {true};
         prog.ui->fileAnswers = {file};
-        f->form().dxBarButton10->trigger();
+        f->findChild<QAction*>(u"dxBarButton10"_s)->trigger();
         QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
         QCOMPARE(prog.ui->questions, QStringList{u"آیا دیتا به اکسل ارسال شود؟\r تعداد رکورد  2"_s});
         const QString written = file + u".xlsx"_s;
@@ -347,7 +352,7 @@ private slots:
         prog.ui->clear();
         prog.ui->fileAnswers = {written};
         prog.ui->answers = {false, false}; // no check of current rows, not only general ones
-        f->form().dxBarButton4->trigger();
+        f->findChild<QAction*>(u"dxBarButton4"_s)->trigger();
         QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
         QCOMPARE(prog.ui->questions,
                  (QStringList{u"دیتای جاری چگ شود؟"_s, u"آیا فقط شناسه های عمومی درج شوند ؟"_s}));
@@ -363,10 +368,10 @@ private slots:
         // A cancelled picker ends the import quietly; a name left empty ends the export with
         // its message.
         prog.ui->clear();
-        f->form().dxBarButton4->trigger();
+        f->findChild<QAction*>(u"dxBarButton4"_s)->trigger();
         QVERIFY(prog.ui->questions.isEmpty() && prog.ui->notices.isEmpty());
         prog.ui->answers = {true, true};
-        f->form().dxBarButton10->trigger();
+        f->findChild<QAction*>(u"dxBarButton10"_s)->trigger();
         QVERIFY(prog.noticed(u"فایل انتخاب نشده است"_s));
     }
 
@@ -400,7 +405,7 @@ private slots:
         QVERIFY(f);
         prog.ui->fileAnswers = {file};
         prog.ui->answers = {true, generalOnly};
-        f->form().dxBarButton4->trigger();
+        f->findChild<QAction*>(u"dxBarButton4"_s)->trigger();
         QCOMPARE(s->rows(u"select sstid from tbl_sstt where sstid like 'N%' order by sstid"_s).size(), stored.size());
         QStringList got;
         for (const auto& r : s->rows(u"select sstid from tbl_sstt where sstid like 'N%' order by sstid"_s))
@@ -426,7 +431,7 @@ private slots:
         QVERIFY(f);
         prog.ui->fileAnswers = {file};
         prog.ui->answers = {true, false};
-        f->form().dxBarButton4->trigger();
+        f->findChild<QAction*>(u"dxBarButton4"_s)->trigger();
         QVERIFY(prog.ui->lastNotice().contains(file));
         QCOMPARE(s->count(u"select count(*) from tbl_sstt"_s), 5);
     }
@@ -457,7 +462,7 @@ private slots:
             old.write("old list");
         }
         prog.ui->answers = {true, true};
-        f->form().b_amomi->trigger();
+        f->findChild<QAction*>(u"b_amomi"_s)->trigger();
         QCOMPARE(http.paths, QStringList{u"/downlod/tavrix/general.xlsx"_s});
         QCOMPARE(prog.ui->questions,
                  (QStringList{u"آیا آخرین بروز رسانی شناسه های عمومی کالا و خدمات از شرکت دانلود شود ؟"_s,
@@ -490,7 +495,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
         }
         prog.ui->answers = {false};
-        f->form().b_amomi->trigger();
+        f->findChild<QAction*>(u"b_amomi"_s)->trigger();
         QVERIFY(!QFile::exists(target));
         QVERIFY(http.paths.isEmpty());
         QVERIFY(urls.isEmpty());
@@ -511,7 +516,7 @@ private slots:
         searchAll(f);
         QVERIFY(f->tssstt()->focusKey(idOf(u"2720000000028"_s)));
         prog.ui->answers = {true};
-        QTest::mouseClick(f->form().cxButton1, Qt::LeftButton);
+        QTest::mouseClick(f->findChild<QPushButton*>(u"cxButton1"_s), Qt::LeftButton);
         QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
         QCOMPARE(prog.ui->questions, QStringList{u"آیا ویرایس انجام شود ؟\r"_s + line->field(u"inf_item"_s).asString()});
         QCOMPARE(s->rows(u"select sstid, sstt from tbl_page_body where id = ?"_s, {lineId}),
@@ -524,7 +529,7 @@ private slots:
         f = fm_ref;
         QVERIFY(f);
         prog.ui->clear();
-        QTest::mouseClick(f->form().cxButton1, Qt::LeftButton);
+        QTest::mouseClick(f->findChild<QPushButton*>(u"cxButton1"_s), Qt::LeftButton);
         QVERIFY(prog.ui->questions.isEmpty());
         QVERIFY(prog.ui->lastNotice().startsWith(u" فيلد "_s));
         QVERIFY(f->isVisible());
@@ -540,12 +545,12 @@ private slots:
         Tfm_ref* f = open(prog);
         QVERIFY(f);
         prog.ui->answers = {false};
-        f->form().dxBarButton5->trigger();
+        f->findChild<QAction*>(u"dxBarButton5"_s)->trigger();
         QCOMPARE(prog.ui->questions, QStringList{u"آیاهمه رکورد ها حذف شود ؟"_s});
         QCOMPARE(s->count(u"select count(*) from tbl_sstt"_s), 5);
         prog.ui->clear();
         prog.ui->answers = {true};
-        f->form().dxBarButton5->trigger();
+        f->findChild<QAction*>(u"dxBarButton5"_s)->trigger();
         QVERIFY2(prog.ui->errors.isEmpty(), qPrintable(prog.ui->errors.join(u'\n')));
         QCOMPARE(s->count(u"select count(*) from tbl_sstt"_s), 0);
         QCOMPARE(f->tssstt()->shownRowCount(), 0);
@@ -555,7 +560,7 @@ private slots:
         s->run(u"delete from tbl_vahed where id = 1627"_s);
         prog.ui->clear();
         prog.ui->answers = {true};
-        f->form().dxBarButton1->trigger();
+        f->findChild<QAction*>(u"dxBarButton1"_s)->trigger();
         QCOMPARE(prog.ui->questions, QStringList{u"آیا آخرین رفرنس های ورژن درج شود ؟"_s});
         QCOMPARE(s->count(u"select count(*) from tbl_vahed where id = 1627"_s), 1);
         QVERIFY(prog.noticed(u"بروز شد"_s));
