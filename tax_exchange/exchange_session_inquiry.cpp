@@ -18,6 +18,14 @@ namespace {
 using patern_texts::kAttention;
 const QString kNoValue = u"مقدار مشخص نشده است "_s;
 
+// The invoice as a failure's sentence names it, with its number when it has one.
+QString invoiceLabelOf(qint64 invoice)
+{
+    const QString number =
+        patern->datasetretunstr(u"select inf_shomare as str from tbl_page_header where id = ?"_s, {invoice});
+    return exchange::invoiceLabel(number, invoice);
+}
+
 } // namespace
 
 int ExchangeSession::settleMinutes()
@@ -93,7 +101,11 @@ void ExchangeSession::est_shenasemeliClick()
     try {
         const Exchange x = post_api(ApiKind::EconomicCode, api_.api_est_shmeli, text::trim(body));
         if (!x.ok) {
-            patern->traybaloon(x.statusLine, kAttention);
+            addLines(Log::Memo_error, masked(x.formatted));
+            const QString label = invoice > 0 ? invoiceLabelOf(invoice) : QString();
+            patern->traybaloon(
+                masked(exchange::inquiryRefusal(exchange::InquiryKind::NationalId, e_val, label, x.text, x.statusLine)),
+                kAttention);
             return;
         }
         patern->activedataset(jas_nat, sql_call::rows(u"sp_res_shenase_meli"_s, 2), false, {x.formatted, invoice});

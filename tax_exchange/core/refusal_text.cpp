@@ -92,12 +92,19 @@ QString inquiryRefusal(InquiryKind kind, const QString& value, const QString& in
     case InquiryKind::UniqueId:
         what = u"شناسه ارسال"_s;
         break;
+    case InquiryKind::NationalId:
+        what = u"شناسه ملی"_s;
+        break;
     }
     const QString asked = text::trim(value);
     QString s = u"استعلام "_s + what + (asked.isEmpty() ? u" خالی"_s : u' ' + asked);
     if (!invoice.isEmpty())
         s += u" صورت حساب "_s + invoice;
-    return s + u" انجام نشد.\r"_s + refusalLines(body, statusLine);
+    s += u" انجام نشد.\r"_s;
+    if (kind != InquiryKind::NationalId)
+        return s + refusalLines(body, statusLine);
+    s += u"پاسخ سامانه: "_s + text::trim(statusLine);
+    return refusalsOf(body).isEmpty() ? s : s + u'\r' + refusalLines(body, statusLine);
 }
 
 } // namespace exchange

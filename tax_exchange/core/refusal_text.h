@@ -25,14 +25,16 @@ QString refusalSentence(const QString& body, const QString& statusLine, const QS
 // An invoice as a sentence names it: "شماره <number> (شاخص <id>)", without a number it has not.
 QString invoiceLabel(const QString& number, qint64 id);
 
-// What an inquiry asked about: the company's fiscal information, or an invoice by the reference
-// number or the unique id it was sent with.
+// What an inquiry asked about: the company's fiscal information, an invoice by the reference
+// number or the unique id it was sent with, or a national id.
 enum class InquiryKind { FiscalInformation,
                          ReferenceNumber,
-                         UniqueId };
+                         UniqueId,
+                         NationalId };
 
 // "استعلام <what> <value> [صورت حساب <invoice>] انجام نشد." and the answer's lines; `invoice`
-// empty when the inquiry is of no known invoice.
+// empty when the inquiry is of no known invoice. The national-id inquiry names the answer by its
+// status line, followed by the messages it holds, and never shows the rest of its body.
 QString inquiryRefusal(InquiryKind kind, const QString& value, const QString& invoice, const QString& body,
                        const QString& statusLine);
 

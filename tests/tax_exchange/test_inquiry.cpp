@@ -259,7 +259,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
-        QTest::addColumn<QString>("click"); // "ref" or "uid" (with the send record when "ref") or "fiscal"
+        // "ref" (with the send record) or "uid", "fiscal", "national" (of the invoice) or "national id"
+        QTest::addColumn<QString>("click");
         QTest::addColumn<bool>("newToken"); // the cache emptied first, so the key and token are asked for
         QTest::addColumn<QString>("shown"); // %1 the value asked about, %2 the invoice's label
         // The error log keeps the answer formatted, a body that is no JSON as the parser's message.
@@ -293,6 +294,15 @@ private slots:
             << u"uid"_s << false
             << u"استعلام شناسه ارسال %1 انجام نشد.\rپیام سامانه: شناسه نادرست است (کد: E2)\rپیام سامانه: دوباره بفرستید (کد: 7)"_s
             << u"\"code\": 7"_s;
+        QTest::newRow("national-id inquiry of an invoice")
+            << u"GET_ECONOMIC_CODE_INFORMATION"_s << 400 << u"{\"message\": \"شناسه ملی نادرست است\", \"code\": \"E9\"}"_s
+            << u"national"_s << false
+            << u"استعلام شناسه ملی %1 صورت حساب %2 انجام نشد.\rپاسخ سامانه: HTTP/1.1 400 Bad Request\rپیام سامانه: شناسه ملی نادرست است (کد: E9)"_s
+            << u"\"message\": \"شناسه ملی نادرست است\""_s;
+        QTest::newRow("national-id inquiry, no JSON: its status alone")
+            << u"GET_ECONOMIC_CODE_INFORMATION"_s << 502 << u"<html>Bad gateway</html>"_s
+            << u"national id"_s << false << u"استعلام شناسه ملی %1 انجام نشد.\rپاسخ سامانه: HTTP/1.1 502 Bad Gateway"_s
+            << u"error:"_s;
         // clang-format on
     }
     void errorAnswersReadAsSentences()
@@ -312,11 +322,17 @@ private slots:
                                    {u"contentType"_s, u"text/plain; charset=utf-8"_s}, {u"times"_s, 1}})
                     .isEmpty());
         // clang-format on
-        const bool byUid = click == u"uid"_s;
-        auto w = window(byUid ? s.uid : s.ref, click == u"ref"_s ? s.sendId : QString());
+        const bool byUid = click == u"uid"_s, national = click.startsWith(u"national"_s);
+        const QString asked = byUid ? s.uid : national ? u"14000000001"_s
+                                                       : s.ref;
+        auto w = window(asked, click == u"ref"_s ? s.sendId : QString());
+        if (click == u"national"_s)
+            w->session().header_id = QString::number(s.id);
         const QString outcome = runCommand([&] {
             if (click == u"fiscal"_s)
                 w->b_est_tokenClick();
+            else if (national)
+                w->est_shenasemeliClick();
             else if (byUid)
                 w->est_uidClick();
             else
@@ -327,7 +343,7 @@ private slots:
         QCOMPARE(f.authority.journal().last().value(u"status"_s).toInt(), status);
         const QString number = f.header(s.id, u"inf_shomare"_s);
         const QString label = (number.isEmpty() ? QString() : u"شماره "_s + number + u' ') + u"(شاخص %1)"_s.arg(s.id);
-        QCOMPARE(f.db.ui->lastNotice(), QString(shown).replace(u"%1"_s, byUid ? s.uid : s.ref).replace(u"%2"_s, label));
+        QCOMPARE(f.db.ui->lastNotice(), QString(shown).replace(u"%1"_s, asked).replace(u"%2"_s, label));
         QCOMPARE(f.db.ui->notices.last().header, u"توجه"_s);
         const QString log = w->session().log(ExchangeSession::Log::Memo_error);
         QVERIFY2(log.contains(logged), qPrintable(log));

@@ -184,29 +184,34 @@ private slots:
     // left-to-right one (the exchange window's logs and templates, the database tool) at the
     // left; a memo shows the start of its first line. Memos hold a Persian line, a left-to-right
     // line and a Persian one, each wider than the memo, as the exchange window's logs do.
-    void scrollBarsStartAtTheStart_data() { windowFits_data(); }
+    void scrollBarsStartAtTheStart_data()
+    {
+        windowFits_data();
+        QTest::newRow("main window Tfm_main") << -1;
+    }
     void scrollBarsStartAtTheStart()
     {
         QFETCH(int, row);
         Program prog;
         prog.start();
         QVERIFY(QTest::qWaitForWindowExposed(prog.w.get()));
-        const OpenWindow window(windowRows().at(row).open(prog));
-        QVERIFY(window.shown());
+        const OpenWindow opened(row < 0 ? nullptr : windowRows().at(row).open(prog));
+        QWidget* window = row < 0 ? prog.w.get() : opened.w.data();
+        QVERIFY(row < 0 || opened.shown());
         window->resize(360, 500); // narrower than what the pages and grids hold
         const QString persian = u"-------------------------دریافت اطلاعات سرور "_s + u"پیام سامانه "_s.repeated(12);
         const QString json = u"{\"message\": \"token expired\", \"path\": \"/req/api/self-tsp/sync/"_s +
                              u"GET_TOKEN\", \"code\": 12345678901234567890}"_s.repeated(3);
         const QString text = persian + u'\n' + json + u'\n' + persian;
-        for (QPlainTextEdit* m : window.w->findChildren<QPlainTextEdit*>())
+        for (QPlainTextEdit* m : window->findChildren<QPlainTextEdit*>())
             m->setPlainText(text);
-        for (QTextEdit* m : window.w->findChildren<QTextEdit*>())
+        for (QTextEdit* m : window->findChildren<QTextEdit*>())
             m->setPlainText(text);
         int checked = 0;
         QStringList wrong;
         const auto checkBars = [&](const QString& page) {
             QCoreApplication::processEvents();
-            for (QAbstractScrollArea* a : window.w->findChildren<QAbstractScrollArea*>()) {
+            for (QAbstractScrollArea* a : window->findChildren<QAbstractScrollArea*>()) {
                 QScrollBar* bar = a->horizontalScrollBar();
                 if (!a->isVisible() || !bar->isVisible() || bar->maximum() <= 0)
                     continue;
@@ -223,7 +228,7 @@ private slots:
             }
         };
         checkBars(u"first"_s);
-        for (QTabWidget* tabs : window.w->findChildren<QTabWidget*>()) {
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);
                 checkBars(tabs->objectName() + u'/' + tabs->widget(i)->objectName());
@@ -232,7 +237,7 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
         // Every window but the findings window (whose memo wraps and whose grid is narrow) has
         // a page, grid or memo wider than it is.
-        QVERIFY(checked > 0 || QByteArray(windowRows().at(row).name).contains("Tfm_debugger"));
+        QVERIFY(checked > 0 || (row >= 0 && QByteArray(windowRows().at(row).name).contains("Tfm_debugger")));
     }
 };
 
