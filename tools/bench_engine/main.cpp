@@ -3,7 +3,8 @@
 // its own generated key, against the substitute authority over TLS on loopback. The pass
 // inquires (none is awaiting an answer here), sends every invoice, and inquires each by
 // reference number after the send. Prints the time of the pass, SQL statements per invoice and
-// peak memory. The batches' fixed pauses (2 s after the sends, 0.2 s per inquired invoice) are
+// peak memory, and disk flushes per invoice (transaction ids the server handed out; the cluster
+// is this program's alone). The batches' fixed pauses (2 s after the sends, 0.2 s per inquired invoice) are
 // counted and printed apart from the work; --with-pauses sleeps them as well. The "bench" lines
 // give both for 10,000 invoices, scaled from a shorter pass.
 //
@@ -126,6 +127,10 @@ int main(int argc, char** argv)
 
         const long memoryBefore = peakKib();
         const long long statements0 = sql_counter::statements;
+        const auto nextTransactionId = [&] {
+            return s->value(u"select pg_snapshot_xmax(pg_current_snapshot())::text"_s).toLongLong();
+        };
+        const qint64 ids0 = nextTransactionId();
         const long long dbWait0 = sql_counter::waitNs, postWait0 = requestWaitNs;
         // A profiler attached from outside starts here: what comes before is the set-up.
         std::fprintf(stderr, "engine pass starts\n");
@@ -134,6 +139,7 @@ int main(int argc, char** argv)
         const double seconds = double(t.nsecsElapsed()) / 1e9;
         const long long statements = sql_counter::statements - statements0;
 
+        const qint64 flushes = nextTransactionId() - ids0;
         const int accepted = s->count(u"select count(*) from tbl_page_header where status_id = 1"_s);
         const int sends = s->count(u"select count(*) from tbl_header_sendes"_s);
         int failures = 0;
@@ -156,6 +162,7 @@ int main(int argc, char** argv)
                     "invoice; %s)\n",
                     pausedSeconds, pauses, withPauses ? "slept, and taken out of the work" : "counted, not slept");
         std::printf("  SQL statements/invoice  %9.1f  (%lld in all)\n", double(statements) / invoices, statements);
+        std::printf("  disk flushes/invoice    %9.2f\n", double(flushes) / invoices);
         std::printf("  waits per invoice       %9.2f ms for the database, %.2f ms for the substitute's answers\n",
                     double(sql_counter::waitNs - dbWait0) / 1e6 / invoices,
                     double(requestWaitNs - postWait0) / 1e6 / invoices);

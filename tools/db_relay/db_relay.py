@@ -25,12 +25,25 @@ import itertools
 import os
 import selectors
 import socket
+import struct
 import sys
 import time
 
 
 # How long before a packet is due the relay stops sleeping.
 WAKE_EARLY = 0.0004
+# The kernel's time of arrival of what a socket reads (Linux), so that a relay scheduled late
+# does not add its own lateness to the hold.
+SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
+
+
+def arrived(ancillary):
+    """When the data read arrived, on the monotonic clock: the kernel's stamp, or now."""
+    for level, kind, data in ancillary:
+        if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS and len(data) >= 16:
+            sec, nsec = struct.unpack("qq", data[:16])
+            return time.monotonic() - max(0.0, time.time() - (sec + nsec / 1e9))
+    return time.monotonic()
 
 
 class Side:
@@ -77,17 +90,21 @@ class Relay:
         a.peer, b.peer = b, a
         for side in (a, b):
             side.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            try:
+                side.sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+            except OSError:
+                pass  # no stamps: the time of reading stands for the time of arrival
             side.sock.setblocking(False)
             self.watch(side)
 
     def read(self, side):
         try:
-            data = side.sock.recv(65536)
+            data, ancillary, _, _ = side.sock.recvmsg(65536, socket.CMSG_SPACE(16))
         except BlockingIOError:
             return
         except OSError:
-            data = b""
-        heapq.heappush(self.due, (time.monotonic() + self.delay, next(self.order), side.peer, data or None))
+            data, ancillary = b"", []
+        heapq.heappush(self.due, (arrived(ancillary) + self.delay, next(self.order), side.peer, data or None))
         if not data:
             side.ended = True
             self.watch(side)
