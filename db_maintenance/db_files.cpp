@@ -136,8 +136,8 @@ QString restoreOrDrop(Connection& c, const client_tool::Login& login, const QStr
                       const QString& file, bool tablespaces, const QString& reportFile, int timeoutMs)
 {
     const QString failed = restore(login, database, owner, file, tablespaces, reportFile, timeoutMs);
-    if (!failed.isEmpty())
-        tidy(c, u"drop database if exists "_s + sql_names::quoted(database) + u" with (force)"_s);
+    if (!failed.isEmpty() && !dropForced(c, database, true))
+        tidy(c, dropStatement(database, true));
     return failed;
 }
 
@@ -182,10 +182,26 @@ void actAsOwner(Tpatern& p, Connection& con)
         p.execsqlcon(con, u"set role "_s + sql_names::quoted(owner));
 }
 
-void tidy(Connection& c, const QString& sql)
+QString dropStatement(const QString& database, bool ifExists)
+{
+    return u"drop database "_s + (ifExists ? u"if exists "_s : QString()) + sql_names::quoted(database);
+}
+
+bool dropForced(Connection& c, const QString& database, bool ifExists)
 {
     try {
-        dataset_sql::runQuery(&c, sql, {}, u"tidy"_s);
+        dataset_sql::runQuery(&c, dropStatement(database, ifExists) + u" with (force)"_s, {}, u"drop"_s);
+        return true;
+    } catch (const RuntimeError&) {
+    }
+    tidy(c, endSessionsStatement(), {database});
+    return false;
+}
+
+void tidy(Connection& c, const QString& sql, const QVariantList& params)
+{
+    try {
+        dataset_sql::runQuery(&c, sql, params, u"tidy"_s);
     } catch (const RuntimeError&) {
     }
 }

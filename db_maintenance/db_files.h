@@ -63,6 +63,15 @@ QString dump(const client_tool::Login& login, const QString& database, const QSt
 // superuser may not end them, and the server stops them itself for a rename or a drop.
 QString endSessionsStatement();
 
+// The drop of `database`, without ending its sessions.
+QString dropStatement(const QString& database, bool ifExists);
+
+// Drops `database` with its other sessions ended, and says whether it is gone. The server
+// refuses a login that is not a superuser the forced drop while an autovacuum worker is in the
+// database, as it may not signal that worker; then the client sessions are ended and false is
+// returned, and the caller runs the plain drop, for which the server stops the worker itself.
+bool dropForced(Connection& c, const QString& database, bool ifExists);
+
 // Makes `con`, open on a database, act as that database's owner when its login may (a
 // superuser, a member of the owner) and is not the owner itself, so that what the session
 // makes is the owner's. A server error ends the command with the standard message.
@@ -70,6 +79,6 @@ void actAsOwner(Tpatern& p, Connection& con);
 
 // A statement that tidies up after a failure that is already the command's message: its own
 // failure is not reported.
-void tidy(Connection& c, const QString& sql);
+void tidy(Connection& c, const QString& sql, const QVariantList& params = {});
 
 } // namespace db_files

@@ -124,8 +124,10 @@ void Tpatern::db_restore(Connection& cone, const client_tool::Login& login, cons
                                   {}, u"db_restore"_s);
         });
     } catch (const RuntimeError& e) {
-        db_files::tidy(cone, u"drop database if exists "_s + sql_names::quoted(fresh) + u" with (force)"_s);
+        if (!db_files::dropForced(cone, fresh, true))
+            db_files::tidy(cone, db_files::dropStatement(fresh, true));
         raiser(kRestoreFailed + kCR + e.message());
     }
-    execsqlcon(cone, u"drop database "_s + sql_names::quoted(old) + u" with (force)"_s);
+    if (!db_files::dropForced(cone, old, false))
+        execsqlcon(cone, db_files::dropStatement(old, false));
 }

@@ -113,7 +113,8 @@ void Tpatern::db_deaatach(Connection& cone, const client_tool::Login& login, con
     const QString failed = db_files::dump(login, dbname, files.data, true, files.log, clientToolTimeoutMs);
     if (!failed.isEmpty())
         raiser(kDumpFailed + kCR + failed);
-    execsqlcon(cone, u"drop database "_s + sql_names::quoted(dbname) + u" with (force)"_s);
+    if (!db_files::dropForced(cone, dbname, false))
+        execsqlcon(cone, db_files::dropStatement(dbname, false));
 }
 
 void Tpatern::db_dell(Connection& cone, const QString& dbname)

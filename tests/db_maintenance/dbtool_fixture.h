@@ -23,19 +23,22 @@ namespace dbtool_fixture {
 
 using namespace Qt::StringLiterals;
 
-// A plain database of the test server, made anew.
-inline void createEmpty(const QString& name)
-{
-    PgSession admin(u"postgres"_s);
-    admin.run(u"drop database if exists "_s + sql_names::quoted(name) + u" with (force)"_s);
-    admin.run(u"create database "_s + sql_names::quoted(name));
-}
-
 inline void drop(const QString& name)
 {
     PgSession admin(u"postgres"_s);
-    admin.run(u"drop database if exists "_s + sql_names::quoted(name) + u" with (force)"_s);
+    const QString failed = test_env::dropDatabase(admin.db(), name);
+    if (!failed.isEmpty())
+        throw std::runtime_error(failed.toStdString());
 }
+
+// A plain database of the test server, made anew.
+inline void createEmpty(const QString& name)
+{
+    drop(name);
+    PgSession admin(u"postgres"_s);
+    admin.run(u"create database "_s + sql_names::quoted(name));
+}
+
 
 // kolvar_sys with the companies `companies` (id, name).
 inline void createShared(const QList<std::pair<int, QString>>& companies)

@@ -119,6 +119,24 @@ QString uniqueDatabaseName(const QString& suffix)
     return QString(u"t_"_s + base + u"_"_s + suffix).left(60);
 }
 
+QString dropDatabase(const QSqlDatabase& admin, const QString& name)
+{
+    const QString drop = u"drop database if exists "_s + quotedIdent(name);
+    QSqlQuery q(admin);
+    if (q.exec(drop + u" with (force)"_s))
+        return {};
+    // A forced drop by a login that is not a superuser is refused while an autovacuum worker
+    // is in the database, as the server will not let that login signal it. A plain drop stops
+    // such a worker itself; the login's own sessions are ended first.
+    q.prepare(u"select pg_terminate_backend(pid) from pg_stat_activity where datname = ? "
+              u"and usename = current_user and pid <> pg_backend_pid()"_s);
+    q.addBindValue(name);
+    q.exec();
+    if (q.exec(drop))
+        return {};
+    return q.lastError().text();
+}
+
 QString createProgramDatabase(const QString& name)
 {
     const PgServer pg = pgServer();
@@ -133,8 +151,7 @@ QString createProgramDatabase(const QString& name)
         admin.setDatabaseName(u"postgres"_s);
         if (!admin.open())
             return admin.lastError().text();
-        QSqlQuery q(admin);
-        q.exec(u"drop database if exists %1 with (force)"_s.arg(quotedIdent(name)));
+        dropDatabase(admin, name);
         admin.close();
     }
     QSqlDatabase::removeDatabase(u"test_admin"_s);

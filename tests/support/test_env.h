@@ -1,6 +1,7 @@
 #pragma once
 // What every test program sets up before its first test: a private home, settings folder and
 // program folder, the offscreen platform, and access to the run's throwaway database server.
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,6 +24,10 @@ PgServer pgServer();
 // Creates the program's database NAME on the test server with scripts/db-init (dropping an
 // older one of that name first). Returns an empty text on success, else the script's output.
 QString createProgramDatabase(const QString& name);
+
+// Drops database `name` of the test server, if it exists, ending the sessions on it. Returns an
+// empty text on success, else the server's message.
+QString dropDatabase(const QSqlDatabase& admin, const QString& name);
 
 // Connects the services object's connection to a database of the test server.
 void connectTo(Tpatern& p, const QString& database);
