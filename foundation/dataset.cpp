@@ -2,6 +2,7 @@
 
 #include "foundation/connection.h"
 #include "foundation/core/errors.h"
+#include "foundation/core/process_setup.h"
 #include "foundation/dataset_filter.h"
 #include "foundation/dataset_sql.h"
 #include "foundation/dataset_sql_result.h"
@@ -14,6 +15,14 @@
 
 using namespace Qt::StringLiterals;
 using namespace dataset_sql;
+
+namespace {
+
+// Rows from which a read hands the heap's free room back to the system; below it the room is
+// small and soon used again.
+constexpr int kLongRead = 10000;
+
+} // namespace
 
 // ---------------------------------------------------------------- Dataset: set-up
 
@@ -129,6 +138,14 @@ void Dataset::notifyReset()
     }
     emit reset();
     emit currentChanged(cur_);
+    viewsCaughtUp();
+}
+
+void Dataset::viewsCaughtUp()
+{
+    // Only now are the rows read before gone, and what the views kept of them.
+    if (std::exchange(longRead_, false))
+        process_setup::returnFreeMemory();
 }
 
 bool Dataset::handleError(const ErrorHook& hook, const QString& msg)
@@ -406,6 +423,7 @@ void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
     }
     // The rows arrive as they are read: a failure may come after some of them.
     endOfRows(con_, q);
+    longRead_ = into.rowCount() >= kLongRead;
 }
 
 // ---------------------------------------------------------------- Dataset: open and close
@@ -648,6 +666,7 @@ void Dataset::flushHeldReset()
         resetPending_ = false;
         emit reset();
         emit currentChanged(cur_);
+        viewsCaughtUp();
     }
 }
 

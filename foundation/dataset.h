@@ -261,6 +261,8 @@ private:
     void announceRemove(int row);
     void deferReset();
     void notifyReset();
+    // After the views have heard of a reset: a long read gives the heap's free room back.
+    void viewsCaughtUp();
     bool handleError(const ErrorHook& hook, const QString& msg);
 
     Connection* con_ = nullptr;
@@ -274,6 +276,7 @@ private:
     int disabled_ = 0;
     int viewsHeld_ = 0;
     bool resetPending_ = false;
+    bool longRead_ = false; // the last read brought many rows
     // Views hear nothing now: the controls are disabled or the views held.
     bool viewsQuiet() const { return disabled_ > 0 || viewsHeld_ > 0; }
     // The one reset held back, once the views may hear again.

@@ -59,6 +59,11 @@ void tuneAllocator()
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 }
 
+void returnFreeMemory()
+{
+    malloc_trim(0);
+}
+
 bool makePrivate(const QString& path)
 {
     const QByteArray p = QFile::encodeName(path);

@@ -14,6 +14,11 @@ bool harden();
 // grow its columns inside the heap and the process would keep the room of both lists.
 void tuneAllocator();
 
+// Hands the free room inside the heap back to the system, after a long read has let go of
+// much that the heap would otherwise keep (the rows of the list read before, the blocks each
+// arriving row came in).
+void returnFreeMemory();
+
 // Gives the program's data folder what the installation ships in `shippedDir`: the
 // installation settings when the folder has none yet (a copy the user may then edit), the
 // translation file whenever it differs. The data and temp folders and the installation

@@ -470,6 +470,20 @@ private slots:
         QCOMPARE(shown(), (QList<int>{4, 2, 5, 3, 1})); // false, then true; each by ref, id
         grid->clearSorting();
         QCOMPARE(shown(), (QList<int>{3, 1, 4, 2, 5}));
+
+        // Rows that come in the default order already keep it, also against a sorted column
+        // and when a reopen brings them in another order.
+        ds->setSql(u"select * from t_grid order by ref nulls first, id"_s);
+        ds->close();
+        ds->open();
+        QCOMPARE(shown(), (QList<int>{3, 1, 4, 2, 5}));
+        grid->sortBy(u"id"_s, Qt::DescendingOrder);
+        QCOMPARE(shown(), (QList<int>{5, 4, 3, 2, 1}));
+        grid->clearSorting();
+        QCOMPARE(shown(), (QList<int>{3, 1, 4, 2, 5}));
+        ds->setSql(u"select * from t_grid order by id desc"_s);
+        ds->refresh();
+        QCOMPARE(shown(), (QList<int>{3, 1, 4, 2, 5}));
     }
 
     // --- grid mode ---
