@@ -141,19 +141,23 @@ private:
         return true;
     }
 
-    // 0 .. n-1 in the order of their decimal texts.
+    // 0 .. n-1 in the order of their decimal texts: a walk of the numbers as a tree of digits,
+    // each number before those it begins (1, 10, 100, ..., 11, ...), with no text made.
     static std::vector<size_t> indexOrder(size_t n)
     {
-        std::vector<size_t> order(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = i;
-        if (n > 10) {
-            std::vector<QByteArray> digits(n);
-            for (size_t i = 0; i < n; ++i)
-                digits[i] = QByteArray::number(qulonglong(i));
-            std::sort(order.begin(), order.end(), [&digits](size_t a, size_t b) { return digits[a] < digits[b]; });
-        }
+        std::vector<size_t> order;
+        order.reserve(n);
+        if (n > 0)
+            order.push_back(0);
+        for (size_t first = 1; first <= 9 && first < n; ++first)
+            appendFrom(first, n, order);
         return order;
+    }
+    static void appendFrom(size_t at, size_t n, std::vector<size_t>& order)
+    {
+        order.push_back(at);
+        for (size_t next = at * 10; next < at * 10 + 10 && next < n; ++next)
+            appendFrom(next, n, order);
     }
 
     QString out_;
