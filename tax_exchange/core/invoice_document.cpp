@@ -162,8 +162,10 @@ bool addValue(JsonValue& object, QStringView name, bool quoted, QStringView valu
               const Rules& rules, const RowName& rowName, QString& error)
 {
     const bool empty = value.isEmpty();
-    const bool lowerNull = empty || value == u"null";
-    const bool isNull = lowerNull || (value.size() == 4 && value.compare(u"null", Qt::CaseInsensitive) == 0);
+    // Only a text of four characters can be the word: the others are not compared at all.
+    const bool four = value.size() == 4;
+    const bool lowerNull = empty || (four && value == u"null");
+    const bool isNull = lowerNull || (four && value.compare(u"null", Qt::CaseInsensitive) == 0);
     const auto text = [&] { return empty ? u"null"_s : whole ? *whole
                                                              : value.toString(); };
     if (quoted) {

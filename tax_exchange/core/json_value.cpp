@@ -347,14 +347,28 @@ public:
         std::memcpy(p_, s.data(), size_t(s.size()));
         p_ += s.size();
     }
-    // UTF-8 of `s`, escaped for a JSON string when `escaped`. The values are short, so the
-    // ASCII characters are written here and only runs of others are handed on.
+    // UTF-8 of `s`, escaped for a JSON string when `escaped`.
     void text(QStringView s, bool escaped)
+    {
+        room(6 * s.size());
+        p_ = text(p_, s, escaped);
+    }
+    // Room for `n` more bytes and where they go, for a caller that writes them with the
+    // static writers and then hands the end to done(): a member then costs one check of room.
+    char* reserve(qsizetype n)
+    {
+        room(n);
+        return p_;
+    }
+    void done(char* end) { p_ = end; }
+
+    // text() written at `p`, which has room for six bytes a code unit (an escaped control
+    // character is six). The values are short, so the ASCII characters are written here and
+    // only runs of others are handed on.
+    static char* text(char* p, QStringView s, bool escaped)
     {
         const char16_t* d = s.utf16();
         const qsizetype n = s.size();
-        room(6 * n); // an escaped control character is six bytes
-        char* p = p_;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t u = d[i];
             if (u >= 0x80) {
@@ -364,14 +378,12 @@ public:
                 p = putUtf8(p, s.sliced(i, end - i));
                 i = end - 1;
             } else if (escaped && (u == u'"' || u == u'\\' || u < 0x20)) {
-                p_ = p;
-                escape(u);
-                p = p_;
+                p = escape(p, u);
             } else {
                 *p++ = char(u);
             }
         }
-        p_ = p;
+        return p;
     }
     std::vector<char> take()
     {
@@ -380,21 +392,27 @@ public:
     }
 
 private:
-    void escape(char16_t u)
+    static char* escape(char* p, char16_t u)
     {
         static constexpr char hex[] = "0123456789abcdef";
+        const auto two = [p](char c) {
+            p[0] = '\\';
+            p[1] = c;
+            return p + 2;
+        };
         switch (u) {
-        case u'"': put("\\\""_L1); break;
-        case u'\\': put("\\\\"_L1); break;
-        case u'\b': put("\\b"_L1); break;
-        case u'\f': put("\\f"_L1); break;
-        case u'\n': put("\\n"_L1); break;
-        case u'\r': put("\\r"_L1); break;
-        case u'\t': put("\\t"_L1); break;
+        case u'"': return two('"');
+        case u'\\': return two('\\');
+        case u'\b': return two('b');
+        case u'\f': return two('f');
+        case u'\n': return two('n');
+        case u'\r': return two('r');
+        case u'\t': return two('t');
         default:
-            put("\\u00"_L1);
-            put(hex[u >> 4]);
-            put(hex[u & 0xf]);
+            std::memcpy(p, "\\u00", 4);
+            p[4] = hex[u >> 4];
+            p[5] = hex[u & 0xf];
+            return p + 6;
         }
     }
     void room(qsizetype n)
@@ -443,13 +461,30 @@ void JsonValue::writeCompactUtf8(Utf8Writer& out) const
         out.put('{');
         bool first = true;
         for (const JsonMember& m : members()) {
+            const JsonValue& v = m.value;
+            const bool scalar = v.kind_ == Kind::Null || v.kind_ == Kind::Number || v.kind_ == Kind::String;
+            // A scalar member, nearly every member of a document, is written at once.
+            char* p = out.reserve(scalar ? 6 * (m.name.size() + v.text_.size()) + 10 : 4 + 6 * m.name.size());
             if (!first)
-                out.put(',');
+                *p++ = ',';
             first = false;
-            out.put('"');
-            out.text(m.name, true);
-            out.put("\":"_L1);
-            m.value.writeCompactUtf8(out);
+            *p++ = '"';
+            p = Utf8Writer::text(p, m.name, true);
+            *p++ = '"';
+            *p++ = ':';
+            if (v.kind_ == Kind::Null) {
+                std::memcpy(p, "null", 4);
+                p += 4;
+            } else if (v.kind_ == Kind::Number) {
+                p = Utf8Writer::text(p, v.text_, false);
+            } else if (v.kind_ == Kind::String) {
+                *p++ = '"';
+                p = Utf8Writer::text(p, v.text_, true);
+                *p++ = '"';
+            }
+            out.done(p);
+            if (!scalar)
+                v.writeCompactUtf8(out);
         }
         out.put('}');
         break;

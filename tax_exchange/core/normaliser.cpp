@@ -97,17 +97,21 @@ public:
     // string gives its text with each quote turned into a backslash.
     void token(const JsonValue* v)
     {
+        QString compact;
+        if (v && !v->isNull() && !v->isString() && !v->isNumber())
+            compact = v->toCompact(JsonValue::Strings::QuoteOnly).remove(u'"');
+        const QStringView text = !compact.isNull()   ? QStringView(compact)
+                                 : v && !v->isNull() ? QStringView(v->text())
+                                                     : QStringView();
+        room(text.size() + 2);
         if (!first_)
-            put(u'#');
+            *p_++ = u'#';
         first_ = false;
-        if (!v || v->isNull() || (v->isString() && v->text().isEmpty())) {
-            put(u'#');
-        } else if (v->isString() || v->isNumber()) {
-            put(v->text());
-        } else {
-            QString text = v->toCompact(JsonValue::Strings::QuoteOnly);
-            put(text.remove(u'"'));
-        }
+        if (text.isEmpty())
+            *p_++ = u'#';
+        // The text with every quote a backslash (numbers have none).
+        for (const char16_t c : std::u16string_view(text.utf16(), size_t(text.size())))
+            *p_++ = c == u'"' ? u'\\' : c;
     }
 
 private:
@@ -120,18 +124,6 @@ private:
         out_.resize(qMax(2 * out_.size(), used + n + 256));
         p_ = begin() + used;
         end_ = begin() + out_.size();
-    }
-    void put(char16_t c)
-    {
-        room(1);
-        *p_++ = c;
-    }
-    // The text with every quote a backslash (numbers have none).
-    void put(QStringView text)
-    {
-        room(text.size());
-        for (const char16_t c : std::u16string_view(text.utf16(), size_t(text.size())))
-            *p_++ = c == u'"' ? u'\\' : c;
     }
 
     // True when `members` have the names of the object before, so its order serves again:
@@ -149,19 +141,23 @@ private:
         return true;
     }
 
-    // 0 .. n-1 in the order of their decimal texts.
+    // 0 .. n-1 in the order of their decimal texts: a walk of the numbers as a tree of digits,
+    // each number before those it begins (1, 10, 100, ..., 11, ...), with no text made.
     static std::vector<size_t> indexOrder(size_t n)
     {
-        std::vector<size_t> order(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = i;
-        if (n > 10) {
-            std::vector<QByteArray> digits(n);
-            for (size_t i = 0; i < n; ++i)
-                digits[i] = QByteArray::number(qulonglong(i));
-            std::sort(order.begin(), order.end(), [&digits](size_t a, size_t b) { return digits[a] < digits[b]; });
-        }
+        std::vector<size_t> order;
+        order.reserve(n);
+        if (n > 0)
+            order.push_back(0);
+        for (size_t first = 1; first <= 9 && first < n; ++first)
+            appendFrom(first, n, order);
         return order;
+    }
+    static void appendFrom(size_t at, size_t n, std::vector<size_t>& order)
+    {
+        order.push_back(at);
+        for (size_t next = at * 10; next < at * 10 + 10 && next < n; ++next)
+            appendFrom(next, n, order);
     }
 
     QString out_;

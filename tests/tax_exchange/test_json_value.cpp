@@ -48,6 +48,7 @@ private slots:
         QTest::newRow("escapes and letters")
             << u"{\"s\":\"\\\"q\\\" \\\\ \\/ \\b\\f\\n\\r\\t\\u0001\\u001f \u00e9 \u20ac \u06a9\u200c\u06cc \\ud83d\\ude00 _\","
                u"\"n\":[-0,1.50,1E+2,true,false,null],\"o\":{\"\":{},\"a\":[]}}"_s;
+        QTest::newRow("escaped member names") << u"{\"q\\\"\\u0001\u06a9\":1,\"o\":{\"\\n\":null,\"\\\\\":\"\"}}"_s;
         QTest::newRow("empty string") << u"\"\""_s;
         QTest::newRow("number alone") << u"0.000"_s;
     }

@@ -84,16 +84,30 @@ private slots:
         QCOMPARE(r.value(), text);
     }
 
-    // Twelve line items: body[1] sorts after body[11], members alphabetically within a line.
+    // Many line items: body[11] sorts before body[2] (and body[100] before body[11]), members
+    // alphabetically within a line.
+    void manyLines_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("12") << 12;
+        QTest::newRow("123") << 123;
+    }
     void manyLines()
     {
+        QFETCH(int, count);
         QStringList body;
-        for (int i = 0; i < 12; ++i)
+        QStringList indexes;
+        for (int i = 0; i < count; ++i) {
             body << u"\"am\":%1,\"adis\":\"d%1\""_s.arg(i);
+            indexes << QString::number(i);
+        }
         const auto r = exchange::normalisedText(document(u"\"h\":\"H\""_s, body, {u"\"pv\":9"_s}));
         QVERIFY2(r, qPrintable(r.error()));
+        indexes.sort();
+        if (count == 12)
+            QCOMPARE(indexes.mid(0, 5), (QStringList{u"0"_s, u"1"_s, u"10"_s, u"11"_s, u"2"_s}));
         QStringList expected;
-        for (int i : {0, 1, 10, 11, 2, 3, 4, 5, 6, 7, 8, 9})
+        for (const QString& i : indexes)
             expected << u"d%1#%1"_s.arg(i);
         QCOMPARE(r.value(), expected.join(u'#') + u"###H#9"_s);
     }

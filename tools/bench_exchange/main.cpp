@@ -37,9 +37,11 @@ exchange::InvoiceRows invoiceOf(int lines)
     for (const QString& f : exchange::invoiceHeaderFields())
         inv.header.set(f, u"1250000"_s);
     inv.header.set(u"ir_taxid"_s, QString());
+    // One list of names for all lines, as the send's rows share their dataset's field names.
+    const QStringList lineFields = exchange::invoiceLineFields();
     for (int i = 0; i < lines; ++i) {
         exchange::FieldRow line;
-        for (const QString& f : exchange::invoiceLineFields())
+        for (const QString& f : lineFields)
             line.set(f, QString::number(1000 + i) + u".50"_s);
         line.set(u"sstt"_s, u"\u06a9\u0627\u0644\u0627\u06cc \u0634\u0645\u0627\u0631\u0647 "_s + QString::number(i));
         inv.lines << line;
