@@ -370,6 +370,8 @@ void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
     if (q.size() > 0)
         into.reserve(q.size());
     Row calc;
+    // Other for every cell when the rows come from elsewhere: each is read as a variant.
+    std::vector<PgResult::Cell> cells(static_cast<size_t>(n));
     for (int row = 0; q.next(); ++row) {
         into.appendRow();
         if (onCalcFields) {
@@ -380,10 +382,12 @@ void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
             calcRow(calc);
             into.setRow(row, calc);
         } else {
+            if (raw)
+                raw->cellsAt(map.constData(), n, cells.data());
             for (int i = 0; i < n; ++i) {
                 if (map[i] < 0)
                     continue;
-                const PgResult::Cell cell = raw ? raw->cellAt(map[i]) : PgResult::Cell{};
+                const PgResult::Cell& cell = cells[size_t(i)];
                 switch (cell.kind) {
                 case PgResult::Cell::Null: // the row came empty
                     break;

@@ -407,6 +407,7 @@ PGresult* commandResult(PGconn* conn)
 bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByRow)
 {
     clearResult();
+    reads_.clear();
     rowByRow_ = rowByRow;
     setActive(false);
     setSelect(false);
@@ -499,6 +500,7 @@ void PgResult::readFirst()
 bool PgResult::take(pg_result* result, const QString& sql)
 {
     clearResult();
+    reads_.clear();
     rowByRow_ = false;
     setActive(false);
     setSelect(false);
@@ -687,30 +689,51 @@ QVariant PgResult::data(int field)
     }
 }
 
-PgResult::Cell PgResult::cellAt(int field) const
+void PgResult::cellsAt(const int* fields, int count, Cell* cells) const
 {
     const int row = heldRow();
-    if (!res_ || row < 0 || row >= PQntuples(res_) || field < 0 || field >= PQnfields(res_))
-        return {};
-    if (PQgetisnull(res_, row, field))
-        return {Cell::Null, {}, 0, 0};
-    const char* v = PQgetvalue(res_, row, field);
-    const int length = PQgetlength(res_, row, field);
-    switch (const Oid oid = PQftype(res_, field)) {
-    case kBool:
-        return {Cell::Whole, {}, v[0] == 't' ? 1 : 0, QMetaType::Bool};
-    case kInt2:
-    case kInt4: {
-        int n = 0;
-        const auto [end, failed] = std::from_chars(v, v + length, n);
-        if (failed != std::errc() || end != v + length)
-            return {};
-        return {Cell::Whole, {}, n, QMetaType::Int};
+    const bool held = res_ && row >= 0 && row < PQntuples(res_);
+    const int width = held ? PQnfields(res_) : 0;
+    if (held && int(reads_.size()) != width) {
+        reads_.resize(size_t(width));
+        for (int f = 0; f < width; ++f) {
+            const Oid oid = PQftype(res_, f);
+            reads_[size_t(f)] = oid == kBool                             ? Read::Bool
+                                : oid == kInt2 || oid == kInt4           ? Read::Int32
+                                : typeIdOfOid(oid) == QMetaType::QString ? Read::Text
+                                                                         : Read::Other;
+        }
     }
-    default:
-        if (typeIdOfOid(oid) != QMetaType::QString)
-            return {};
-        return {Cell::Text, QByteArrayView(v, length), 0, QMetaType::QString};
+    for (int k = 0; k < count; ++k) {
+        const int field = fields[k];
+        Cell& cell = cells[k];
+        if (field < 0 || field >= width) {
+            cell = {};
+            continue;
+        }
+        if (PQgetisnull(res_, row, field)) {
+            cell = {Cell::Null, {}, 0, 0};
+            continue;
+        }
+        const char* v = PQgetvalue(res_, row, field);
+        switch (reads_[size_t(field)]) {
+        case Read::Bool:
+            cell = {Cell::Whole, {}, v[0] == 't' ? 1 : 0, QMetaType::Bool};
+            break;
+        case Read::Int32: {
+            const int length = PQgetlength(res_, row, field);
+            int n = 0;
+            const auto [end, failed] = std::from_chars(v, v + length, n);
+            cell = failed != std::errc() || end != v + length ? Cell{} : Cell{Cell::Whole, {}, n, QMetaType::Int};
+            break;
+        }
+        case Read::Text:
+            cell = {Cell::Text, QByteArrayView(v, PQgetlength(res_, row, field)), 0, QMetaType::QString};
+            break;
+        case Read::Other:
+            cell = {};
+            break;
+        }
     }
 }
 

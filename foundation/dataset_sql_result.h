@@ -38,8 +38,8 @@ public:
     // Reads every row of a streamed result still to come into memory, and its end (a failure
     // among them ends the rows where it arrived, as it would have), so that the link is free.
     void readAhead();
-    // A field of the current row as a reader that stores cells without making a variant of
-    // each takes it: NULL; a text as its UTF-8 bytes; a whole number of at most 32 bits or a
+    // Fields of the current row as a reader that stores cells without making a variant of
+    // each takes them: NULL; a text as its UTF-8 bytes; a whole number of at most 32 bits or a
     // Boolean as its value, with the variant type data() gives it; else Other, read by data().
     struct Cell {
         enum Kind { Null,
@@ -51,7 +51,8 @@ public:
         qint64 whole = 0;
         int typeId = 0;
     };
-    Cell cellAt(int field) const;
+    // Field `fields[k]` into `cells[k]`, for k below `count`; a field that is none is Other.
+    void cellsAt(const int* fields, int count, Cell* cells) const;
     // Takes `result`, a statement's result read elsewhere (one of runPipeline's), as its own;
     // false with lastError() set when the statement failed or never ran.
     bool take(pg_result* result, const QString& sql);
@@ -92,6 +93,12 @@ private:
     QSqlError failure() const;
 
     pg_conn* conn_;
+    // How cellsAt reads each field of the statement's rows; found with its first row.
+    enum class Read : quint8 { Text,
+                               Bool,
+                               Int32,
+                               Other };
+    mutable std::vector<Read> reads_;
     pg_result* res_ = nullptr;
     bool rowByRow_ = false;  // res_ holds one row at a time
     bool streaming_ = false; // rows still arriving, res_ holds the current one

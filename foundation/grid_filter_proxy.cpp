@@ -162,7 +162,22 @@ void GridFilterProxy::sortNow()
 {
     const int column = sortColumnWanted();
     sortedInRange_ = sourceModel() && column < sourceModel()->columnCount();
-    QSortFilterProxyModel::sort(column, sortOrderWanted());
+    // Rows that already stand in the wanted order (a dataset usually asks the server for the
+    // list's own order) are shown as they come: a sort of them would leave them as they are.
+    const Qt::SortOrder order = sortOrderWanted();
+    const bool asTheyCome = column >= 0 && sortedInRange_ && sourceInOrder(order);
+    QSortFilterProxyModel::sort(asTheyCome ? -1 : column, order);
+}
+
+bool GridFilterProxy::sourceInOrder(Qt::SortOrder order) const
+{
+    // Qt's sort is stable, so rows with no pair out of order keep their places.
+    const QAbstractItemModel* m = sourceModel();
+    const int rows = m->rowCount();
+    for (int r = 1; r < rows; ++r)
+        if (order == Qt::AscendingOrder ? rowLess(r, r - 1, {}) : rowLess(r - 1, r, {}))
+            return false;
+    return true;
 }
 
 Qt::ItemFlags GridFilterProxy::flags(const QModelIndex& index) const
@@ -241,12 +256,16 @@ int GridFilterProxy::compareCells(int column, int leftRow, int rightRow, const Q
 
 bool GridFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    const QModelIndex parent = left.parent();
+    return rowLess(left.row(), right.row(), left.parent());
+}
+
+bool GridFilterProxy::rowLess(int leftRow, int rightRow, const QModelIndex& parent) const
+{
     if (userColumn_ >= 0)
-        if (const int c = compareCells(userColumn_, left.row(), right.row(), parent); c != 0)
+        if (const int c = compareCells(userColumn_, leftRow, rightRow, parent); c != 0)
             return c < 0;
     for (int column : order_)
-        if (const int c = compareCells(column, left.row(), right.row(), parent); c != 0)
+        if (const int c = compareCells(column, leftRow, rightRow, parent); c != 0)
             return c < 0;
     return false;
 }

@@ -61,6 +61,9 @@ private:
     int sortColumnWanted() const;
     Qt::SortOrder sortOrderWanted() const;
     void sortNow();
+    // Whether no two neighbouring source rows stand against the sort in `order`.
+    bool sourceInOrder(Qt::SortOrder order) const;
+    bool rowLess(int leftRow, int rightRow, const QModelIndex& parent) const;
     // -1, 0 or 1 as the cells of one source column compare; empty cells come first.
     int compareCells(int column, int leftRow, int rightRow, const QModelIndex& parent) const;
 

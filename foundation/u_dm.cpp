@@ -199,6 +199,8 @@ void Tdm::det_refresh()
     const QString tree = Tpatern::isnull(tbl_page_header->field(u"tree_id"_s).asString(), u"0"_s);
     const QVariantList idArg{id.toLongLong()};
     patern->activedataset(tbl_page_body, u"select * from tbl_page_body where header_id=?"_s, false, idArg);
+    if (countersHeld > 0)
+        return;
     // The four counters in one statement.
     const QStringList captions =
         patern

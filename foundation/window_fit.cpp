@@ -5,10 +5,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -68,6 +71,28 @@ void scrollPages(QWidget* window)
     }
 }
 
+void readInOwnDirection(QWidget* memo, QTextDocument* document)
+{
+    QTextOption option = document->defaultTextOption();
+    option.setTextDirection(memo->layoutDirection());
+    document->setDefaultTextOption(option);
+}
+
+// A memo that does not wrap its lines lays out every line in the memo's own direction. Left to
+// itself each line reads in the direction of its first letter, and the memo opens scrolled to
+// where its first line starts: a Persian first line in a left-to-right log would open it
+// scrolled to the right end, its scroll bar's thumb there too, with the start of every line
+// below out of sight (and a left-to-right first line so in a right-to-left memo).
+void alignMemoLines(QWidget* window)
+{
+    for (QPlainTextEdit* memo : window->findChildren<QPlainTextEdit*>())
+        if (memo->lineWrapMode() == QPlainTextEdit::NoWrap)
+            readInOwnDirection(memo, memo->document());
+    for (QTextEdit* memo : window->findChildren<QTextEdit*>())
+        if (memo->lineWrapMode() == QTextEdit::NoWrap)
+            readInOwnDirection(memo, memo->document());
+}
+
 class Placer final : public QObject {
 public:
     explicit Placer(QWidget* window) : QObject(window) { window->installEventFilter(this); }
@@ -90,6 +115,7 @@ public:
 void install(QWidget* window)
 {
     scrollPages(window);
+    alignMemoLines(window);
     new Placer(window);
 }
 

@@ -6,8 +6,9 @@ class QWidget;
 
 namespace window_fit {
 
-// Wraps the pages of the window's page controls in scroll areas, and places the window
-// (`place`) the first time it is shown.
+// Wraps the pages of the window's page controls in scroll areas, lays out every line of a memo
+// that does not wrap in the memo's own direction (so it opens at the start of its lines, its
+// scroll bar's thumb at the start too), and places the window (`place`) the first time it is shown.
 void install(QWidget* window);
 
 // Shrinks the window, frame included, to the available area of the main window's screen and

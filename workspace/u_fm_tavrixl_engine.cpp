@@ -64,17 +64,23 @@ void Tfm_main::b_ato_sendClick()
     }
     ui->table->clearFilter();
 
-    Dataset* header = dm->tbl_page_header;
-    patern->activedataset(header, u"SELECT * FROM tbl_page_header where  status_id in (3,5,6) "_s);
-    if (!header->isEmpty()) {
-        ui->table->selectAllRows();
-        inquiryBatch(false);
+    {
+        // The invoice page is not shown while the pass runs: its counters are read once, for
+        // the invoice current at the end, not at every invoice the batches walk.
+        CountersHeld held;
+        Dataset* header = dm->tbl_page_header;
+        patern->activedataset(header, u"SELECT * FROM tbl_page_header where  status_id in (3,5,6) "_s);
+        if (!header->isEmpty()) {
+            ui->table->selectAllRows();
+            inquiryBatch(false);
+        }
+        patern->activedataset(header, u"SELECT * FROM tbl_page_header where  status_id in (0,3) "_s);
+        if (!header->isEmpty()) {
+            ui->table->selectAllRows();
+            sendBatch(false);
+        }
     }
-    patern->activedataset(header, u"SELECT * FROM tbl_page_header where  status_id in (0,3) "_s);
-    if (!header->isEmpty()) {
-        ui->table->selectAllRows();
-        sendBatch(false);
-    }
+    dm->det_refresh();
 
     if (ui->ch_atomated->isChecked())
         startEngineTimer();

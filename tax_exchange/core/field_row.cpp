@@ -84,15 +84,30 @@ const QString* FieldRow::find(QStringView field) const
     return it != fields_.cend() && QStringView(it->name) == name ? &it->text : nullptr;
 }
 
-const QString* FieldRow::find(QStringView lowerField, qsizetype& hint) const
+const QString* FieldRow::find(QStringView lowerField, Hint& hint) const
 {
-    if (hint >= 0 && hint < qsizetype(fields_.size()) && QStringView(fields_[size_t(hint)].name) == lowerField)
-        return &fields_[size_t(hint)].text;
+    if (hint.at >= 0 && hint.at < qsizetype(fields_.size())) {
+        const Field& f = fields_[size_t(hint.at)];
+        // The same name text as in the row before is the same name, and no letter need be read.
+        if (f.name.size() == lowerField.size() &&
+            (f.name.constData() == hint.name || QStringView(f.name) == lowerField)) {
+            hint.name = f.name.constData();
+            return &f.text;
+        }
+    }
     const auto it = lowerBound(lowerField);
     if (it == fields_.cend() || QStringView(it->name) != lowerField)
         return nullptr;
-    hint = it - fields_.cbegin();
+    hint = Hint{it - fields_.cbegin(), it->name.constData()};
     return &it->text;
+}
+
+void FieldRow::prefetch() const noexcept
+{
+#if defined(__GNUC__)
+    for (const Field& f : fields_)
+        __builtin_prefetch(f.text.constData());
+#endif
 }
 
 QString generalFloatText(double v)

@@ -24,9 +24,18 @@ public:
     QString text(const QString& field) const;
     // The field's text, or nullptr when the row has no such field.
     const QString* find(QStringView field) const;
-    // find() of a lower-case name, trying first the position `hint` where the row before
-    // (of the same dataset, so of the same fields) had it; `hint` is set to where it was.
-    const QString* find(QStringView lowerField, qsizetype& hint) const;
+    // Where the row before (of the same dataset, so of the same fields) had a field, and the
+    // text of its name there, which the rows of a dataset mostly share.
+    struct Hint {
+        qsizetype at = -1;
+        const QChar* name = nullptr;
+    };
+    // find() of a lower-case name, trying first the position the hint gives; the hint is set to
+    // where it was.
+    const QString* find(QStringView lowerField, Hint& hint) const;
+    // Asks the processor to fetch the row's fields and texts ahead of their reading: a large
+    // invoice's lines are read one after another, each cold in the cache.
+    void prefetch() const noexcept;
 
 private:
     struct Field {

@@ -185,7 +185,7 @@ bool addValue(JsonValue& object, QStringView name, bool quoted, QStringView valu
 }
 
 // Where each member's field stood in the row before; the rows of one dataset agree.
-using FieldHints = std::vector<qsizetype>;
+using FieldHints = std::vector<FieldRow::Hint>;
 
 // The object of one template: each member's column with the null option, or null for those
 // the normalisation fills. `reference`, when not empty, is the irtaxid member's text.
@@ -194,7 +194,7 @@ Result<JsonValue> filledObject(std::span<const Member> members, const FieldRow& 
 {
     JsonValue object = JsonValue::object();
     object.reserve(members.size() + 1);
-    hints.resize(members.size(), -1);
+    hints.resize(members.size());
     QString error;
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
@@ -342,6 +342,8 @@ Result<InvoiceDocument> invoiceDocument(const InvoiceRows& invoice)
     body.reserve(size_t(invoice.lines.size()));
     hints.clear();
     for (qsizetype i = 0; i < invoice.lines.size(); ++i) {
+        if (i + 1 < invoice.lines.size())
+            invoice.lines[i + 1].prefetch();
         Result<JsonValue> line = filledObject(kLine, invoice.lines[i], rules, {u"invoice line", i + 1}, hints);
         if (!line)
             return Result<InvoiceDocument>::failure(line.error());

@@ -132,6 +132,14 @@ void JsonValue::reserve(size_t count)
         children().members.reserve(count);
 }
 
+void JsonValue::prefetchTexts() const noexcept
+{
+#if defined(__GNUC__)
+    for (const JsonMember& m : members())
+        __builtin_prefetch(m.value.text_.constData());
+#endif
+}
+
 const JsonValue* JsonValue::find(QStringView path) const
 {
     const JsonValue* at = this;
@@ -420,12 +428,13 @@ void JsonValue::writeCompactUtf8(Utf8Writer& out) const
         break;
     case Kind::Array: {
         out.put('[');
-        bool first = true;
-        for (const JsonValue& e : elements()) {
-            if (!first)
+        const std::vector<JsonValue>& elems = elements();
+        for (size_t i = 0; i < elems.size(); ++i) {
+            if (i)
                 out.put(',');
-            first = false;
-            e.writeCompactUtf8(out);
+            if (i + 1 < elems.size())
+                elems[i + 1].prefetchTexts();
+            elems[i].writeCompactUtf8(out);
         }
         out.put(']');
         break;

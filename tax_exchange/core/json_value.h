@@ -83,6 +83,9 @@ public:
     void addScalarMember(QString name, Kind kind, QString text = {});
     // Room for `count` elements or members, so that adding them moves nothing.
     void reserve(size_t count);
+    // Asks the processor to fetch the texts of an object's members ahead of their reading: the
+    // lines of a large document are read one after another, their texts cold in the cache.
+    void prefetchTexts() const noexcept;
 
     // One line, no whitespace between tokens.
     QString toCompact(Strings strings = Strings::Escaped) const;

@@ -84,8 +84,12 @@ public:
     void array(const JsonValue& array)
     {
         const std::vector<JsonValue>& elements = array.elements();
-        for (const size_t i : indexOrder(elements.size()))
-            object(elements[i]);
+        const std::vector<size_t> order = indexOrder(elements.size());
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k + 1 < order.size())
+                elements[order[k + 1]].prefetchTexts();
+            object(elements[order[k]]);
+        }
     }
 
     // The token of a member: its JSON text (strings in quotes with inner quotes written \",

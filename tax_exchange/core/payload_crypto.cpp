@@ -5,6 +5,7 @@
 #include "tax_exchange/core/openssl_p.h"
 
 #include <QtEndian>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <openssl/crypto.h>
@@ -104,26 +105,35 @@ constexpr qsizetype base64Length(qsizetype bytes)
     return (bytes + 2) / 3 * 4;
 }
 
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two Base64 characters of every 12 bits, the first in the low half: two lookups make the
+// four characters of three bytes.
+constexpr std::array<quint32, 4096> kBase64Pairs = [] {
+    std::array<quint32, 4096> pairs{};
+    for (size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = quint32(quint8(kBase64Alphabet[i >> 6])) | quint32(quint8(kBase64Alphabet[i & 63])) << 16;
+    return pairs;
+}();
+
 // Standard Base64 of `n` bytes written as text at `out`, padded; returns the end. Only the
 // last piece of a text may have a length that is not a multiple of 3.
 char16_t* putBase64(char16_t* out, const unsigned char* in, qsizetype n)
 {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     qsizetype i = 0;
     for (; i + 3 <= n; i += 3) {
         // The four characters of three bytes go as one store.
         const quint32 v = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
-        const quint64 quad = quint64(quint8(kAlphabet[v >> 18])) | quint64(quint8(kAlphabet[(v >> 12) & 63])) << 16 |
-                             quint64(quint8(kAlphabet[(v >> 6) & 63])) << 32 | quint64(quint8(kAlphabet[v & 63])) << 48;
+        const quint64 quad = quint64(kBase64Pairs[v >> 12]) | quint64(kBase64Pairs[v & 0xfff]) << 32;
         const quint64 stored = qToLittleEndian(quad);
         std::memcpy(out, &stored, sizeof stored);
         out += 4;
     }
     if (i < n) {
         const quint32 v = quint32(in[i]) << 16 | (i + 1 < n ? quint32(in[i + 1]) << 8 : 0);
-        out[0] = char16_t(kAlphabet[v >> 18]);
-        out[1] = char16_t(kAlphabet[(v >> 12) & 63]);
-        out[2] = i + 1 < n ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
+        out[0] = char16_t(kBase64Alphabet[v >> 18]);
+        out[1] = char16_t(kBase64Alphabet[(v >> 12) & 63]);
+        out[2] = i + 1 < n ? char16_t(kBase64Alphabet[(v >> 6) & 63]) : u'=';
         out[3] = u'=';
         out += 4;
     }

@@ -64,8 +64,29 @@ public:
         if (entries_.size() >= kMaxOwners)
             entries_.erase(entries_.begin());
         if (EVP_PKEY_up_ref(key.get()) == 1)
-            entries_.push_back(Entry{owner, SecretBytes::copyOf(pem), ossl::Pkey(key.get())});
+            entries_.push_back(Entry{owner, SecretBytes::copyOf(pem), ossl::Pkey(key.get()), nullptr});
         return key;
+    }
+
+    // A signing context over `key`: copied from the one its entry keeps, set up at its first
+    // signature, when the key is kept here; else set up anew. Setting one up fetches the
+    // algorithms again each time and costs more than the copy.
+    ossl::MdCtx signingContext(EVP_PKEY* key, QString& error)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            for (Entry& e : entries_) {
+                if (e.key.get() != key)
+                    continue;
+                if (!e.context)
+                    e.context = rs256Context(key, true, error);
+                ossl::MdCtx md(e.context ? EVP_MD_CTX_new() : nullptr);
+                if (md && EVP_MD_CTX_copy_ex(md.get(), e.context.get()) == 1)
+                    return md;
+                break;
+            }
+        }
+        return rs256Context(key, true, error);
     }
 
 private:
@@ -74,6 +95,7 @@ private:
         QString owner;
         SecretBytes pem;
         ossl::Pkey key;
+        ossl::MdCtx context = nullptr; // set up for signing with `key`, never used itself
     };
 
     static bool sameText(const SecretBytes& kept, QByteArrayView pem)
@@ -106,7 +128,7 @@ Result<QString> base64Of(const QByteArray& signature)
 Result<QString> signUtf8Of(EVP_PKEY* key, std::initializer_list<QStringView> parts)
 {
     QString error;
-    const ossl::MdCtx md = rs256Context(key, true, error);
+    const ossl::MdCtx md = signingKeys().signingContext(key, error);
     if (!md)
         return Result<QString>::failure(error);
     constexpr qsizetype kPiece = 2048;
@@ -152,7 +174,7 @@ Result<QString> signUtf8Of(EVP_PKEY* key, std::initializer_list<QStringView> par
 Result<QString> signWith(EVP_PKEY* key, QByteArrayView APayload)
 {
     QString error;
-    const ossl::MdCtx md = rs256Context(key, true, error);
+    const ossl::MdCtx md = signingKeys().signingContext(key, error);
     if (!md)
         return Result<QString>::failure(error);
 

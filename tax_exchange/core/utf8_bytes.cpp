@@ -1,6 +1,9 @@
 #include "tax_exchange/core/utf8_bytes.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace exchange {
 
@@ -10,7 +13,22 @@ char* putUtf8(char* out, QStringView s) noexcept
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
-        // Eight ASCII characters at once: the Base64 text and the numbers are nothing else.
+#if defined(__SSE2__)
+        // Sixteen ASCII characters at once: the Base64 text and the numbers are nothing else.
+        if (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 8));
+            const __m128i high = _mm_set1_epi16(qint16(0xff80));
+            const __m128i above = _mm_and_si128(_mm_or_si128(a, b), high);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+                out += 16;
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        // Eight ASCII characters at once.
         if (i + 8 <= n) {
             quint64 lo = 0, hi = 0;
             std::memcpy(&lo, d + i, 8);

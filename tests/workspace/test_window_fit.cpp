@@ -14,8 +14,13 @@
 #include "workspace/u_riz.h"
 #include "workspace/u_tree.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -50,6 +55,44 @@ QList<WindowRow> windowRows()
          [](Program& p) -> QWidget* { return new Tfm_database_tool(p.w.get()); }},
     };
 }
+
+// A scroll bar's drawing options, as the bar itself makes them for its style.
+struct BarOption : QScrollBar {
+    static QStyleOptionSlider of(const QScrollBar* bar)
+    {
+        QStyleOptionSlider o;
+        (bar->*(&BarOption::initStyleOption))(&o);
+        return o;
+    }
+};
+
+// Where a bar draws its thumb: -1 at the left end of its groove, 1 at the right end, 0 between.
+int thumbEnd(const QScrollBar* bar)
+{
+    const QStyleOptionSlider o = BarOption::of(bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarGroove, bar);
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+    if (thumb.left() <= groove.left() + 1)
+        return -1;
+    if (thumb.right() >= groove.right() - 1)
+        return 1;
+    return 0;
+}
+
+// A window of the table, shown, and freed at the end of the case unless it freed itself.
+struct OpenWindow {
+    QPointer<QWidget> w;
+    explicit OpenWindow(QWidget* window) : w(window) {}
+    ~OpenWindow() { delete w.data(); }
+    bool shown() const
+    {
+        if (!w)
+            return false;
+        w->show();
+        return QTest::qWaitForWindowExposed(w);
+    }
+    QWidget* operator->() const { return w; }
+};
 
 QString rectText(const QRect& r)
 {
@@ -107,14 +150,8 @@ private slots:
         prog.w->move(40, 20);
         QTRY_COMPARE(prog.w->frameGeometry().topLeft(), QPoint(40, 20));
 
-        QPointer<QWidget> window = windowRows().at(row).open(prog);
-        QVERIFY(window);
-        const auto freeWindow = qScopeGuard([&] {
-            if (window)
-                delete window.data();
-        });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const OpenWindow window(windowRows().at(row).open(prog));
+        QVERIFY(window.shown());
         const QRect frame = window->frameGeometry();
         QVERIFY2(kLaptop.contains(frame), qPrintable(rectText(frame)));
         // Centred on the main window, as far as the screen lets it be.
@@ -133,13 +170,69 @@ private slots:
                     return true;
             return false;
         };
-        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        for (QTabWidget* tabs : window.w->findChildren<QTabWidget*>()) {
             for (int i = 0; i < tabs->count(); ++i) {
                 QWidget* page = tabs->widget(i);
                 const bool scrolls = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
                 QVERIFY2(scrolls || insideScroll(tabs), qPrintable(tabs->objectName() + u'/' + page->objectName()));
             }
         }
+    }
+
+    // Every horizontal scroll bar of a window, on every page, starts where what it scrolls
+    // starts: a right-to-left grid, page or memo with its thumb at the right end, a
+    // left-to-right one (the exchange window's logs and templates, the database tool) at the
+    // left; a memo shows the start of its first line. Memos hold a Persian line, a left-to-right
+    // line and a Persian one, each wider than the memo, as the exchange window's logs do.
+    void scrollBarsStartAtTheStart_data() { windowFits_data(); }
+    void scrollBarsStartAtTheStart()
+    {
+        QFETCH(int, row);
+        Program prog;
+        prog.start();
+        QVERIFY(QTest::qWaitForWindowExposed(prog.w.get()));
+        const OpenWindow window(windowRows().at(row).open(prog));
+        QVERIFY(window.shown());
+        window->resize(360, 500); // narrower than what the pages and grids hold
+        const QString persian = u"-------------------------دریافت اطلاعات سرور "_s + u"پیام سامانه "_s.repeated(12);
+        const QString json = u"{\"message\": \"token expired\", \"path\": \"/req/api/self-tsp/sync/"_s +
+                             u"GET_TOKEN\", \"code\": 12345678901234567890}"_s.repeated(3);
+        const QString text = persian + u'\n' + json + u'\n' + persian;
+        for (QPlainTextEdit* m : window.w->findChildren<QPlainTextEdit*>())
+            m->setPlainText(text);
+        for (QTextEdit* m : window.w->findChildren<QTextEdit*>())
+            m->setPlainText(text);
+        int checked = 0;
+        QStringList wrong;
+        const auto checkBars = [&](const QString& page) {
+            QCoreApplication::processEvents();
+            for (QAbstractScrollArea* a : window.w->findChildren<QAbstractScrollArea*>()) {
+                QScrollBar* bar = a->horizontalScrollBar();
+                if (!a->isVisible() || !bar->isVisible() || bar->maximum() <= 0)
+                    continue;
+                const QString where = page + u' ' + QString::fromLatin1(a->metaObject()->className()) + u' ' +
+                                      a->objectName() + u" at %1 of %2"_s.arg(bar->value()).arg(bar->maximum());
+                if (thumbEnd(bar) != (a->isRightToLeft() ? 1 : -1))
+                    wrong << u"thumb of "_s + where;
+                if (auto* memo = qobject_cast<QPlainTextEdit*>(a)) {
+                    const QRect start = memo->cursorRect(QTextCursor(memo->document()));
+                    if (!memo->viewport()->rect().contains(start.center()))
+                        wrong << u"first line's start of "_s + where;
+                }
+                ++checked;
+            }
+        };
+        checkBars(u"first"_s);
+        for (QTabWidget* tabs : window.w->findChildren<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                checkBars(tabs->objectName() + u'/' + tabs->widget(i)->objectName());
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        // Every window but the findings window (whose memo wraps and whose grid is narrow) has
+        // a page, grid or memo wider than it is.
+        QVERIFY(checked > 0 || QByteArray(windowRows().at(row).name).contains("Tfm_debugger"));
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the end-to-end benchmarks share: failing loudly, the peak memory, their own database
-// cluster and their command-line numbers. BENCH_SOURCE_DIR names the source tree.
+// cluster (put a fixed delay away when asked) and their command-line numbers. BENCH_SOURCE_DIR
+// names the source tree.
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -99,6 +100,67 @@ public:
 private:
     QTemporaryDir dir_;
     bool removed_ = false;
+};
+
+// The cluster's server a fixed delay away: tools/db_relay between this program and the server,
+// and TAVRIX_TEST_PG_ENV pointed at a copy of the settings that names the relay. It starts with
+// no delay, so the set-up runs at full speed; setDelayMs puts the server at its distance.
+class DbRelay {
+public:
+    DbRelay()
+    {
+        const QString envPath = qEnvironmentVariable("TAVRIX_TEST_PG_ENV");
+        QFile env(envPath);
+        if (!env.open(QIODevice::ReadOnly))
+            die(QStringLiteral("no database settings to relay (%1)").arg(envPath));
+        QStringList lines = QString::fromUtf8(env.readAll()).split(u'\n');
+        QString host = QStringLiteral("127.0.0.1"), port;
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("PGHOST=")))
+                host = line.mid(7).trimmed();
+            else if (line.startsWith(QStringLiteral("PGPORT=")))
+                port = line.mid(7).trimmed();
+        }
+        relay_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        relay_.start(QStringLiteral("python3"),
+                     {QStringLiteral(BENCH_SOURCE_DIR) + QStringLiteral("/tools/db_relay/db_relay.py"),
+                      QStringLiteral("--to"), host + u':' + port, QStringLiteral("--delay-ms"), QStringLiteral("0")});
+        if (!relay_.waitForStarted() || !relay_.waitForReadyRead(30000))
+            die(QStringLiteral("the database relay did not start"));
+        const QString relayPort = QString::fromUtf8(relay_.readLine()).trimmed();
+        for (QString& line : lines) {
+            if (line.startsWith(QStringLiteral("PGHOST=")))
+                line = QStringLiteral("PGHOST=127.0.0.1");
+            else if (line.startsWith(QStringLiteral("PGPORT=")))
+                line = QStringLiteral("PGPORT=") + relayPort;
+        }
+        // The copy holds the password as the original does: readable by its owner alone.
+        QFile copy(dir_.path() + QStringLiteral("/env"));
+        if (!copy.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            copy.write(lines.join(u'\n').toUtf8()) < 0)
+            die(QStringLiteral("cannot write %1").arg(copy.fileName()));
+        copy.close();
+        qputenv("TAVRIX_TEST_PG_ENV", QFile::encodeName(copy.fileName()));
+    }
+    ~DbRelay()
+    {
+        relay_.closeWriteChannel(); // the relay ends with its input
+        if (!relay_.waitForFinished(5000))
+            relay_.kill();
+    }
+    DbRelay(const DbRelay&) = delete;
+    DbRelay& operator=(const DbRelay&) = delete;
+
+    // Each packet, either way, is held `ms` milliseconds from now on.
+    void setDelayMs(int ms)
+    {
+        relay_.write(QByteArray::number(ms) + '\n');
+        relay_.waitForBytesWritten();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess relay_;
 };
 
 } // namespace bench

@@ -110,11 +110,15 @@ int main(int argc, char** argv)
         int pauses = 0;
         qint64 pausedTenths = 0;
         qint64 batchTenths = 0; // the pause after a send batch, once per pass whatever its size
+        QElapsedTimer t;
+        qint64 sendsEndNs = 0; // when the send batch ended
         prog.w->pause = [&](int tenths) {
             ++pauses;
-            pausedTenths += tenths;
-            if (tenths == 20)
+            if (tenths == 20) {
                 batchTenths += tenths;
+                sendsEndNs = t.nsecsElapsed();
+            }
+            pausedTenths += tenths;
             if (withPauses)
                 patern->sys_sleep(tenths, true);
         };
@@ -125,7 +129,6 @@ int main(int argc, char** argv)
         const long long dbWait0 = sql_counter::waitNs, postWait0 = requestWaitNs;
         // A profiler attached from outside starts here: what comes before is the set-up.
         std::fprintf(stderr, "engine pass starts\n");
-        QElapsedTimer t;
         t.start();
         guard([&] { prog.w->b_ato_sendClick(); });
         const double seconds = double(t.nsecsElapsed()) / 1e9;
@@ -144,8 +147,11 @@ int main(int argc, char** argv)
         const double pausedSeconds = double(pausedTenths) / 10.0;
         const double work = withPauses ? seconds - pausedSeconds : seconds;
         std::printf("  work of the pass        %9.1f s  (%.2f ms per invoice; for 10,000 invoices the limit is at most "
-                    "120 s, aim 90 s)\n",
+                    "90 s)\n",
                     work, 1000.0 * work / invoices);
+        if (sendsEndNs > 0 && !withPauses)
+            std::printf("  of which                %9.1f s  sending, %.1f s inquiring and showing the outcomes\n",
+                        double(sendsEndNs) / 1e9, seconds - double(sendsEndNs) / 1e9);
         std::printf("  fixed pauses            %9.1f s  (%d of them: 2 s after the sends, 0.2 s per inquired "
                     "invoice; %s)\n",
                     pausedSeconds, pauses, withPauses ? "slept, and taken out of the work" : "counted, not slept");

@@ -1,7 +1,9 @@
 // Sends invoices end to end, as the send batch does: each invoice is focused in the invoice
 // list and its send step runs (reading the invoice's mode and company itself), against
 // the substitute authority over TLS on loopback and a throwaway PostgreSQL cluster of its own.
-// Prints invoices per second, SQL statements per invoice and peak memory.
+// Prints invoices per second, SQL statements, round trips and disk flushes per invoice and peak
+// memory. A flush is counted as a transaction id handed out by the server, which this program's
+// cluster serves alone.
 //
 // With --each-outcome-alone every accepted send is stored on its own (two disk flushes per
 // invoice), not with the next send's claim as the batch stores it.
@@ -9,7 +11,10 @@
 // With --cpu N every thread of this program runs on processor N alone, once the database and
 // the substitute authority are started, so that they keep the other processors.
 //
-//   bench_send [--invoices N] [--lines L] [--cpu N] [--each-outcome-alone]
+// With --db-delay-ms N the database server is N ms away: every packet to and from it is held N ms
+// by a relay (tools/db_relay) once the invoices are in, and the figure is named for the distance.
+//
+//   bench_send [--invoices N] [--lines L] [--cpu N] [--each-outcome-alone] [--db-delay-ms N]
 #include "foundation/dataset.h"
 #include "foundation/sql_counter.h"
 #include "tax_exchange/request_transport.h"
@@ -22,6 +27,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <sched.h>
 #include <vector>
 
@@ -62,8 +68,12 @@ int main(int argc, char** argv)
     const int lines = argument(args, u"--lines"_s, 10);
     const int cpu = args.contains(u"--cpu"_s) ? argument(args, u"--cpu"_s, 0) : -1;
     const bool hold = !args.contains(u"--each-outcome-alone"_s);
+    const int delayMs = args.contains(u"--db-delay-ms"_s) ? argument(args, u"--db-delay-ms"_s, 1) : 0;
 
     bench::Cluster cluster(u"bench-send"_s);
+    std::optional<bench::DbRelay> relay;
+    if (delayMs > 0)
+        relay.emplace();
 
     int exitCode = 0;
     {
@@ -80,6 +90,12 @@ int main(int argc, char** argv)
         HeldOutcome held;
         w.set_params_api(false);
         w.prepare_signed_request(); // the authority's key and the token, fetched once per company
+        if (relay)
+            relay->setDelayMs(delayMs);
+        const auto nextTransactionId = [&] {
+            return f.value(u"select pg_snapshot_xmax(pg_current_snapshot())::text as str"_s).toLongLong();
+        };
+        const qint64 ids0 = nextTransactionId();
 
         const long memoryBefore = peakKib();
         // A profiler attached from outside starts here: what comes before is the set-up.
@@ -119,6 +135,7 @@ int main(int argc, char** argv)
             ++failed;
         const double seconds = double(whole.nsecsElapsed()) / 1e9;
         const double cpuSeconds = double(processCpuNs() - cpu0) / 1e9;
+        const double flushes = double(nextTransactionId() - ids0) / invoices;
         const int recorded = f.value(u"select count(*)::text as str from tbl_header_sendes"_s).toInt();
         const double perSecond = invoices / seconds;
 
@@ -127,9 +144,11 @@ int main(int argc, char** argv)
                     invoices, lines, failed, recorded);
         if (cpu >= 0)
             std::printf("  this program on processor %d alone; the database and the substitute on the others\n", cpu);
-        std::printf("  invoices per second     %9.1f  (limit at least 200, aim 250; %.2f ms each, the send "
-                    "alone %.2f ms)\n",
-                    perSecond, 1000.0 * seconds / invoices, double(sendNs) / 1e6 / invoices);
+        if (delayMs > 0)
+            std::printf("  the database %d ms away: each packet to and from it held %d ms by a relay\n", delayMs,
+                        delayMs);
+        std::printf("  invoices per second     %9.1f  (limit at least %d; %.2f ms each, the send alone %.2f ms)\n",
+                    perSecond, delayMs > 0 ? 150 : 250, 1000.0 * seconds / invoices, double(sendNs) / 1e6 / invoices);
         std::printf("  processor time          %9.2f ms per invoice (%.1f invoices per second of this program's "
                     "processor time; the rest of the wall time it waited for the database, the substitute or "
                     "its processor)\n",
@@ -140,13 +159,22 @@ int main(int argc, char** argv)
                     double(requestWaitNs - postWait0) / 1e6 / invoices);
         std::printf("  SQL statements/invoice  %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
                     double(statements) / invoices, double(focusStatements) / invoices);
-        std::printf("  SQL round trips/invoice %9.1f  in the send, plus %.1f to focus the invoice in the list\n",
-                    double(trips) / invoices, double(focusTrips) / invoices);
+        const double tripsPerInvoice = double(trips + focusTrips) / invoices;
+        std::printf("  SQL round trips/invoice %9.1f  (limit at most 2: %.1f in the send, %.1f to focus the invoice "
+                    "in the list)\n",
+                    tripsPerInvoice, double(trips) / invoices, double(focusTrips) / invoices);
+        std::printf("  disk flushes/invoice    %9.2f  (limit at most 1)\n", flushes);
         std::printf("  peak memory             %9.1f MiB  (%.1f MiB before the sends)\n", bench::mib(peakKib()),
                     bench::mib(memoryBefore));
         if (failed)
             std::printf("  last notice: %s\n", qPrintable(f.db.ui->lastNotice()));
-        std::printf("bench send_per_s %.1f\n", perSecond);
+        if (delayMs > 0) {
+            std::printf("bench send_per_s_db%dms %.1f\n", delayMs, perSecond);
+        } else {
+            std::printf("bench send_per_s %.1f\n", perSecond);
+            std::printf("bench send_round_trips %.2f\n", tripsPerInvoice);
+            std::printf("bench send_flushes %.2f\n", flushes);
+        }
         exitCode = failed ? 1 : 0;
         f.stop();
     }
