@@ -20,6 +20,10 @@ namespace {
 
 using patern_texts::kAttention;
 
+const QString kNoFiscalId = u"شناسه یکتا مشخص نیست"_s;
+const QString kNoPrivateKey = u"کلید خصوصی درج نشده است"_s;
+const QString kNoToken = u"توکن یافت نشد"_s;
+
 } // namespace
 
 bool ExchangeSession::locateTokenRow() const
@@ -75,9 +79,9 @@ void ExchangeSession::requireIdentity()
 {
     // Checked before anything is sent, so no request goes out for a company without them.
     if (text::isBlank(shenase_yekta()))
-        patern->raiser(u"شناسه یکتا مشخص نیست"_s);
+        patern->raiser(kNoFiscalId);
     if (!hasPrivateKey())
-        patern->raiser(u"کلید خصوصی درج نشده است"_s);
+        patern->raiser(kNoPrivateKey);
 }
 
 QString ExchangeSession::GET_SERVER_INFORMATION()
@@ -122,7 +126,7 @@ QString ExchangeSession::get_token()
     addLines(Log::Mem_Respons, u"-----------دریافت توکن"_s);
     addLines(Log::Memo_error, u"-------------دریافت توکن"_s);
     if (!locateTokenRow())
-        patern->raiser(u"توکن یافت نشد"_s);
+        patern->raiser(kNoToken);
 
     // Signed with the row's time stamp: the one of the key fetch, or of the last signed request.
     const QString ts = dm->token->field(u"timestamp"_s).asString();
@@ -152,11 +156,11 @@ void ExchangeSession::tokener()
 void ExchangeSession::say_shanese()
 {
     if (text::isBlank(shenase_yekta()))
-        patern->raiser(u"شناسه یکتا مشخص نیست"_s);
+        patern->raiser(kNoFiscalId);
     if (!hasPrivateKey())
-        patern->raiser(u"کلید خصوصی درج نشده است"_s);
+        patern->raiser(kNoPrivateKey);
     if (!locateTokenRow())
-        patern->raiser(u"توکن یافت نشد"_s);
+        patern->raiser(kNoToken);
     if (dm->token->field(u"token"_s).asString().isEmpty())
         patern->raiser(u"توکن معتبر نیست"_s);
 }
