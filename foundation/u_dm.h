@@ -42,6 +42,18 @@ public:
     // The same guard for the invoice with that id, whichever invoice is current.
     void f_edit_del(qint64 id);
     void det_refresh();
+    // While one lives, moving through the invoice list reads no lines or counters (a batch
+    // that walks the list would pay two round trips a row for them): they are read once, for
+    // the row then current, by the caller at the walk's end (refreshDeferredDetails).
+    class DetailsDeferred {
+    public:
+        DetailsDeferred();
+        ~DetailsDeferred();
+        DetailsDeferred(const DetailsDeferred&) = delete;
+        DetailsDeferred& operator=(const DetailsDeferred&) = delete;
+    };
+    // det_refresh, when a move was left without it.
+    void refreshDeferredDetails();
     // The first step of det_refresh alone: the company of the current invoice becomes the
     // current company (none when it is missing).
     void followInvoiceCompany();
@@ -78,6 +90,8 @@ public:
     void tbl_sherkatBeforePost(Dataset& ds);
 
 private:
+    int detailsDeferred_ = 0;
+    bool detailsStale_ = false;
     Dataset* make(const QString& name, const QString& sql);
     void defineFields();
     QString headerId() const;

@@ -12,6 +12,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
+#include "foundation/connection.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_sql.h"
 #include "foundation/patern_texts.h"
@@ -123,6 +124,9 @@ private:
 // then the failure exit. An executed statement's failure ends with a line end, as theirs does.
 [[noreturn]] void statementFailed(const RuntimeError& e, const dataset_sql::Statement& statement, bool executed)
 {
+    // A lost link is no failure of the statement: the command it ends reports it, once.
+    if (e.message() == db_texts::kLinkLost)
+        throw e;
     patern->last_cmd_sql = statement.sql;
     patern->last_eror_sql = executed ? QString(patern_texts::kSqlExec + kCR + statement.sql + kCR)
                                      : QString(u"send"_s + kCR + patern_texts::kSqlQuery + kCR + statement.sql);

@@ -113,6 +113,18 @@ void Tfm_sys::showInList(qint64 invoice, QSqlQuery* row)
         dm->refresh_rec(h);
 }
 
+void Tfm_sys::showKeptInList(qint64 invoice)
+{
+    // Quietly: the failure that ended the send is the one to report, and with the database gone
+    // there is nothing to show.
+    if (!patern->con.connected())
+        return;
+    try {
+        showInList(invoice, nullptr);
+    } catch (...) {
+    }
+}
+
 void Tfm_sys::senderClick()
 {
     const qint64 invoice = commandInvoice();
@@ -120,11 +132,7 @@ void Tfm_sys::senderClick()
     try {
         sent = session_->send(invoice);
     } catch (...) {
-        try {
-            showInList(invoice, nullptr); // the list shows what the database kept
-        } catch (...) {
-            // The failure that ended the send is the one to report.
-        }
+        showKeptInList(invoice);
         throw;
     }
     showInList(invoice, &sent.row);
@@ -143,7 +151,7 @@ void Tfm_sys::showDocument()
     try {
         session_->showDocument(invoice);
     } catch (...) {
-        showInList(invoice, nullptr);
+        showKeptInList(invoice);
         throw;
     }
     showInList(invoice, nullptr);

@@ -91,6 +91,7 @@ int main(int argc, char** argv)
         const long long dbWait0 = sql_counter::waitNs, postWait0 = requestWaitNs;
         QElapsedTimer whole;
         whole.start();
+        const Tdm::DetailsDeferred detailsDeferred; // as the batch moves through the list
         for (const int id : ids) {
             const long long s0 = sql_counter::statements;
             const long long r0 = sql_counter::roundTrips;
