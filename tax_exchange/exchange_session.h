@@ -142,9 +142,14 @@ public:
     // Encrypts the normalised document; tests put a failing one here for the failure path.
     std::function<exchange::Result<exchange::EncryptedPayload>(const exchange::JsonValue&)> payloadEncryptor;
 
-    // --- inquiries of e_val ---
-    // By reference number and by unique id: with ersal_id the answer is stored on that send
-    // record (and ersal_id emptied), without it the answer's rows are shown in the result grid.
+    // --- inquiries ---
+    // By reference number and by unique id, signed for the company of the send record's
+    // invoice (without a record, of `invoice`; with neither, as configured): with a send
+    // record the answer is stored on it, without one its rows are shown in the result grid.
+    // Whether the authority answered (an error answer is shown).
+    bool inquireByReference(qint64 send, const QString& reference, qint64 invoice = 0);
+    bool inquireByUid(qint64 send, const QString& uid, qint64 invoice = 0);
+    // The same for e_val, ersal_id and header_id; ersal_id is emptied once the answer is stored.
     void est_refClick();
     void est_uidClick();
     // The national-id inquiry; the answer's rows are shown, and stored on header_id when set.
@@ -192,8 +197,8 @@ private:
     void apply(bool sand, const QString& fiscal, const QString& storedKey, const QVariant& timer);
     // privateKey_ := the key the stored text holds, revealed once per session.
     void keepRevealed(const QString& storedKey);
-    // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
-    void configureForInquiry();
+    // The invoice a signed inquiry is about: the send record's, else `invoice`.
+    void configureForInquiry(qint64 send, qint64 invoice);
     static qint64 idField(const QString& value, const QString& name);
     // The token cache row of the session's service and fiscal id, current when found.
     bool locateTokenRow() const;
@@ -245,8 +250,8 @@ private:
     void setStatusToSend(const QString& failure);
     static int settleSeconds() { return settleMinutes() * 60; }
     // One signed inquiry (exchange_session_inquiry.cpp).
-    void signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
-                       const QString& url, const QString& procedure);
+    bool signedInquiry(const QString& memoText, const QString& signedText, const QString& placeholder,
+                       const QString& value, qint64 send, const QString& url, const QString& procedure);
 
     QString shenase_yekta_;
     QString serviceBase_; // the chosen mode's API base: the token cache keeps each service apart

@@ -317,16 +317,11 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
     for (const QString& send : sends) {
         const QString u_id = patern->datasetretunstr(u"select u_id as str from tbl_header_sendes where id=?"_s,
                                                      {send.toLongLong()});
-        e_val = u_id;
-        emit changed();
-        ersal_id = send;
         try {
-            est_uidClick();
+            inquireByUid(send.toLongLong(), u_id);
         } catch (...) {
-            ersal_id.clear();
             throw RuntimeError(kSendMaybeSent + failureText(std::current_exception()));
         }
-        ersal_id.clear();
         const QString state = patern->datasetretunstr(
             u"select coalesce(send_state, '') || '|' || coalesce(ref_id, '') || '|' || "
             u"(sent_at > now() - make_interval(secs => ?))::text as str from tbl_header_sendes where id=?"_s,

@@ -206,13 +206,11 @@ void Tfm_header_payams::inquireEach(By by)
             try {
                 // The inquiry reads the mode and company of the record's invoice itself, when
                 // it is made; a mode read here before it would only be read again.
-                sys.header_id = QString::number(invoiceId_);
-                sys.e_val = value;
-                sys.ersal_id = sends->field(u"id"_s).asString();
+                const qint64 send = sends->field(u"id"_s).asString().toLongLong();
                 if (by == By::ReferenceNumber)
-                    sys.est_refClick();
+                    sys.inquireByReference(send, value, invoiceId_);
                 else
-                    sys.est_uidClick();
+                    sys.inquireByUid(send, value, invoiceId_);
             } catch (...) {
                 patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
             }

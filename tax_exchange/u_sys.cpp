@@ -341,10 +341,8 @@ ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 
 
 } // namespace
 
-void ExchangeSession::configureForInquiry()
+void ExchangeSession::configureForInquiry(qint64 send, qint64 invoice)
 {
-    const qint64 send = idField(ersal_id, u"ersal_id"_s);
-    const qint64 invoice = idField(header_id, u"header_id"_s);
     if (send == 0 && invoice <= 0)
         return;
     InvoiceCompany c =
