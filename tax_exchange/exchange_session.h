@@ -106,13 +106,14 @@ public:
     void b_est_tokenClick();
 
     // --- invoice send ---
-    // Sends the invoice, read by its id, to the enqueue endpoint, with its own company's fiscal id and key and its own
-    // mode. The send is idempotent: the invoice is claimed and its send record written with
-    // the unique id before the packet goes out, an earlier send of unknown outcome is first
-    // inquired by its unique id, and a send whose outcome stays unknown leaves its record so
-    // marked and tells the user that the invoice may already be at the authority. On
-    // acceptance the record and the invoice get status 5 and the reference number; an error
-    // answer is shown, removes the claim and leaves the invoice's status as it was.
+    // Sends the invoice, read by its id, to the enqueue endpoint, with its own company's
+    // fiscal id and key and its own mode. The send is idempotent: the invoice is claimed and
+    // its send record written with the unique id before the packet goes out, an earlier send
+    // of unknown outcome is first inquired by its unique id, and a send whose outcome stays
+    // unknown leaves its record so marked and tells the user that the invoice may already be
+    // at the authority. On acceptance the record and the invoice get status 5 and the
+    // reference number; an error answer is shown, removes the claim and leaves the invoice's
+    // status as it was.
     // Outside a batch (no `held`) the accepted outcome is stored at once; in a batch the
     // outcome `held` holds is stored with this send's claim, and the accepted one is left for
     // the batch to hold (its claim ends when it is stored). The session never reads or moves

@@ -1,5 +1,6 @@
-// The invoice send of the exchange session: number the current invoice, build its document,
-// normalise and sign it, encrypt it, wrap the key, sign the packet and enqueue it.
+// The invoice send of the exchange session, in named steps over the invoice it is handed by id:
+// claim it, number it, build its document and normalise it, sign and encrypt it, post the packet
+// and settle what the authority answered.
 //
 // Some things differ from a plain run of those steps on purpose: the send's edit guard
 // (Tdm::alow) is closed again on every way out, not only by the header save; the invoice is

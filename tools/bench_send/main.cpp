@@ -91,8 +91,8 @@ int main(int argc, char** argv)
         const long long dbWait0 = sql_counter::waitNs, postWait0 = requestWaitNs;
         QElapsedTimer whole;
         whole.start();
-        const Tdm::DetailsDeferred detailsDeferred; // as the batch moves through the list
         for (const int id : ids) {
+            const Tdm::DetailsDeferred detailsDeferred; // as the batch moves through the list
             const long long s0 = sql_counter::statements;
             const long long r0 = sql_counter::roundTrips;
             // As the batch's grid focuses a row: by its key, not by a search of the list.
