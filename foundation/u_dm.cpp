@@ -107,8 +107,30 @@ void Tdm::tbl_page_headerAfterPost(Dataset& ds)
 
 void Tdm::tbl_page_headerAfterScroll(Dataset& ds)
 {
-    if (!ds.controlsDisabled())
+    if (ds.controlsDisabled())
+        return;
+    if (detailsDeferred_ > 0)
+        detailsStale_ = true;
+    else
         det_refresh();
+}
+
+Tdm::DetailsDeferred::DetailsDeferred()
+{
+    ++dm->detailsDeferred_;
+}
+
+Tdm::DetailsDeferred::~DetailsDeferred()
+{
+    --dm->detailsDeferred_;
+}
+
+void Tdm::refreshDeferredDetails()
+{
+    if (!detailsStale_ || detailsDeferred_ > 0)
+        return;
+    detailsStale_ = false;
+    det_refresh();
 }
 
 void Tdm::tbl_page_headerBeforeEdit(Dataset&)

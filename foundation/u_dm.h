@@ -47,6 +47,18 @@ public:
     void f_edit_del(qint64 id);
     // The current invoice's company, lines and (unless held) the invoice page's counters.
     void det_refresh();
+    // While one lives, moving through the invoice list reads no lines or counters (a batch
+    // that walks the list would pay two round trips a row for them): they are read once, for
+    // the row then current, by the caller at the walk's end (refreshDeferredDetails).
+    class DetailsDeferred {
+    public:
+        DetailsDeferred();
+        ~DetailsDeferred();
+        DetailsDeferred(const DetailsDeferred&) = delete;
+        DetailsDeferred& operator=(const DetailsDeferred&) = delete;
+    };
+    // det_refresh, when a move was left without it.
+    void refreshDeferredDetails();
     // The first step of det_refresh alone: the company of the current invoice becomes the
     // current company (none when it is missing).
     void followInvoiceCompany();
@@ -83,6 +95,8 @@ public:
     void tbl_sherkatBeforePost(Dataset& ds);
 
 private:
+    int detailsDeferred_ = 0;
+    bool detailsStale_ = false;
     Dataset* make(const QString& name, const QString& sql);
     void defineFields();
     QString headerId() const;

@@ -108,13 +108,14 @@ public:
     void b_est_tokenClick();
 
     // --- invoice send ---
-    // Sends the invoice, read by its id, to the enqueue endpoint, with its own company's fiscal id and key and its own
-    // mode. The send is idempotent: the invoice is claimed and its send record written with
-    // the unique id before the packet goes out, an earlier send of unknown outcome is first
-    // inquired by its unique id, and a send whose outcome stays unknown leaves its record so
-    // marked and tells the user that the invoice may already be at the authority. On
-    // acceptance the record and the invoice get status 5 and the reference number; an error
-    // answer is shown, removes the claim and leaves the invoice's status as it was.
+    // Sends the invoice, read by its id, to the enqueue endpoint, with its own company's
+    // fiscal id and key and its own mode. The send is idempotent: the invoice is claimed and
+    // its send record written with the unique id before the packet goes out, an earlier send
+    // of unknown outcome is first inquired by its unique id, and a send whose outcome stays
+    // unknown leaves its record so marked and tells the user that the invoice may already be
+    // at the authority. On acceptance the record and the invoice get status 5 and the
+    // reference number; an error answer is shown, removes the claim and leaves the invoice's
+    // status as it was.
     // Outside a batch (no `held`) the accepted outcome is stored at once; in a batch the
     // outcome `held` holds is stored with this send's claim, and the accepted one is left for
     // the batch to hold (its claim ends when it is stored). The session never reads or moves
@@ -144,9 +145,14 @@ public:
     // Encrypts the normalised document; tests put a failing one here for the failure path.
     std::function<exchange::Result<exchange::EncryptedPayload>(const exchange::JsonValue&)> payloadEncryptor;
 
-    // --- inquiries of e_val ---
-    // By reference number and by unique id: with ersal_id the answer is stored on that send
-    // record (and ersal_id emptied), without it the answer's rows are shown in the result grid.
+    // --- inquiries ---
+    // By reference number and by unique id, signed for the company of the send record's
+    // invoice (without a record, of `invoice`; with neither, as configured): with a send
+    // record the answer is stored on it, without one its rows are shown in the result grid.
+    // Whether the authority answered (an error answer is shown).
+    bool inquireByReference(qint64 send, const QString& reference, qint64 invoice = 0);
+    bool inquireByUid(qint64 send, const QString& uid, qint64 invoice = 0);
+    // The same for e_val, ersal_id and header_id; ersal_id is emptied once the answer is stored.
     void est_refClick();
     void est_uidClick();
     // The national-id inquiry; the answer's rows are shown, and stored on header_id when set.
@@ -194,9 +200,9 @@ private:
     void apply(bool sand, const QString& fiscal, const QString& storedKey, const QVariant& timer);
     // privateKey_ := the key the stored text holds, revealed once per session.
     void keepRevealed(const QString& storedKey);
-    // The invoice a signed inquiry is about: the send record's (ersal_id), else header_id.
-    // Returns the invoice's label; empty when the inquiry is of no known invoice.
-    QString configureForInquiry();
+    // The invoice a signed inquiry is about: the send record's, else `invoice`. Returns the
+    // invoice's label; empty when the inquiry is of no known invoice.
+    QString configureForInquiry(qint64 send, qint64 invoice);
     static qint64 idField(const QString& value, const QString& name);
     // The token cache row of the session's service and fiscal id, current when found.
     bool locateTokenRow() const;
@@ -248,9 +254,9 @@ private:
     void setStatusToSend(const QString& failure);
     static int settleSeconds() { return settleMinutes() * 60; }
     // One signed inquiry (exchange_session_inquiry.cpp).
-    void signedInquiry(exchange::InquiryKind kind, const QString& invoice, const QString& memoText,
-                       const QString& signedText, const QString& placeholder, const QString& url,
-                       const QString& procedure);
+    bool signedInquiry(exchange::InquiryKind kind, const QString& invoice, const QString& memoText,
+                       const QString& signedText, const QString& placeholder, const QString& value, qint64 send,
+                       const QString& url, const QString& procedure);
 
     QString shenase_yekta_;
     QString serviceBase_; // the chosen mode's API base: the token cache keeps each service apart

@@ -38,57 +38,67 @@ void ExchangeSession::setSettleMinutes(int minutes)
     patern->settings.settleMinutes = std::max(minutes, 0);
 }
 
-void ExchangeSession::signedInquiry(exchange::InquiryKind kind, const QString& invoice, const QString& memoText,
-                                    const QString& signedText, const QString& placeholder, const QString& url,
-                                    const QString& procedure)
+bool ExchangeSession::signedInquiry(exchange::InquiryKind kind, const QString& invoice, const QString& memoText,
+                                    const QString& signedText, const QString& placeholder, const QString& value,
+                                    qint64 send, const QString& url, const QString& procedure)
 {
     const QString signature = signText(signedText);
     QString body = exchange::replacerInString(memoText, u"sine_"_s, signature, true);
     body = exchange::replacerInString(body, u"fiscalId_"_s, shenase_yekta(), true);
-    body = exchange::replacerInString(body, placeholder, e_val, true);
-    const qint64 send = idField(ersal_id, u"ersal_id"_s);
+    body = exchange::replacerInString(body, placeholder, value, true);
 
     const Exchange x = post_api(ApiKind::Signed, url, text::trim(body), tokenRowValue(u"timestamp"_s),
                                 tokenRowValue(u"token"_s));
     if (!x.ok) {
         setLog(Log::Memo_error, masked(x.formatted));
-        patern->traybaloon(masked(exchange::inquiryRefusal(kind, e_val, invoice, x.text, x.statusLine)), kAttention);
-        return;
+        patern->traybaloon(masked(exchange::inquiryRefusal(kind, value, invoice, x.text, x.statusLine)), kAttention);
+        return false;
     }
-    if (send != 0) {
+    if (send != 0)
         patern->execsql(sql_call::rows(procedure, 3), {x.formatted, send, settleSeconds()});
-        ersal_id.clear();
-    } else {
+    else
         patern->activedataset(jas_nat, sql_call::rows(procedure, 3), false, {x.formatted, 0, settleSeconds()});
-    }
     showResult();
+    return true;
+}
+
+bool ExchangeSession::inquireByReference(qint64 send, const QString& reference, qint64 invoice)
+{
+    if (reference.isEmpty())
+        patern->raiser(kNoValue);
+    const QString label = configureForInquiry(send, invoice);
+    prepare_signed_request();
+    const QString ts = tokenRowValue(u"timestamp"_s);
+    return signedInquiry(exchange::InquiryKind::ReferenceNumber, label, templates.Memo_INQUIRY_BY_REFERENCE_NUMBER,
+                         tokenRowValue(u"token"_s) + u'#' + reference + u"#####"_s + text::trim(shenase_yekta()) +
+                             u"###INQUIRY_BY_REFERENCE_NUMBER#"_s + ts + u"#####"_s + ts + u"##"_s,
+                         u"referenceNumber_"_s, reference, send, api_.api_est_rn, u"sp_res_refnumber"_s);
+}
+
+bool ExchangeSession::inquireByUid(qint64 send, const QString& uid, qint64 invoice)
+{
+    // An empty value is sent as it is: the authority answers for it.
+    const QString label = configureForInquiry(send, invoice);
+    prepare_signed_request();
+    const QString ts = tokenRowValue(u"timestamp"_s);
+    return signedInquiry(exchange::InquiryKind::UniqueId, label, templates.Memo_INQUIRY_BY_UID,
+                         tokenRowValue(u"token"_s) + u'#' + shenase_yekta() + u'#' + uid + u"#####"_s +
+                             text::trim(shenase_yekta()) + u"###INQUIRY_BY_UID#"_s + ts + u"#####"_s + ts + u"##"_s,
+                         u"uid_"_s, uid, send, api_.api_est_uid, u"sp_res_uid"_s);
 }
 
 void ExchangeSession::est_refClick()
 {
-    const QString value = e_val;
-    if (value.isEmpty())
-        patern->raiser(kNoValue);
-    const QString invoice = configureForInquiry();
-    prepare_signed_request();
-    const QString ts = tokenRowValue(u"timestamp"_s);
-    signedInquiry(exchange::InquiryKind::ReferenceNumber, invoice, templates.Memo_INQUIRY_BY_REFERENCE_NUMBER,
-                  tokenRowValue(u"token"_s) + u'#' + value + u"#####"_s + text::trim(shenase_yekta()) +
-                      u"###INQUIRY_BY_REFERENCE_NUMBER#"_s + ts + u"#####"_s + ts + u"##"_s,
-                  u"referenceNumber_"_s, api_.api_est_rn, u"sp_res_refnumber"_s);
+    const qint64 send = idField(ersal_id, u"ersal_id"_s);
+    if (inquireByReference(send, e_val, idField(header_id, u"header_id"_s)) && send != 0)
+        ersal_id.clear();
 }
 
 void ExchangeSession::est_uidClick()
 {
-    // An empty value is sent as it is: the authority answers for it.
-    const QString value = e_val;
-    const QString invoice = configureForInquiry();
-    prepare_signed_request();
-    const QString ts = tokenRowValue(u"timestamp"_s);
-    signedInquiry(exchange::InquiryKind::UniqueId, invoice, templates.Memo_INQUIRY_BY_UID,
-                  tokenRowValue(u"token"_s) + u'#' + shenase_yekta() + u'#' + value + u"#####"_s +
-                      text::trim(shenase_yekta()) + u"###INQUIRY_BY_UID#"_s + ts + u"#####"_s + ts + u"##"_s,
-                  u"uid_"_s, api_.api_est_uid, u"sp_res_uid"_s);
+    const qint64 send = idField(ersal_id, u"ersal_id"_s);
+    if (inquireByUid(send, e_val, idField(header_id, u"header_id"_s)) && send != 0)
+        ersal_id.clear();
 }
 
 void ExchangeSession::est_shenasemeliClick()

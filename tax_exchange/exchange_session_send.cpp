@@ -1,5 +1,6 @@
-// The invoice send of the exchange session: number the current invoice, build its document,
-// normalise and sign it, encrypt it, wrap the key, sign the packet and enqueue it.
+// The invoice send of the exchange session, in named steps over the invoice it is handed by id:
+// claim it, number it, build its document and normalise it, sign and encrypt it, post the packet
+// and settle what the authority answered.
 //
 // Some things differ from a plain run of those steps on purpose: the send's edit guard
 // (Tdm::alow) is closed again on every way out, not only by the header save; the invoice is
@@ -12,6 +13,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/sql_call.h"
 #include "foundation/core/text_rules.h"
+#include "foundation/connection.h"
 #include "foundation/dataset.h"
 #include "foundation/dataset_sql.h"
 #include "foundation/patern_texts.h"
@@ -123,6 +125,9 @@ private:
 // then the failure exit. An executed statement's failure ends with a line end, as theirs does.
 [[noreturn]] void statementFailed(const RuntimeError& e, const dataset_sql::Statement& statement, bool executed)
 {
+    // A lost link is no failure of the statement: the command it ends reports it, once.
+    if (e.message() == db_texts::kLinkLost)
+        throw e;
     patern->last_cmd_sql = statement.sql;
     patern->last_eror_sql = executed ? QString(patern_texts::kSqlExec + kCR + statement.sql + kCR)
                                      : QString(u"send"_s + kCR + patern_texts::kSqlQuery + kCR + statement.sql);
@@ -313,16 +318,11 @@ void ExchangeSession::settleEarlierSends(const QStringList& sends)
     for (const QString& send : sends) {
         const QString u_id = patern->datasetretunstr(u"select u_id as str from tbl_header_sendes where id=?"_s,
                                                      {send.toLongLong()});
-        e_val = u_id;
-        emit changed();
-        ersal_id = send;
         try {
-            est_uidClick();
+            inquireByUid(send.toLongLong(), u_id);
         } catch (...) {
-            ersal_id.clear();
             throw RuntimeError(kSendMaybeSent + failureText(std::current_exception()));
         }
-        ersal_id.clear();
         const QString state = patern->datasetretunstr(
             u"select coalesce(send_state, '') || '|' || coalesce(ref_id, '') || '|' || "
             u"(sent_at > now() - make_interval(secs => ?))::text as str from tbl_header_sendes where id=?"_s,

@@ -81,13 +81,11 @@ void SendRecords::inquire(By by, const QString& sendId, const QString& value)
     try {
         // The inquiry reads the mode and company of the record's invoice itself, when it is
         // made; a mode read here before it would only be read again.
-        sys.header_id = QString::number(invoiceId_);
-        sys.e_val = value;
-        sys.ersal_id = sendId;
+        const qint64 send = sendId.toLongLong();
         if (by == By::ReferenceNumber)
-            sys.est_refClick();
+            sys.inquireByReference(send, value, invoiceId_);
         else
-            sys.est_uidClick();
+            sys.inquireByUid(send, value, invoiceId_);
     } catch (...) {
         patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
     }

@@ -113,6 +113,18 @@ void Tfm_sys::showInList(qint64 invoice, QSqlQuery* row)
         dm->refresh_rec(h);
 }
 
+void Tfm_sys::showKeptInList(qint64 invoice)
+{
+    // Quietly: the failure that ended the send is the one to report, and with the database gone
+    // there is nothing to show.
+    if (!patern->con.connected())
+        return;
+    try {
+        showInList(invoice, nullptr);
+    } catch (...) {
+    }
+}
+
 void Tfm_sys::senderClick()
 {
     const qint64 invoice = commandInvoice();
@@ -120,11 +132,7 @@ void Tfm_sys::senderClick()
     try {
         sent = session_->send(invoice);
     } catch (...) {
-        try {
-            showInList(invoice, nullptr); // the list shows what the database kept
-        } catch (...) {
-            // The failure that ended the send is the one to report.
-        }
+        showKeptInList(invoice);
         throw;
     }
     showInList(invoice, &sent.row);
@@ -143,7 +151,7 @@ void Tfm_sys::showDocument()
     try {
         session_->showDocument(invoice);
     } catch (...) {
-        showInList(invoice, nullptr);
+        showKeptInList(invoice);
         throw;
     }
     showInList(invoice, nullptr);
@@ -343,10 +351,8 @@ ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 
 
 } // namespace
 
-QString ExchangeSession::configureForInquiry()
+QString ExchangeSession::configureForInquiry(qint64 send, qint64 invoice)
 {
-    const qint64 send = idField(ersal_id, u"ersal_id"_s);
-    const qint64 invoice = idField(header_id, u"header_id"_s);
     if (send == 0 && invoice <= 0)
         return {};
     InvoiceCompany c =

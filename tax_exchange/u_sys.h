@@ -51,6 +51,8 @@ public:
     // The main list's row of `invoice`, when it is the current one, takes the header `row` a
     // send returned (positioned before it); with none, the row is read again.
     static void showInList(qint64 invoice, QSqlQuery* row);
+    // After a failed send: the row as the database kept it, read again quietly.
+    static void showKeptInList(qint64 invoice);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -84,6 +84,9 @@ void Tfm_main::sendBatch(bool interactive)
         ExchangeSession sys;
         sys.setLogsKept(false);
         HeldOutcome held;
+        // The cursor moves for the clerk to see; the lines and counters of the row it ends on
+        // are read after the batch.
+        const Tdm::DetailsDeferred detailsDeferred;
         for (qint64 i = 0; i < n; ++i) {
             if (!ui->table->focusKey(keys[i]))
                 continue;
@@ -120,11 +123,7 @@ void Tfm_main::sendBatch(bool interactive)
                     patern->traybaloon(failureText(std::current_exception()), kAttention);
                 }
                 patern->traybaloon(kServerError + kCR + failure, kAttention);
-                try {
-                    Tfm_sys::showInList(invoice, nullptr); // the list shows what the database kept
-                } catch (...) {
-                    patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
-                }
+                Tfm_sys::showKeptInList(invoice);
             }
             patern->prog_pos(i, n, true, u" ارسال "_s);
         }
@@ -134,6 +133,7 @@ void Tfm_main::sendBatch(bool interactive)
             patern->traybaloon(kServerError + kCR + failureText(std::current_exception()), kAttention);
         }
     }
+    dm->refreshDeferredDetails();
     patern->traybaloon(kSendDone, kAttention);
     pause(20);
     // The invoices just sent, whatever the ticks are now.

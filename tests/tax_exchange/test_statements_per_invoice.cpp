@@ -68,7 +68,8 @@ private slots:
         // the row and the commit together (one flush for what must be on disk before the packet
         // leaves); then the outcome (one flush).
         QTest::newRow("send") << u"send"_s << 9 << 3 << 2;
-        // In a batch the outcome goes with the next invoice's claim: one flush per invoice.
+        // In a batch the outcome goes with the next invoice's claim: one flush per invoice; and
+        // the batch's move to the invoice reads nothing (its lines come with the send).
         QTest::newRow("send in a batch") << u"batch send"_s << 9 << 2 << 1;
         // An inquiry: the mode and company of the record's invoice, then the answer stored.
         QTest::newRow("inquiry by reference number") << u"reference"_s << 2 << 2 << 1;
@@ -97,10 +98,10 @@ private slots:
             } else if (step == u"batch send"_s) {
                 // The invoice before it, sent on the same session, holds its outcome.
                 sys = f.window(false);
-                f.focus(f.addInvoice(2));
-                held.hold(sys->session().send(f.d->tbl_page_header->field(u"id"_s).asString().toLongLong(), &held).accepted.value());
+                const int before = f.addInvoice(2);
                 id = f.addInvoice(2);
-                f.focus(id);
+                f.focus(before);
+                held.hold(sys->session().send(before, &held).accepted.value());
             } else {
                 id = f.sentInvoice(1);
                 payams = std::make_unique<Tfm_header_payams>();
@@ -112,9 +113,12 @@ private slots:
             const long long statements0 = sql_counter::statements;
             const long long trips0 = sql_counter::roundTrips;
             const qint64 ids0 = nextTransactionId();
-            if (step == u"batch send"_s)
-                held.hold(sys->session().send(f.d->tbl_page_header->field(u"id"_s).asString().toLongLong(), &held).accepted.value());
-            else if (step == u"send"_s)
+            if (step == u"batch send"_s) {
+                // The move to the invoice as the batch makes it, and its send.
+                const Tdm::DetailsDeferred detailsDeferred;
+                f.focus(id, false);
+                held.hold(sys->session().send(id, &held).accepted.value());
+            } else if (step == u"send"_s)
                 sys->senderClick();
             else if (step == u"reference"_s)
                 payams->b_est_refnClick();

@@ -108,6 +108,7 @@ int main(int argc, char** argv)
         QElapsedTimer whole;
         whole.start();
         for (const int id : ids) {
+            const Tdm::DetailsDeferred detailsDeferred; // as the batch moves through the list
             const long long s0 = sql_counter::statements;
             const long long r0 = sql_counter::roundTrips;
             // As the batch's grid focuses a row: by its key, not by a search of the list.
