@@ -73,6 +73,11 @@ QString Tdm::headerId() const
     return Tpatern::isnull(tbl_page_header->field(u"id"_s).asString(), u"0"_s);
 }
 
+qint64 Tdm::currentCompanyId() const
+{
+    return tbl_sherkat->active() && !tbl_sherkat->isEmpty() ? tbl_sherkat->field(u"id"_s).asString().toLongLong() : 0;
+}
+
 // ---------------------------------------------------------------- events
 
 void Tdm::tbl_page_headerNewRecord(Dataset& ds)

@@ -75,6 +75,8 @@ public:
         QVariant readTimer;
     };
     CompanyApi say_company(qint64 companyId, int typer);
+    // The id of the companies list's current row; 0 when it has none.
+    qint64 currentCompanyId() const;
     void del_requset();
     void set_log_tar_time();
 

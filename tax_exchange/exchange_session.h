@@ -42,9 +42,8 @@ public:
 
     // --- state that callers set or read ---
     int read_time = 60000; // read time-out of every request, milliseconds
-    QString header_id;     // invoice of an economic-code inquiry; empty when none
-    QString ersal_id;      // send record of the next inquiry answer; empty when none
-    QString e_val;         // the value an inquiry asks about
+    // The value the last inquiry asked about.
+    const QString& inquiredValue() const { return inquiredValue_; }
     // The fiscal memory id of the chosen mode, as the company row holds it.
     QString shenase_yekta() const { return shenase_yekta_; }
     bool hasPrivateKey() const { return !privateKey_.isEmpty(); }
@@ -76,11 +75,12 @@ public:
     // Whether the result rows of jas_nat are what the window's lower pages should show.
     bool resultShown() const { return resultShown_; }
 
-    // Configures the session for production (false) or sandbox (true): with header_id set, for
-    // that invoice's own company read from the database; without it, for the current company
-    // row. A send or a signed inquiry of an invoice configures itself again from the invoice
-    // when it makes its request.
-    void set_params_api(bool sand);
+    // Configures the session for production (false) or sandbox (true) for the company of
+    // `invoice`, or for `company`, read from the database (a missing one gives an empty
+    // identity). A send or a signed inquiry of an invoice configures itself again from the
+    // invoice when it makes its request.
+    void configureForInvoice(qint64 invoice, bool sand);
+    void configureForCompany(qint64 company, bool sand);
     static QString say_token_bearer(const QString& token);
 
     // An invoice's mode and its company's fiscal ids and keys (as stored: protected) of both
@@ -105,7 +105,8 @@ public:
     void up_untixtime();
     // The preparation of every signed request: the four calls above in order.
     void prepare_signed_request();
-    void b_est_tokenClick();
+    // The configured company's fiscal information; the answer's rows are shown.
+    void inquireFiscalInformation();
 
     // --- invoice send ---
     // Sends the invoice, read by its id, to the enqueue endpoint, with its own company's
@@ -152,11 +153,9 @@ public:
     // Whether the authority answered (an error answer is shown).
     bool inquireByReference(qint64 send, const QString& reference, qint64 invoice = 0);
     bool inquireByUid(qint64 send, const QString& uid, qint64 invoice = 0);
-    // The same for e_val, ersal_id and header_id; ersal_id is emptied once the answer is stored.
-    void est_refClick();
-    void est_uidClick();
-    // The national-id inquiry; the answer's rows are shown, and stored on header_id when set.
-    void est_shenasemeliClick();
+    // The national-id inquiry of `value`; the answer's rows are shown, and stored on `invoice`
+    // when given. Its failures are shown as notices.
+    void inquireNationalId(const QString& value, qint64 invoice = 0);
 
     // --- request transport ---
     enum class ApiKind { ServerInfo,
@@ -184,7 +183,7 @@ public:
     Dataset* jas_nat = nullptr;
 
 signals:
-    // The fiscal id, key, addresses, read time-out, e_val or send state changed.
+    // The fiscal id, key, addresses, read time-out or send state changed.
     void changed();
     // Lines were added to a log, or (replaced) its whole text was set.
     void logChanged(ExchangeSession::Log which, bool replaced, const QString& added);
@@ -192,9 +191,6 @@ signals:
     void resultReady();
 
 private:
-    // Fiscal id, key, read time-out and addresses for the mode and, with an invoice id, that
-    // invoice's company read from the database (else the current company row).
-    void configure(bool sand, qint64 invoice);
     void configure(bool sand, const InvoiceCompany& company);
     // Fiscal id, key (as stored) and read time-out for the mode, and the mode's addresses.
     void apply(bool sand, const QString& fiscal, const QString& storedKey, const QVariant& timer);
@@ -203,7 +199,6 @@ private:
     // The invoice a signed inquiry is about: the send record's, else `invoice`. Returns the
     // invoice's label; empty when the inquiry is of no known invoice.
     QString configureForInquiry(qint64 send, qint64 invoice);
-    static qint64 idField(const QString& value, const QString& name);
     // The token cache row of the session's service and fiscal id, current when found.
     bool locateTokenRow() const;
     QString tokenRowValue(const QString& field) const;
@@ -259,6 +254,7 @@ private:
                        const QString& url, const QString& procedure);
 
     QString shenase_yekta_;
+    QString inquiredValue_;
     QString serviceBase_; // the chosen mode's API base: the token cache keeps each service apart
     Addresses api_;
     QString logs_[3];

@@ -1,5 +1,5 @@
-// The inquiries of the exchange session for the value in e_val: by reference number, by unique
-// id and of a national id. Every answer goes whole to a procedure of the database, bound as a
+// The inquiries of the exchange session for the value it is handed: by reference number, by
+// unique id and of a national id. Every answer goes whole to a procedure of the database, bound as a
 // parameter, which stores and returns what it means.
 #include "tax_exchange/exchange_session.h"
 
@@ -66,6 +66,7 @@ bool ExchangeSession::inquireByReference(qint64 send, const QString& reference, 
 {
     if (reference.isEmpty())
         patern->raiser(kNoValue);
+    inquiredValue_ = reference;
     const QString label = configureForInquiry(send, invoice);
     prepare_signed_request();
     const QString ts = tokenRowValue(u"timestamp"_s);
@@ -78,6 +79,7 @@ bool ExchangeSession::inquireByReference(qint64 send, const QString& reference, 
 bool ExchangeSession::inquireByUid(qint64 send, const QString& uid, qint64 invoice)
 {
     // An empty value is sent as it is: the authority answers for it.
+    inquiredValue_ = uid;
     const QString label = configureForInquiry(send, invoice);
     prepare_signed_request();
     const QString ts = tokenRowValue(u"timestamp"_s);
@@ -87,34 +89,20 @@ bool ExchangeSession::inquireByUid(qint64 send, const QString& uid, qint64 invoi
                          u"uid_"_s, uid, send, api_.api_est_uid, u"sp_res_uid"_s);
 }
 
-void ExchangeSession::est_refClick()
+void ExchangeSession::inquireNationalId(const QString& value, qint64 invoice)
 {
-    const qint64 send = idField(ersal_id, u"ersal_id"_s);
-    if (inquireByReference(send, e_val, idField(header_id, u"header_id"_s)) && send != 0)
-        ersal_id.clear();
-}
-
-void ExchangeSession::est_uidClick()
-{
-    const qint64 send = idField(ersal_id, u"ersal_id"_s);
-    if (inquireByUid(send, e_val, idField(header_id, u"header_id"_s)) && send != 0)
-        ersal_id.clear();
-}
-
-void ExchangeSession::est_shenasemeliClick()
-{
-    if (e_val.isEmpty())
+    if (value.isEmpty())
         patern->raiser(kNoValue);
-    const qint64 invoice = idField(header_id, u"header_id"_s);
+    inquiredValue_ = value;
     const QString body = exchange::replacerInString(templates.mem_shenase_check, u"@shenase_meli@"_s,
-                                                    text::trim(e_val), true);
+                                                    text::trim(value), true);
     try {
         const Exchange x = post_api(ApiKind::EconomicCode, api_.api_est_shmeli, text::trim(body));
         if (!x.ok) {
             addLines(Log::Memo_error, masked(x.formatted));
             const QString label = invoice > 0 ? invoiceLabelOf(invoice) : QString();
             patern->traybaloon(
-                masked(exchange::inquiryRefusal(exchange::InquiryKind::NationalId, e_val, label, x.text, x.statusLine)),
+                masked(exchange::inquiryRefusal(exchange::InquiryKind::NationalId, value, label, x.text, x.statusLine)),
                 kAttention);
             return;
         }

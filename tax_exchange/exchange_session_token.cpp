@@ -178,7 +178,7 @@ void ExchangeSession::prepare_signed_request()
     up_untixtime();
 }
 
-void ExchangeSession::b_est_tokenClick()
+void ExchangeSession::inquireFiscalInformation()
 {
     prepare_signed_request();
     const QString fiscalId = tokenRowValue(u"shenase_yekta"_s);

@@ -22,7 +22,7 @@ Field nationalId()
 std::unique_ptr<ExchangeSession> Tfm_token::exchangeSession(bool sand)
 {
     auto s = std::make_unique<ExchangeSession>();
-    s->set_params_api(sand);
+    s->configureForCompany(dm->currentCompanyId(), sand);
     return s;
 }
 
@@ -44,7 +44,7 @@ void Tfm_token::fiscalInquiry(bool sand)
     // national id is known.
     patern->checkfield_val(nationalId());
     auto s = exchangeSession(sand);
-    s->b_est_tokenClick();
+    s->inquireFiscalInformation();
     showAnswer(std::move(s), ExchangePage::Token);
 }
 
@@ -65,8 +65,7 @@ void Tfm_token::tableco_namePropertiesButtonClick()
         return;
     patern->checkfield_val(nationalId());
     auto s = exchangeSession(false);
-    s->e_val = nationalId().asString();
-    s->est_shenasemeliClick();
+    s->inquireNationalId(nationalId().asString());
     showAnswer(std::move(s), ExchangePage::Inquiry);
 }
 

@@ -1,6 +1,5 @@
 #include "tax_exchange/u_sys.h"
 
-#include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/busy_mark.h"
 #include "foundation/dataset.h"
@@ -9,7 +8,6 @@
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "foundation/window_fit.h"
-#include "tax_exchange/core/request_templates.h"
 #include "tax_exchange/request_transport.h"
 #include "tax_exchange/result_rows_model.h"
 #include "tax_exchange/token_mask_model.h"
@@ -34,6 +32,8 @@ Tfm_sys::Tfm_sys(std::unique_ptr<ExchangeSession> session, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::Tfm_sys>()), session_(std::move(session))
 {
     ui->setupUi(this);
+    // A session that has run an inquiry shows the value it asked about.
+    ui->e_val->setText(session_->inquiredValue());
     window_fit::install(this);
     fm_sys = this;
     FormClose();
@@ -79,13 +79,12 @@ void Tfm_sys::setUp()
     if (session_->resultShown())
         resultPage();
 
-    ExchangeSession* s = session_.get();
-    onIdleSignal(ui->b_est_token, &QPushButton::clicked, s, &ExchangeSession::b_est_tokenClick);
+    onIdleSignal(ui->b_est_token, &QPushButton::clicked, this, &Tfm_sys::b_est_tokenClick);
     onIdleSignal(ui->sender, &QPushButton::clicked, this, &Tfm_sys::senderClick);
     onSignal(ui->b_json_gener, &QPushButton::clicked, this, &Tfm_sys::showDocument);
-    onIdleSignal(ui->est_ref, &QPushButton::clicked, s, &ExchangeSession::est_refClick);
-    onIdleSignal(ui->est_uid, &QPushButton::clicked, s, &ExchangeSession::est_uidClick);
-    onIdleSignal(ui->est_shenasemeli, &QPushButton::clicked, s, &ExchangeSession::est_shenasemeliClick);
+    onIdleSignal(ui->est_ref, &QPushButton::clicked, this, &Tfm_sys::est_refClick);
+    onIdleSignal(ui->est_uid, &QPushButton::clicked, this, &Tfm_sys::est_uidClick);
+    onIdleSignal(ui->est_shenasemeli, &QPushButton::clicked, this, &Tfm_sys::est_shenasemeliClick);
 }
 
 Tfm_sys::~Tfm_sys()
@@ -96,10 +95,31 @@ Tfm_sys::~Tfm_sys()
 
 qint64 Tfm_sys::commandInvoice() const
 {
-    if (!session_->header_id.isEmpty())
-        return session_->header_id.toLongLong();
+    if (invoice_ > 0)
+        return invoice_;
     Dataset& h = *dm->tbl_page_header;
     return h.active() && h.recNo() >= 0 ? h.field(u"id"_s).asString().toLongLong() : 0;
+}
+
+void Tfm_sys::set_params_api(bool sand)
+{
+    if (invoice_ > 0) {
+        session_->configureForInvoice(invoice_, sand);
+        return;
+    }
+    session_->configureForCompany(dm->currentCompanyId(), sand);
+}
+
+void Tfm_sys::est_refClick()
+{
+    if (session_->inquireByReference(pendingSend_, inquiryValue(), invoice_) && pendingSend_ != 0)
+        pendingSend_ = 0;
+}
+
+void Tfm_sys::est_uidClick()
+{
+    if (session_->inquireByUid(pendingSend_, inquiryValue(), invoice_) && pendingSend_ != 0)
+        pendingSend_ = 0;
 }
 
 void Tfm_sys::showInList(qint64 invoice, QSqlQuery* row)
@@ -186,6 +206,11 @@ QLineEdit* Tfm_sys::e_val() const
     return ui->e_val;
 }
 
+QString Tfm_sys::inquiryValue() const
+{
+    return ui->e_val->text();
+}
+
 QPlainTextEdit* Tfm_sys::memoOf(ExchangeSession::Log which) const
 {
     switch (which) {
@@ -202,7 +227,6 @@ QPlainTextEdit* Tfm_sys::memoOf(ExchangeSession::Log which) const
 void Tfm_sys::showState()
 {
     const ExchangeSession& s = *session_;
-    const QSignalBlocker valueBlocker(ui->e_val);
     filling_ = true;
     const auto fill = [](QPlainTextEdit* memo, const QString& text) {
         if (memo->toPlainText() != text)
@@ -218,8 +242,6 @@ void Tfm_sys::showState()
     ui->api_est_shmeli->setText(a.api_est_shmeli);
     ui->api_est_uid->setText(a.api_est_uid);
     ui->api_est_rn->setText(a.api_est_rn);
-    if (ui->e_val->text() != s.e_val)
-        ui->e_val->setText(s.e_val);
     const ExchangeSession::Templates& t = s.templates;
     fill(ui->Memo_get_data, t.Memo_get_data);
     fill(ui->Memo_token_request, t.Memo_token_request);
@@ -256,7 +278,6 @@ void Tfm_sys::addLog(ExchangeSession::Log which, bool replaced, const QString& a
 // What the user types or edits here is what the session sends.
 void Tfm_sys::bindEditableTexts()
 {
-    connect(ui->e_val, &QLineEdit::textChanged, this, [this](const QString& text) { session_->e_val = text; });
     const std::pair<QPlainTextEdit*, QString ExchangeSession::Templates::*> templates[] = {
         {ui->Memo_get_data, &ExchangeSession::Templates::Memo_get_data},
         {ui->Memo_packet, &ExchangeSession::Templates::Memo_packet},
@@ -299,135 +320,6 @@ void Tfm_sys::bindInvoiceFields()
         connect(ds, &Dataset::rowChanged, this, refresh);
         connect(ds, &Dataset::reset, this, refresh);
     }
-}
-
-void ExchangeSession::set_params_api(bool sand)
-{
-    configure(sand, idField(header_id, u"header_id"_s));
-}
-
-qint64 ExchangeSession::idField(const QString& value, const QString& name)
-{
-    if (text::isBlank(value))
-        return 0;
-    bool ok = false;
-    const qint64 id = text::trim(value).toLongLong(&ok);
-    if (!ok || id < 0)
-        throw RuntimeError(name + u" معتبر نیست: "_s + value);
-    return id;
-}
-
-namespace {
-
-// The invoice's mode and its company's identity for both modes, in one statement: `where`
-// names the invoice by its own id, or by a send record's.
-ExchangeSession::InvoiceCompany readInvoiceCompany(const QString& where, qint64 id)
-{
-    Dataset row(QString{});
-    row.setConnection(&patern->con);
-    patern->activedataset(&row,
-                          u"select coalesce(h.sand_box, false)::text as sand, s.id::text as company, "
-                          u"h.id::text as invoice, h.inf_shomare, "
-                          u"s.co_shenase_yekta, s.co_privatekey, s.sandbox_shenase_yekta, s.sandbox_privatekey, "
-                          u"s.read_timer::text as timer from tbl_page_header h "
-                          u"left join tbl_sherkat s on s.id = h.sherkat_id where "_s +
-                              where,
-                          false, {id});
-    ExchangeSession::InvoiceCompany c;
-    if (row.isEmpty())
-        return c;
-    c.found = true;
-    c.sand = row.field(u"sand"_s).asString() == u"true"_s;
-    c.label = exchange::invoiceLabel(row.field(u"inf_shomare"_s).asString(), row.field(u"invoice"_s).asString().toLongLong());
-    if (row.field(u"company"_s).asString().isEmpty())
-        return c; // no such company: no identity
-    c.production = {row.field(u"co_shenase_yekta"_s).asString(), row.field(u"co_privatekey"_s).asString()};
-    c.sandbox = {row.field(u"sandbox_shenase_yekta"_s).asString(), row.field(u"sandbox_privatekey"_s).asString()};
-    const QString timer = row.field(u"timer"_s).asString();
-    if (!timer.isEmpty())
-        c.readTimer = timer.toInt();
-    return c;
-}
-
-} // namespace
-
-QString ExchangeSession::configureForInquiry(qint64 send, qint64 invoice)
-{
-    if (send == 0 && invoice <= 0)
-        return {};
-    InvoiceCompany c =
-        send != 0 ? readInvoiceCompany(u"h.id = (select e.header_id from tbl_header_sendes e where e.id = ?)"_s, send)
-                  : readInvoiceCompany(u"h.id = ?"_s, invoice);
-    // A send record that is gone names no invoice: the session's own invoice then, when it has
-    // one; else it stays as it was configured.
-    if (send != 0 && !c.found && invoice > 0)
-        c = readInvoiceCompany(u"h.id = ?"_s, invoice);
-    if (send == 0 || c.found)
-        configure(c.sand, c);
-    return c.found ? c.label : QString();
-}
-
-void ExchangeSession::configure(bool sand, qint64 invoice)
-{
-    if (invoice > 0) {
-        configure(sand, readInvoiceCompany(u"h.id = ?"_s, invoice));
-        return;
-    }
-    // The current company row, as Tdm::say_val reads it.
-    const int typer = sand ? 2 : 1;
-    Dataset& company = *dm->tbl_sherkat;
-    const bool row = company.active() && !company.isEmpty();
-    const QVariant timer = row ? company.field(u"read_timer"_s).value() : QVariant();
-    const QString stored =
-        company.active() ? company.field(sand ? u"sandbox_privatekey"_s : u"co_privatekey"_s).asString() : QString();
-    apply(sand, dm->say_val(typer, u"shenase"_s), stored, timer);
-}
-
-void ExchangeSession::configure(bool sand, const InvoiceCompany& c)
-{
-    const StoredIdentity& id = sand ? c.sandbox : c.production;
-    apply(sand, id.shenase, id.storedKey, c.readTimer);
-}
-
-void ExchangeSession::keepRevealed(const QString& storedKey)
-{
-    // The stored text changes whenever the key does, and names it here: a send does not read
-    // the installation's key file and decrypt the company key again for every invoice.
-    for (const RevealedKey& k : revealed_)
-        if (k.stored == storedKey) {
-            privateKey_ = exchange::SecretBytes::copyOf(k.pem.view());
-            return;
-        }
-    QString pem = Tdm::revealKey(storedKey);
-    QByteArray bytes = pem.toUtf8();
-    privateKey_ = exchange::SecretBytes::copyOf(bytes);
-    bytes.fill('\0');
-    pem.fill(QChar(0));
-    if (revealed_.size() >= 16)
-        revealed_.erase(revealed_.begin());
-    revealed_.push_back(RevealedKey{storedKey, exchange::SecretBytes::copyOf(privateKey_.view())});
-}
-
-void ExchangeSession::apply(bool sand, const QString& fiscal, const QString& storedKey, const QVariant& timer)
-{
-    const int typer = sand ? 2 : 1;
-    read_time = timer.isNull() ? 60000 : timer.toInt() * 1000;
-    if (read_time <= 0)
-        read_time = 60000; // a request never waits without limit
-
-    shenase_yekta_ = fiscal;
-    keepRevealed(storedKey);
-
-    const QString base = dm->say_val(typer, u"api"_s);
-    serviceBase_ = base;
-    api_.api_token = base + QStringView(exchange::api_path::token);
-    api_.api_server_info = base + QStringView(exchange::api_path::server_info);
-    api_.api_fiscal = base + QStringView(exchange::api_path::fiscal);
-    api_.api_sorat = base + QStringView(exchange::api_path::sorat);
-    api_.api_est_shmeli = base + QStringView(exchange::api_path::est_shmeli);
-    api_.api_est_uid = base + QStringView(exchange::api_path::est_uid);
-    api_.api_est_rn = base + QStringView(exchange::api_path::est_rn);
-    emit changed();
 }
 
 bool Tfm_sys::eventFilter(QObject* watched, QEvent* event)

@@ -37,14 +37,23 @@ public:
     QLineEdit* e_val() const;
     QString shenase_yekta() const { return session_->shenase_yekta(); }
 
-    // The button handlers: each runs one step of the session.
-    void set_params_api(bool sand) { session_->set_params_api(sand); }
-    void b_est_tokenClick() { session_->b_est_tokenClick(); }
+    // The invoice this window was opened for; 0: the main list's current one.
+    qint64 invoice() const { return invoice_; }
+    void setInvoice(qint64 invoice) { invoice_ = invoice; }
+    // The send record the next reference or unique-id answer is stored on; 0: none. It is
+    // emptied once an answer is stored.
+    qint64 pendingSend() const { return pendingSend_; }
+    void setPendingSend(qint64 send) { pendingSend_ = send; }
+
+    // The button handlers: each runs one step of the session on what this window shows.
+    // Without an invoice the session is configured for the companies list's current company.
+    void set_params_api(bool sand);
+    void b_est_tokenClick() { session_->inquireFiscalInformation(); }
     void senderClick();
     void b_json_generClick();
-    void est_refClick() { session_->est_refClick(); }
-    void est_uidClick() { session_->est_uidClick(); }
-    void est_shenasemeliClick() { session_->est_shenasemeliClick(); }
+    void est_refClick();
+    void est_uidClick();
+    void est_shenasemeliClick() { session_->inquireNationalId(inquiryValue(), invoice_); }
     void FormClose();
     void showPage(ExchangePage page);
 
@@ -75,6 +84,9 @@ private:
     void addLog(ExchangeSession::Log which, bool replaced, const QString& added);
     QPlainTextEdit* memoOf(ExchangeSession::Log which) const;
     std::function<void()> refreshInvoiceFields_;
+    QString inquiryValue() const; // the text of e_val
+    qint64 invoice_ = 0;
+    qint64 pendingSend_ = 0;
 
     std::unique_ptr<ExchangeSession> session_;
     ResultRowsModel* results_ = nullptr;

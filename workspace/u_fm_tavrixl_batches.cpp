@@ -213,7 +213,7 @@ void Tfm_main::b_payamsClick()
 void Tfm_main::dxBarButton15Click()
 {
     auto sys = std::make_unique<Tfm_sys>();
-    sys->session().header_id = QString::number(currentInvoiceId());
+    sys->setInvoice(currentInvoiceId());
     sys->set_params_api(headerSandBox());
     sys->showPage(ExchangePage::Send);
     // The clerk sends from there; closing it frees it.

@@ -17,11 +17,12 @@ void Tfm_main::est_shenase_meli(const QString& shenase, const QString& header_id
     if (shenase.isEmpty())
         return;
     auto sys = std::make_unique<ExchangeSession>();
-    if (!header_id.isEmpty())
-        sys->header_id = header_id;
-    sys->set_params_api(false);
-    sys->e_val = shenase;
-    sys->est_shenasemeliClick();
+    const qint64 invoice = header_id.toLongLong();
+    if (invoice > 0)
+        sys->configureForInvoice(invoice, false);
+    else
+        sys->configureForCompany(dm->currentCompanyId(), false);
+    sys->inquireNationalId(shenase, invoice);
     if (header_id.isEmpty()) {
         // The clerk reads the answer in an exchange window; closing it frees it.
         auto* w = new Tfm_sys(std::move(sys));

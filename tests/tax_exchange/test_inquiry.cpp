@@ -59,7 +59,7 @@ class TestInquiry : public QObject {
     {
         auto w = f.window();
         w->e_val()->setText(value);
-        w->session().ersal_id = ersal;
+        w->setPendingSend(ersal.toLongLong());
         return w;
     }
     QJsonObject lastRequestBody() const
@@ -130,7 +130,7 @@ private slots:
         QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
         QCOMPARE(f.authority.endpoints().last(), byUid ? u"INQUIRY_BY_UID"_s : u"INQUIRY_BY_REFERENCE_NUMBER"_s);
         QCOMPARE(f.authority.journal().last().value(u"status"_s).toInt(), 200);
-        QCOMPARE(w->session().ersal_id, QString());
+        QCOMPARE(w->pendingSend(), 0);
         QCOMPARE(statusOfSend(s.sendId), sendStatus);
         QCOMPARE(f.header(s.id, u"status_id"_s), sendStatus);
         QCOMPARE(payams(s.sendId), messages);
@@ -199,7 +199,7 @@ private slots:
         QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
         QCOMPARE(f.authority.journal().last().value(u"fiscalId"_s).toString(), SendFixture::kFiscal);
         QCOMPARE(w->shenase_yekta(), SendFixture::kFiscal);
-        QCOMPARE(w->session().ersal_id, QString());
+        QCOMPARE(w->pendingSend(), 0);
         QCOMPARE(statusOfSend(s.sendId), u"1"_s);
     }
 
@@ -219,7 +219,7 @@ private slots:
                     .isEmpty());
         // clang-format on
         w->e_val()->setText(s.uid);
-        w->session().ersal_id = s.sendId;
+        w->setPendingSend(s.sendId.toLongLong());
         QTest::mouseClick(w->findChild<QPushButton*>(u"est_uid"_s), Qt::LeftButton);
         QVERIFY2(f.db.ui->errors.isEmpty(), qPrintable(f.db.ui->errors.join(u'\n')));
         QCOMPARE(statusOfSend(s.sendId), u"1"_s);
@@ -246,7 +246,7 @@ private slots:
         QVERIFY(!shown.contains(u"earlier"_s));
         QCOMPARE(f.db.ui->notices.last().header, u"توجه"_s);
         QVERIFY(f.db.ui->lastNotice().contains(u"سامانه در حال به روز رسانی است"_s));
-        QCOMPARE(w->session().ersal_id, s.sendId);
+        QCOMPARE(w->pendingSend(), s.sendId.toLongLong());
         QCOMPARE(statusOfSend(s.sendId), u"5"_s);
         QCOMPARE(f.header(s.id, u"status_id"_s), u"5"_s);
     }
@@ -327,7 +327,7 @@ private slots:
                                                        : s.ref;
         auto w = window(asked, click == u"ref"_s ? s.sendId : QString());
         if (click == u"national"_s)
-            w->session().header_id = QString::number(s.id);
+            w->setInvoice(s.id);
         const QString outcome = runCommand([&] {
             if (click == u"fiscal"_s)
                 w->b_est_tokenClick();
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(f.db.ui->notices.last().header, u"توجه"_s);
         const QString log = w->session().log(ExchangeSession::Log::Memo_error);
         QVERIFY2(log.contains(logged), qPrintable(log));
-        QCOMPARE(w->session().ersal_id, click == u"ref"_s ? s.sendId : QString());
+        QCOMPARE(w->pendingSend(), click == u"ref"_s ? s.sendId.toLongLong() : 0);
     }
 
     // The value goes into the body trimmed but is signed as typed: with blanks around it the
@@ -413,7 +413,7 @@ private slots:
         auto w = window(u" 14000000001 "_s);
         QCOMPARE(w->session().hasPrivateKey(), !keylessCompany);
         if (withInvoice)
-            w->session().header_id = QString::number(id);
+            w->setInvoice(id);
         const int before = int(f.authority.journal().size());
         QTest::mouseClick(w->findChild<QPushButton*>(u"est_shenasemeli"_s), Qt::LeftButton);
         QVERIFY2(f.db.ui->notices.isEmpty(), qPrintable(f.db.ui->lastNotice()));
@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(resultRow(*w, u"nameTrade"_s), u"مؤدی آزمایشی 14000000001"_s);
         QCOMPARE(currentLowerPage(*w), u"p_nat"_s);
         QCOMPARE(f.header(id, u"inf_coname"_s), withInvoice ? u"مؤدی آزمایشی 14000000001"_s : u"خریدار"_s);
-        QCOMPARE(w->session().header_id.isEmpty(), !withInvoice); // stays for the life of the window
+        QCOMPARE(w->invoice() == 0, !withInvoice); // stays for the life of the window
     }
 
     // Failures are shown as notices: the status line of an error answer, the server's message
@@ -461,7 +461,7 @@ private slots:
             QVERIFY(f.authority.fault(fault).isEmpty());
         }
         auto w = window(value);
-        w->session().header_id = QString::number(id);
+        w->setInvoice(id);
         QCOMPARE(runCommand([&] { w->est_shenasemeliClick(); }), QString());
         if (notice.isEmpty()) {
             QVERIFY2(f.db.ui->notices.isEmpty(), qPrintable(f.db.ui->lastNotice()));

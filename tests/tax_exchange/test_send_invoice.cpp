@@ -642,9 +642,9 @@ private slots:
                     .isEmpty());
         {
             auto w = f.window();
-            w->session().e_val = f.header(id, u"ref_id"_s);
-            w->session().ersal_id = QString::number(send1);
-            w->session().header_id = QString::number(id);
+            w->e_val()->setText(f.header(id, u"ref_id"_s));
+            w->setPendingSend(send1);
+            w->setInvoice(id);
             QCOMPARE(runCommand([&] { w->est_refClick(); }), QString());
         }
         QCOMPARE(f.header(id, u"status_id"_s), u"4"_s);
@@ -791,10 +791,10 @@ private slots:
 
         // Shown, it follows the session; what the user edits there is what the session sends.
         w->e_val()->setText(u"x"_s);
-        QCOMPARE(s.e_val, u"x"_s);
         const int next = invoiceInStatus(0);
         f.focus(next);
         QCOMPARE(runCommand([&] { w->senderClick(); }), QString());
+        QCOMPARE(w->e_val()->text(), u"x"_s);
         QCOMPARE(respons->toPlainText(), s.log(ExchangeSession::Log::Mem_Respons));
         QCOMPARE(w->findChild<QPlainTextEdit*>(u"mem_emza"_s)->toPlainText(), s.dataSignature);
     }
@@ -804,7 +804,7 @@ private slots:
     void sessionOfNoWindowKeepsNoLogs()
     {
         ExchangeSession s;
-        s.set_params_api(false);
+        s.configureForCompany(f.companyId, false);
         s.setLogsKept(false);
         QSignalSpy lines(&s, &ExchangeSession::logChanged);
         for (int i = 0; i < 2; ++i) {

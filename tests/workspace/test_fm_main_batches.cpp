@@ -525,7 +525,7 @@ private slots:
         Tfm_sys* answer = shownWindow<Tfm_sys>();
         QVERIFY(answer);
         QCOMPARE(answer->e_val()->text(), u"10101010101"_s);
-        QCOMPARE(answer->session().header_id, QString());
+        QCOMPARE(answer->invoice(), 0);
         QVERIFY(run.prog.ui->errors.isEmpty());
     }
 
@@ -541,7 +541,7 @@ private slots:
         run.prog.trigger(u"dxBarButton15"_s);
         Tfm_sys* sys = shownWindow<Tfm_sys>();
         QVERIFY(sys);
-        QCOMPARE(sys->session().header_id, QString::number(id));
+        QCOMPARE(sys->invoice(), id);
         QCOMPARE(sys->findChild<QTabWidget*>(u"pager"_s)->currentWidget()->objectName(), u"page_ersal"_s);
         QCOMPARE(sys->shenase_yekta(), w.b.fiscal);
         QTest::mouseClick(sys->findChild<QPushButton*>(u"sender"_s), Qt::LeftButton);

@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         f.focus(ids.front());
         ExchangeSession w; // as the send batch does: one session, no window, outcomes held
         HeldOutcome held;
-        w.set_params_api(false);
+        w.configureForInvoice(ids.front(), false);
         w.prepare_signed_request(); // the authority's key and the token, fetched once per company
         if (relay)
             relay->setDelayMs(delayMs);
