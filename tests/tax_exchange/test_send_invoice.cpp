@@ -819,6 +819,35 @@ private slots:
             QVERIFY(s.log(which).isEmpty());
     }
 
+    // A session takes the company it is handed, not the row the companies list is on, and one
+    // that is not there leaves it no identity; the window without an invoice hands the list's row.
+    void sessionTakesTheCompanyItIsHanded()
+    {
+        const QString keylessFiscal = u"N0K3Y1"_s;
+        const int keyless = f.addCompany(keylessFiscal, {}, {}, {});
+        f.p->activedataset(f.d->tbl_sherkat, QString());
+        QVERIFY(f.d->tbl_sherkat->locate(u"id"_s, keyless));
+        struct Case {
+            qint64 company;
+            bool sand;
+            QString fiscal;
+            bool key;
+        };
+        ExchangeSession s;
+        for (const Case& c : {Case{f.companyId, false, SendFixture::kFiscal, true}, Case{999999, false, {}, false},
+                              Case{f.companyId, true, SendFixture::kSandboxFiscal, true}, Case{0, true, {}, false},
+                              Case{keyless, false, keylessFiscal, false}}) {
+            s.configureForCompany(c.company, c.sand);
+            QCOMPARE(s.shenase_yekta(), c.fiscal);
+            QCOMPARE(s.hasPrivateKey(), c.key);
+        }
+        QCOMPARE(f.d->tbl_sherkat->field(u"id"_s).asString().toInt(), keyless);
+        QCOMPARE(f.window()->shenase_yekta(), keylessFiscal);
+        f.p->execsql(u"delete from tbl_sherkat where id = ?"_s, {keyless});
+        f.p->activedataset(f.d->tbl_sherkat, QString());
+        QVERIFY(f.d->tbl_sherkat->locate(u"id"_s, f.companyId));
+    }
+
     // The program's database session is killed while the packet is on its way: the accepted
     // send cannot be stored, and the next send settles it by inquiry.
     void sessionKilledDuringEnqueue()
