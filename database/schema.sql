@@ -238,8 +238,12 @@ create index if not exists ix_ersal_payams_ersal on dbo.tbl_ersal_payams (ersal_
 create index if not exists ix_ersal_payams_header on dbo.tbl_ersal_payams (header_id);
 create index if not exists ix_page_header_tree on dbo.tbl_page_header (tree_id);
 create index if not exists ix_page_header_parent on dbo.tbl_page_header (p_id);
--- The invoice list, the queues and the hand-over pickup.
+-- The queues and the hand-over pickup.
 create index if not exists ix_page_header_sherkat on dbo.tbl_page_header (sherkat_id, tarikh);
+-- The invoice list in its own order (undated first, then by date and id; the list's isnull is
+-- this coalesce once the planner has inlined it): the server hands over the first rows at once
+-- instead of sorting all the company's invoices first.
+create index if not exists ix_page_header_list on dbo.tbl_page_header (sherkat_id, coalesce(tarikh, ''), id);
 create index if not exists ix_page_header_status on dbo.tbl_page_header (status_id, sherkat_id);
 create index if not exists ix_page_header_other on dbo.tbl_page_header (other_page_id);
 -- The send's check that no other invoice of the company went out under the same tax id.

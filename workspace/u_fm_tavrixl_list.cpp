@@ -5,6 +5,7 @@
 #include "foundation/data_grid.h"
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
+#include "workspace/invoice_list_sql.h"
 #include "ui_u_fm_tavrixl.h"
 
 using namespace Qt::StringLiterals;
@@ -71,9 +72,7 @@ void Tfm_main::b_refreshClick()
     // The rows come in the list's own order (undated first, then by date and id), so the dataset
     // walks them as the list shows them, whatever order the server keeps them in.
     patern->activedataset(header,
-                          u"SELECT * FROM tbl_page_header WHERE sherkat_id= ? and( isnull(tarikh,'' )='' "_s +
-                              patern->say_rangedate_controls(u"tarikh"_s, ui->eaz, ui->eta, u" or"_s) +
-                              u") ORDER BY isnull(tarikh,''), id"_s,
+                          invoice_list::sql(patern->say_rangedate_controls(u"tarikh"_s, ui->eaz, ui->eta, u" or"_s)),
                           false, {idValue(dm->sherkat_id)});
     ui->e_sherkat->setText(
         patern->datasetretunstr(u"SELECT co_name AS str FROM tbl_sherkat WHERE id= ?"_s, {idValue(dm->sherkat_id)}));

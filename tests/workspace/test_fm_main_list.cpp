@@ -6,6 +6,7 @@
 #include "foundation/sh_date_edit.h"
 #include "tax_exchange/u_header_payams.h"
 #include "tax_exchange/u_sys.h"
+#include "workspace/invoice_list_sql.h"
 #include "workspace/u_tree.h"
 #include "tests/database/invoice_fixture.h"
 #include "tax_exchange/u_fm_token.h"
@@ -330,6 +331,22 @@ private slots:
         QCOMPARE(shown(), want);
         h->setSortIndicator(-1, Qt::AscendingOrder);
         QCOMPARE(shown(), want);
+    }
+
+    // The server reads a company's list in the list's order from an index, so its first rows
+    // go out before the rest are read: with sorting ruled out, the plan still needs no sort.
+    // (EXPLAIN takes no bound values: the company's id goes into the text.)
+    void listReadInItsOrderWithoutASort()
+    {
+        const QString range = Tpatern::say_rangedate_str(u"tarikh"_s, u"1403/01/01"_s, u"1403/12/29"_s, u" or"_s);
+        const QString sql = invoice_list::sql(range).replace(u'?', QString::number(coA));
+        s->run(u"set enable_sort = off"_s);
+        const QList<QVariantList> lines = s->rows(u"explain "_s + sql);
+        s->run(u"reset enable_sort"_s);
+        QString plan;
+        for (const QVariantList& line : lines)
+            plan += line.value(0).toString() + u'\n';
+        QVERIFY2(!plan.contains(u"Sort"_s), qPrintable(plan));
     }
 
     // A range date that is no Solar Hijri date is refused with a notice and the date before
