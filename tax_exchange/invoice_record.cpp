@@ -58,8 +58,9 @@ std::optional<InvoiceRecord> InvoiceRecord::from(QSqlQuery& q)
             for (const QJsonValue& line : lines) {
                 QVariantMap values;
                 const QJsonObject o = line.toObject();
+                // An object's members come in the order of their names, so each goes at the end.
                 for (auto it = o.begin(); it != o.end(); ++it)
-                    values.insert(it.key(), lineValue(it.value()));
+                    values.insert(values.cend(), it.key(), lineValue(it.value()));
                 r.lines << values;
             }
         } else if (name == kSetOptJason) {

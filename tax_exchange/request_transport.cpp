@@ -102,10 +102,10 @@ QSslConfiguration tlsConfiguration(const QString& extraCaFile)
 // Bytes as 7-bit text: every byte outside ASCII becomes "?".
 QString sevenBit(const QByteArray& bytes)
 {
-    QString s;
-    s.reserve(bytes.size());
+    QString s(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
     for (const char c : bytes)
-        s += static_cast<unsigned char>(c) < 0x80 ? QChar(char16_t(c)) : QChar(u'?');
+        *out++ = static_cast<unsigned char>(c) < 0x80 ? char16_t(c) : u'?';
     return s;
 }
 

@@ -36,19 +36,52 @@ QString sqlQuoted(const QString& s)
     return out;
 }
 
+namespace {
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// Where `from` (ASCII) is found in `text` (ASCII) from `pos`, letter case ignored; -1 when
+// nowhere. For ASCII texts this finds what Unicode case folding finds, without its tables: the
+// texts replaced in are mostly long runs of base64.
+qsizetype indexOfAsciiNoCase(QStringView text, QStringView from, qsizetype pos)
+{
+    const char16_t first = asciiLower(from.front().unicode());
+    const qsizetype last = text.size() - from.size();
+    for (qsizetype i = pos; i <= last; ++i) {
+        if (asciiLower(text[i].unicode()) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < from.size() && asciiLower(text[i + k].unicode()) == asciiLower(from[k].unicode()))
+            ++k;
+        if (k == from.size())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString replaceAllNoCase(const QString& text, const QString& from, const QString& to)
 {
     if (from.isEmpty())
         return text;
+    const bool ascii = QtPrivate::isAscii(QStringView(text)) && QtPrivate::isAscii(QStringView(from));
+    const auto find = [&](qsizetype pos) {
+        return ascii ? indexOfAsciiNoCase(text, from, pos) : text.indexOf(from, pos, Qt::CaseInsensitive);
+    };
+    qsizetype hit = find(0);
+    if (hit < 0)
+        return text;
     QString out;
     qsizetype pos = 0;
-    for (;;) {
-        const qsizetype hit = text.indexOf(from, pos, Qt::CaseInsensitive);
-        if (hit < 0)
-            break;
+    while (hit >= 0) {
         out += QStringView(text).mid(pos, hit - pos);
         out += to;
         pos = hit + from.size();
+        hit = find(pos);
     }
     out += QStringView(text).mid(pos);
     return out;

@@ -16,6 +16,7 @@ FieldRow::FieldRow(std::initializer_list<std::pair<QString, QString>> fields)
 FieldRow FieldRow::fromVariants(const QVariantMap& values)
 {
     FieldRow row;
+    row.fields_.reserve(size_t(values.size()));
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QVariant& v = it.value();
         QString text;
@@ -55,6 +56,11 @@ std::vector<FieldRow::Field>::const_iterator FieldRow::lowerBound(QStringView lo
 void FieldRow::set(const QString& field, const QString& text)
 {
     QString name = lowered(field);
+    // Rows are mostly filled in the order of their names, from a map or a sorted record.
+    if (fields_.empty() || QStringView(fields_.back().name) < QStringView(name)) {
+        fields_.push_back(Field{std::move(name), text});
+        return;
+    }
     auto it = fields_.begin() + (lowerBound(name) - fields_.cbegin());
     if (it != fields_.end() && it->name == name)
         it->text = text;

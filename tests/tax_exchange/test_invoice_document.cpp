@@ -3,6 +3,7 @@
 #include "tax_exchange/core/invoice_document.h"
 #include "tax_exchange/core/json_value.h"
 #include "tax_exchange/core/template_text.h"
+#include "foundation/core/text_rules.h"
 
 #include <QtTest>
 
@@ -80,6 +81,28 @@ private slots:
         // A value holding a later placeholder is still replaced by it.
         const QString once = exchange::replacerInString(body, u"uid_"_s, u"x fiscalId_"_s, true);
         QCOMPARE(exchange::replacerInString(once, u"fiscalId_"_s, u"F"_s, true), u"{\"uid\": \"x F\", \"fiscalId\": \"F\"}"_s);
+    }
+
+    // Letter case is ignored as Unicode folds it, in ASCII texts and in others alike.
+    void replaceAllNoCase_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("every case") << u"uid_,UID_,uId_"_s << u"Uid_"_s << u"X,X,X"_s;
+        QTest::newRow("ends and starts") << u"iv_aiv_"_s << u"IV_"_s << u"XaX"_s;
+        QTest::newRow("left to right, no overlap") << u"aaa"_s << u"aa"_s << u"Xa"_s;
+        QTest::newRow("a near miss") << u"ui_d uid"_s << u"uid_"_s << u"ui_d uid"_s;
+        QTest::newRow("longer than the text") << u"ui"_s << u"uid_"_s << u"ui"_s;
+        QTest::newRow("Persian around") << u"شناسه UID_ ارسال"_s << u"uid_"_s << u"شناسه X ارسال"_s;
+        QTest::newRow("a sign that folds to a letter") << u"\u212Aey_"_s << u"key_"_s << u"X"_s;
+    }
+    void replaceAllNoCase()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, from);
+        QFETCH(QString, result);
+        QCOMPARE(text::replaceAllNoCase(text, from, u"X"_s), result);
     }
 
     void optNull_data()
