@@ -58,6 +58,7 @@ void ExchangeSession::configureForInvoice(qint64 invoice, bool sand)
 
 void ExchangeSession::configureForCompany(qint64 company, bool sand)
 {
+    // The company's row alone: the invoice columns stay empty.
     configure(sand, company > 0 ? readIdentity(u"from tbl_sherkat s left join tbl_page_header h on false "
                                                u"where s.id = ?"_s,
                                                company, false)
