@@ -132,10 +132,8 @@ Tdm::DetailsDeferred::~DetailsDeferred()
 
 void Tdm::refreshDeferredDetails()
 {
-    if (!detailsStale_ || detailsDeferred_ > 0)
-        return;
-    detailsStale_ = false;
-    det_refresh();
+    if (detailsStale_ && detailsDeferred_ == 0)
+        det_refresh();
 }
 
 void Tdm::tbl_page_headerBeforeEdit(Dataset&)
@@ -221,13 +219,12 @@ void Tdm::followInvoiceCompany()
 
 void Tdm::det_refresh()
 {
+    detailsStale_ = false;
     followInvoiceCompany();
     const QString id = headerId();
     const QString tree = Tpatern::isnull(tbl_page_header->field(u"tree_id"_s).asString(), u"0"_s);
     const QVariantList idArg{id.toLongLong()};
     patern->activedataset(tbl_page_body, u"select * from tbl_page_body where header_id=?"_s, false, idArg);
-    if (countersHeld > 0)
-        return;
     // The four counters in one statement.
     const QStringList captions =
         patern

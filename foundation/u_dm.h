@@ -36,16 +36,12 @@ public:
     bool alow = false;
     // The company whose invoices the main list shows; new invoices take it.
     QString sherkat_id;
-    // While above 0, following an invoice reads its lines but leaves the invoice page's four
-    // counters as they are: a pass over many invoices on another page (the engine's) reads them
-    // once at its end rather than once per invoice. See CountersHeld.
-    int countersHeld = 0;
 
     bool dev_key();
     void f_edit_del();
     // The same guard for the invoice with that id, whichever invoice is current.
     void f_edit_del(qint64 id);
-    // The current invoice's company, lines and (unless held) the invoice page's counters.
+    // The current invoice's company, lines and the invoice page's counters.
     void det_refresh();
     // While one lives, moving through the invoice list reads no lines or counters (a batch
     // that walks the list would pay two round trips a row for them): they are read once, for
@@ -105,13 +101,3 @@ private:
 };
 
 extern Tdm* dm;
-
-// The invoice page's counters held for the life of this scope (Tdm::countersHeld); whoever
-// holds them reads them again (det_refresh) once it is done.
-class CountersHeld {
-public:
-    CountersHeld() { ++dm->countersHeld; }
-    ~CountersHeld() { --dm->countersHeld; }
-    CountersHeld(const CountersHeld&) = delete;
-    CountersHeld& operator=(const CountersHeld&) = delete;
-};

@@ -65,9 +65,9 @@ void Tfm_main::b_ato_sendClick()
     ui->table->clearFilter();
 
     {
-        // The invoice page is not shown while the pass runs: its counters are read once, for
-        // the invoice current at the end, not at every invoice the batches walk.
-        CountersHeld held;
+        // The invoice page is not shown while the pass runs: its lines and counters are read
+        // once, for the invoice current at the end, not at every invoice the batches walk.
+        const Tdm::DetailsDeferred detailsDeferred;
         Dataset* header = dm->tbl_page_header;
         patern->activedataset(header, u"SELECT * FROM tbl_page_header where  status_id in (3,5,6) "_s);
         if (!header->isEmpty()) {
