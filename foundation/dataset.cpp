@@ -386,6 +386,8 @@ void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
     const auto* raw = dynamic_cast<const PgResult*>(q.result());
     if (q.size() > 0)
         into.reserve(q.size());
+    else if (sql_ == lastShapeSql_)
+        into.expect(lastShape_);
     Row calc;
     // Other for every cell when the rows come from elsewhere: each is read as a variant.
     std::vector<PgResult::Cell> cells(static_cast<size_t>(n));
@@ -423,7 +425,19 @@ void Dataset::readRows(QSqlQuery& q, DatasetRows& into, const QVector<int>& map)
     }
     // The rows arrive as they are read: a failure may come after some of them.
     endOfRows(con_, q);
+    into.fitToRows();
     longRead_ = into.rowCount() >= kLongRead;
+}
+
+void Dataset::keepShape()
+{
+    if (rows_.rowCount() >= kLongRead) {
+        lastShape_ = rows_.shape();
+        lastShapeSql_ = sql_;
+    } else {
+        lastShape_ = {};
+        lastShapeSql_.clear();
+    }
 }
 
 // ---------------------------------------------------------------- Dataset: open and close
@@ -479,6 +493,7 @@ void Dataset::close()
         return;
     fire(beforeClose);
     announceReset();
+    keepShape();
     rows_.reset(0);
     shown_.clear();
     invalidateKeyIndex();
@@ -502,6 +517,7 @@ void Dataset::refresh()
         const QVariant key = cur_ >= 0 ? keyAt(cur_) : QVariant();
         QSqlQuery q = streamQuery(con_, sql_, params_, objectName());
         announceReset();
+        keepShape();
         DatasetRows rows;
         const QVector<FieldDef> fieldsBefore = fields_;
         const QVector<QString> columnsBefore = columnNames_;

@@ -277,6 +277,11 @@ private:
     int viewsHeld_ = 0;
     bool resetPending_ = false;
     bool longRead_ = false; // the last read brought many rows
+    // The room the rows of the last long read of `lastShapeSql_` took; the next read of the same
+    // statement expects as much.
+    DatasetRows::Shape lastShape_;
+    QString lastShapeSql_;
+    void keepShape();
     // Views hear nothing now: the controls are disabled or the views held.
     bool viewsQuiet() const { return disabled_ > 0 || viewsHeld_ > 0; }
     // The one reset held back, once the views may hear again.

@@ -66,6 +66,7 @@ void DatasetRows::reset(int columns)
     cols_ = QVector<Column>(columns);
     rows_ = 0;
     reserved_ = 0;
+    expectedBytes_.clear();
 }
 
 void DatasetRows::setColumnCount(int columns)
@@ -76,6 +77,37 @@ void DatasetRows::setColumnCount(int columns)
 void DatasetRows::reserve(int rows)
 {
     reserved_ = rows;
+}
+
+DatasetRows::Shape DatasetRows::shape() const
+{
+    Shape s;
+    s.rows = rows_;
+    s.textBytes.reserve(cols_.size());
+    for (const Column& c : cols_)
+        s.textBytes.append(c.kind == Kind::Text ? c.bytes.size() - c.garbage : 0);
+    return s;
+}
+
+void DatasetRows::expect(const Shape& shape)
+{
+    reserved_ = shape.rows;
+    expectedBytes_ = shape.textBytes;
+}
+
+void DatasetRows::fitToRows()
+{
+    // Room for twice the rows that came is kept, as growing would have left it.
+    if (reserved_ <= 2 * qMax(rows_, 1))
+        return;
+    for (Column& c : cols_) {
+        c.ints.squeeze();
+        c.ints32.squeeze();
+        c.reals.squeeze();
+        c.offsets.squeeze();
+        c.bytes.squeeze();
+        c.vars.squeeze();
+    }
 }
 
 DatasetRows::Kind DatasetRows::kindOf(int typeId)
@@ -96,8 +128,9 @@ DatasetRows::Kind DatasetRows::kindOf(int typeId)
     }
 }
 
-void DatasetRows::become(Column& c, Kind kind, int typeId)
+void DatasetRows::become(int column, Kind kind, int typeId)
 {
+    Column& c = cols_[column];
     c.kind = kind;
     c.typeId = typeId;
     const int room = qMax(rows_, reserved_);
@@ -116,10 +149,13 @@ void DatasetRows::become(Column& c, Kind kind, int typeId)
         c.reals.reserve(room);
         c.reals.fill(std::bit_cast<double>(kNullRealBits), rows_);
         break;
-    case Kind::Text:
+    case Kind::Text: {
         c.offsets.reserve(room);
         c.offsets.fill(kNoText, rows_);
+        if (column < expectedBytes_.size())
+            c.bytes.reserve(expectedBytes_[column]);
         break;
+    }
     case Kind::Variant:
         c.vars.reserve(room);
         c.vars.resize(rows_);
@@ -290,7 +326,7 @@ void DatasetRows::set(int row, int column, const QVariant& v)
     Column& c = cols_[column];
     if (!isNullValue(v)) {
         if (c.kind == Kind::Null)
-            become(c, kindOf(v.typeId()), v.typeId());
+            become(column, kindOf(v.typeId()), v.typeId());
         if (!fits(c, v))
             toVariants(c);
     }
@@ -301,7 +337,7 @@ void DatasetRows::setUtf8(int row, int column, QByteArrayView utf8)
 {
     Column& c = cols_[column];
     if (c.kind == Kind::Null)
-        become(c, Kind::Text, QMetaType::QString);
+        become(column, Kind::Text, QMetaType::QString);
     // A long text, or one that would not fit, takes the common road; UTF-16 is never longer.
     if (c.kind != Kind::Text || c.typeId != QMetaType::QString || utf8.size() > kLongMax ||
         c.bytes.size() - c.garbage + 6 + 2 * utf8.size() >= kMaxBytes) {
@@ -329,7 +365,7 @@ void DatasetRows::setWhole(int row, int column, qint64 n, int typeId)
 {
     Column& c = cols_[column];
     if (c.kind == Kind::Null && kindOf(typeId) == Kind::Int && typeId != QMetaType::QDate)
-        become(c, Kind::Int, typeId);
+        become(column, Kind::Int, typeId);
     if (c.kind != Kind::Int || c.typeId != typeId || n == kNullInt || (c.narrow && n == kNullInt32)) {
         set(row, column, wholeVariant(n, typeId));
         return;

@@ -21,6 +21,19 @@ public:
     void setColumnCount(int columns);
     void reserve(int rows);
 
+    // How much room the rows took: their count and each text column's bytes. A read of the
+    // same statement again expects as much, so each column is allocated once at about its size
+    // rather than grown step by step, which leaves the heap with holes the old rows' memory
+    // never fills again.
+    struct Shape {
+        int rows = 0;
+        QVector<qsizetype> textBytes; // by column; 0 for a column that is not text
+    };
+    Shape shape() const;
+    void expect(const Shape& shape);
+    // Gives back the room expected and not taken (the read brought fewer rows).
+    void fitToRows();
+
     int rowCount() const { return rows_; }
     int columnCount() const { return int(cols_.size()); }
 
@@ -78,7 +91,7 @@ private:
     };
 
     static Kind kindOf(int typeId);
-    void become(Column& c, Kind kind, int typeId);
+    void become(int column, Kind kind, int typeId);
     void toVariants(Column& c);
     void store(Column& c, int row, const QVariant& v);
     bool fits(const Column& c, const QVariant& v) const;
@@ -96,5 +109,6 @@ private:
 
     QVector<Column> cols_;
     int rows_ = 0;
-    int reserved_ = 0; // rows expected, for columns that take their first value
+    int reserved_ = 0;                 // rows expected, for columns that take their first value
+    QVector<qsizetype> expectedBytes_; // by column: text bytes expected, for columns that become text
 };

@@ -204,6 +204,58 @@ private slots:
             }
     }
 
+    // A long read of a statement read again expects the room of the last: whatever the rows
+    // are the second time (fewer, more and longer, wider, NULL, of another kind), each comes
+    // back as it is, reopened or refreshed.
+    void aReadAgainTakesWhatComes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("refresh");
+        const QStringList changes{u"delete from t_long where id > 5"_s,
+                                  u"insert into t_long (id, name, amount) select g, repeat('ب', 300) || g, g "
+                                  u"from generate_series(12001, 15000) g"_s,
+                                  u"update t_long set name = repeat('x', 200) || id where id % 3 = 0"_s,
+                                  u"update t_long set name = null, amount = null"_s, u"delete from t_long"_s};
+        const QStringList names{u"fewer"_s, u"more, longer and wider"_s, u"longer"_s, u"null"_s, u"none"_s};
+        for (int i = 0; i < changes.size(); ++i) {
+            QTest::newRow(qPrintable(names[i] + u", reopened"_s)) << changes[i] << false;
+            QTest::newRow(qPrintable(names[i] + u", refreshed"_s)) << changes[i] << true;
+        }
+    }
+    void aReadAgainTakesWhatComes()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, refresh);
+        db.exec(u"drop table if exists dbo.t_long"_s);
+        db.exec(u"create table dbo.t_long (id integer primary key, name text, amount integer)"_s);
+        db.exec(u"insert into t_long select g, 'n' || g, g from generate_series(1, 12000) g"_s);
+        const QString sql = u"select id, name, amount, name || '!' as marked from t_long order by id"_s;
+        Dataset ds(u"t_long"_s);
+        ds.setConnection(&db.services->con);
+        ds.setSql(sql);
+        ds.open();
+        QCOMPARE(ds.recordCount(), 12000);
+
+        db.exec(change);
+        if (refresh) {
+            ds.refresh();
+        } else {
+            ds.close();
+            ds.setSql(sql);
+            ds.open();
+        }
+        Dataset want(u"t_long_want"_s);
+        want.setConnection(&db.services->con);
+        want.setSql(u"select id, name, amount, name || '!' as marked from t_long order by id"_s
+                    u" limit 1000000"_s); // another statement: read as a first read is
+        want.open();
+        QCOMPARE(ds.recordCount(), want.recordCount());
+        for (int r = 0; r < want.recordCount(); ++r)
+            for (int f = 0; f < 4; ++f)
+                sameValue(ds.valueAt(r, f), want.valueAt(r, f));
+        db.exec(u"drop table dbo.t_long"_s);
+    }
+
     void wholeRowsAndKeys()
     {
         DatasetRows rows;
