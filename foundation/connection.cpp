@@ -3,6 +3,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset_sql.h"
+#include "foundation/dataset_sql_result.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -102,6 +103,10 @@ void Connection::ensureOpen()
 Connection::Transaction Connection::transaction() const
 {
     PGconn* conn = dataset_sql::linkOf(db());
+    // Rows still streaming make the link look busy in a block: the answer is the link's once
+    // they are read ahead.
+    if (conn)
+        dataset_sql::freeLink(conn);
     switch (conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN) {
     case PQTRANS_INTRANS:
     case PQTRANS_ACTIVE:

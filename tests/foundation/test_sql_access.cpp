@@ -30,7 +30,8 @@ class TestSqlAccess : public QObject {
     // How a statement runs beside a streamed one.
     enum OtherStatement { Run,
                           Stream,
-                          Together };
+                          Together,
+                          Transaction };
 
     QString serverSays(const QString& sql)
     {
@@ -442,9 +443,9 @@ private slots:
     }
 
     // Another statement run on the link while a streamed result's rows are still arriving (a
-    // plain one, one with values, rows of its own, several together; in a transaction block or
-    // not) leaves those rows whole: they come after it, in order, and the link serves on. The
-    // streamed text runs unnamed, prepared with its run and prepared.
+    // plain one, one with values, rows of its own, several together, a transaction of its own;
+    // in a transaction block or not) leaves those rows whole: they come after it, in order, and
+    // the link serves on. The streamed text runs unnamed, prepared with its run and prepared.
     void streamedRowsOutliveAnotherStatement_data()
     {
         QTest::addColumn<QString>("other");
@@ -462,6 +463,8 @@ private slots:
         QTest::newRow("together") << u"select ?::text"_s << QVariantList{u"other"_s} << int(Together) << false;
         QTest::newRow("together in a block") << u"select ?::text"_s << QVariantList{u"other"_s} << int(Together)
                                              << true;
+        QTest::newRow("a transaction of its own") << u"select ?::text"_s << QVariantList{u"other"_s}
+                                                  << int(Transaction) << false;
     }
     void streamedRowsOutliveAnotherStatement()
     {
@@ -482,8 +485,18 @@ private slots:
                 answer = dataset_sql::runQuery(&p->con, other, values, u"test"_s);
             else if (how == Stream)
                 answer = dataset_sql::streamQuery(&p->con, other, values, u"test"_s);
-            else
+            else if (how == Together)
                 answer = std::move(dataset_sql::runTogether(&p->con, {{other, values}, {other, values}}, u"test"_s).back());
+            if (how == Transaction) {
+                // Begun while the rows come, it is its own: what it wrote goes with its rollback.
+                const QString body = u"written between the rows"_s;
+                SqlTransaction between(p->con);
+                dataset_sql::runQuery(&p->con, u"insert into dbo.t_note (body) values (?)"_s, {body}, u"test"_s);
+                between.rollback();
+                QCOMPARE(p->datasetretunstr(u"select count(*)::text as str from dbo.t_note where body = ?"_s, {body}),
+                         u"0"_s);
+                answer = dataset_sql::runQuery(&p->con, other, values, u"test"_s);
+            }
             QVERIFY(answer.next());
             QVERIFY(!answer.value(0).toString().isEmpty());
             QVERIFY(!answer.next());
