@@ -213,6 +213,9 @@ private:
     QString masked(const QString& text) const;
     // Adds `text` as lines, as a memo's appendPlainText does.
     void addLines(Log which, const QString& text);
+    // Whether a log text is kept or told to anyone; when not, the texts made only for the logs
+    // are not made at all.
+    bool logsWatched() const;
     void fillTemplates();
     void showResult();
 
