@@ -68,6 +68,11 @@ bool ExchangeSession::logsWatched() const
     return logsKept_ || isSignalConnected(QMetaMethod::fromSignal(&ExchangeSession::logChanged));
 }
 
+bool ExchangeSession::sendTextsWatched() const
+{
+    return logsWatched() || isSignalConnected(QMetaMethod::fromSignal(&ExchangeSession::changed));
+}
+
 void ExchangeSession::addLines(Log which, const QString& text)
 {
     if (!logsWatched())

@@ -220,7 +220,8 @@ void ExchangeSession::takeDocument()
     factor_inno = record_ ? record_->text(u"inno"_s) : QString();
     documentFailure_.clear();
     document_ = invoiceDocument(&documentFailure_);
-    Memo_data = document_ ? document_->text() : QString();
+    // The document step always shows its text; a send only to whoever hears the session.
+    Memo_data = document_ && (!run_ || sendTextsWatched()) ? document_->text() : QString();
     emit changed();
 }
 
@@ -277,7 +278,7 @@ void ExchangeSession::normal()
         setStatusToSend(kNormalFailed + out.error());
 
     exchange::NormalOutput& n = out.value();
-    str_memo = document_->text();
+    str_memo = sendTextsWatched() ? document_->text() : QString();
     str_body_normal = n.str_body_normal;
     dataSignature = n.dataSignature;
     emit changed();
