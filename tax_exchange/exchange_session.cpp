@@ -10,6 +10,7 @@
 #include "tax_exchange/core/request_templates.h"
 #include "tax_exchange/request_transport.h"
 
+#include <QMetaMethod>
 #include <QNetworkAccessManager>
 
 using namespace Qt::StringLiterals;
@@ -62,8 +63,20 @@ void ExchangeSession::setLog(Log which, const QString& text)
     emit logChanged(which, true, text);
 }
 
+bool ExchangeSession::logsWatched() const
+{
+    return logsKept_ || isSignalConnected(QMetaMethod::fromSignal(&ExchangeSession::logChanged));
+}
+
+bool ExchangeSession::sendTextsWatched() const
+{
+    return logsWatched() || isSignalConnected(QMetaMethod::fromSignal(&ExchangeSession::changed));
+}
+
 void ExchangeSession::addLines(Log which, const QString& text)
 {
+    if (!logsWatched())
+        return;
     QString lines = text;
     lines.replace(u"\r\n"_s, u"\n"_s);
     lines.replace(u'\r', u'\n');

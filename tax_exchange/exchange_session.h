@@ -213,6 +213,12 @@ private:
     QString masked(const QString& text) const;
     // Adds `text` as lines, as a memo's appendPlainText does.
     void addLines(Log which, const QString& text);
+    // Whether a log text is kept or told to anyone; when not, the texts made only for the logs
+    // are not made at all.
+    bool logsWatched() const;
+    // Whether the document texts of a send (Memo_data, str_memo) are for anyone: a window
+    // hears the session, or its logs are watched. A batch's session sends without them.
+    bool sendTextsWatched() const;
     void fillTemplates();
     void showResult();
 

@@ -57,7 +57,10 @@ ExchangeSession::Exchange ExchangeSession::post_api(ApiKind kind, const QString&
     }
 
     const QString extraCa = patern->settings.extraCaFile;
-    const auto log = [this](const QString& sent) { IdLogDebug1Send(sent); };
+    // The sent text is made for the log alone.
+    std::function<void(const QString&)> log;
+    if (logsWatched())
+        log = [this](const QString& sent) { IdLogDebug1Send(sent); };
     // One client for the session's life: its kept connections save a TCP connection and a
     // TLS handshake per request.
     const ApiAnswer answer = postRequest(*HTTP1, request, extraCa, log);
@@ -72,8 +75,9 @@ ExchangeSession::Exchange ExchangeSession::post_api(ApiKind kind, const QString&
     // A formatted JSON text never starts so: it is the parser's message.
     const bool unreadable = x.formatted.startsWith(u"error:"_s);
     if (x.ok) {
-        addLines(Log::Mem_Respons,
-                 masked(kind == ApiKind::Token ? withTokenMasked(x.text, x.formatted) : x.formatted));
+        if (logsWatched())
+            addLines(Log::Mem_Respons,
+                     masked(kind == ApiKind::Token ? withTokenMasked(x.text, x.formatted) : x.formatted));
         // The exchange cannot read it, and the authority may have acted on the request: the
         // request fails, naming the status that came with it.
         if (unreadable)

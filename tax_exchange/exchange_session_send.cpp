@@ -20,6 +20,7 @@
 #include "foundation/sql_transaction.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/answer_reader.h"
@@ -189,8 +190,7 @@ std::optional<exchange::InvoiceDocument> ExchangeSession::invoiceDocument(QStrin
     if (ins == 1 || ins == 2 || ins == 4) {
         exchange::InvoiceRows rows;
         rows.header = exchange::FieldRow::fromVariants(record_->header);
-        for (const QVariantMap& line : record_->lines)
-            rows.lines << exchange::FieldRow::fromVariants(line);
+        rows.lines = record_->lines;
         rows.set_opt_jason = record_->set_opt_jason;
         built = exchange::invoiceDocument(rows);
     } else if (ins == 3) {
@@ -220,7 +220,8 @@ void ExchangeSession::takeDocument()
     factor_inno = record_ ? record_->text(u"inno"_s) : QString();
     documentFailure_.clear();
     document_ = invoiceDocument(&documentFailure_);
-    Memo_data = document_ ? document_->text() : QString();
+    // The document step always shows its text; a send only to whoever hears the session.
+    Memo_data = document_ && (!run_ || sendTextsWatched()) ? document_->text() : QString();
     emit changed();
 }
 
@@ -277,7 +278,7 @@ void ExchangeSession::normal()
         setStatusToSend(kNormalFailed + out.error());
 
     exchange::NormalOutput& n = out.value();
-    str_memo = document_->text();
+    str_memo = sendTextsWatched() ? document_->text() : QString();
     str_body_normal = n.str_body_normal;
     dataSignature = n.dataSignature;
     emit changed();
@@ -391,12 +392,15 @@ void ExchangeSession::claim(SendRun& run)
     InvoiceCompany company;
     QStringList unsettled;
     if (start.next()) {
+        // The columns are looked up in one copy of the answer's record: each value by name would make its own.
+        const QSqlRecord columns = start.record();
+        const auto value = [&](const QString& name) { return start.value(columns.indexOf(name)); };
         company.found = true;
-        company.sand = start.value(u"sand_box"_s).toBool();
-        const StoredIdentity identity{start.value(u"shenase"_s).toString(), start.value(u"pri_key"_s).toString()};
+        company.sand = value(u"sand_box"_s).toBool();
+        const StoredIdentity identity{value(u"shenase"_s).toString(), value(u"pri_key"_s).toString()};
         (company.sand ? company.sandbox : company.production) = identity;
-        company.readTimer = start.value(u"read_timer"_s);
-        unsettled = start.value(u"unsettled"_s).toString().split(u',', Qt::SkipEmptyParts);
+        company.readTimer = value(u"read_timer"_s);
+        unsettled = value(u"unsettled"_s).toString().split(u',', Qt::SkipEmptyParts);
     }
     configure(company.sand, company);
     if (!unsettled.isEmpty() || !tokenHeld()) {

@@ -14,19 +14,28 @@ namespace {
 const QString kLines = u"record_lines"_s;
 const QString kSetOptJason = u"record_set_opt_jason"_s;
 
-// A line's value as the dataset holds it: an integer column's number as an integer, a
-// floating one's as a double.
-QVariant lineValue(const QJsonValue& v)
+// A line's value as the text FieldRow::fromVariants makes of the dataset's value: an integer
+// column's number in decimal digits, a floating one's in general format. Made here without the
+// value in between, as a line holds a few dozen of them.
+QString lineText(const QJsonValue& v)
 {
-    if (v.isNull() || v.isUndefined())
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
         return {};
-    if (v.isDouble()) {
+    case QJsonValue::Double: {
         const double d = v.toDouble();
         if (std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
-            return qint64(d);
-        return d;
+            return QString::number(qint64(d));
+        return exchange::generalFloatText(d);
     }
-    return v.toVariant();
+    case QJsonValue::Bool:
+        return v.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::String:
+        return v.toString();
+    default:
+        return v.toVariant().toString();
+    }
 }
 
 } // namespace
@@ -55,13 +64,14 @@ std::optional<InvoiceRecord> InvoiceRecord::from(QSqlQuery& q)
         const QVariant v = q.value(i);
         if (name == kLines) {
             const QJsonArray lines = QJsonDocument::fromJson(v.toString().toUtf8()).array();
+            r.lines.reserve(lines.size());
             for (const QJsonValue& line : lines) {
-                QVariantMap values;
+                exchange::FieldRow values;
                 const QJsonObject o = line.toObject();
                 // An object's members come in the order of their names, so each goes at the end.
                 for (auto it = o.begin(); it != o.end(); ++it)
-                    values.insert(values.cend(), it.key(), lineValue(it.value()));
-                r.lines << values;
+                    values.set(it.key(), lineText(it.value()));
+                r.lines << std::move(values);
             }
         } else if (name == kSetOptJason) {
             r.set_opt_jason = v.toBool();

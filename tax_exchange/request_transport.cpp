@@ -17,6 +17,7 @@
 #include <QSslError>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -156,6 +157,13 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port(443) == b.port(443);
 }
 
+// What has come of the answer, up to one byte past the largest body with what was `received`
+// before. Read by what is there: a read of a size allocates that size first.
+QByteArray readUpToLimit(QNetworkReply& reply, const QByteArray& received)
+{
+    return reply.read(std::min<qint64>(reply.bytesAvailable(), kMaxAnswerBytes + 1 - received.size()));
+}
+
 struct Hop {
     ApiAnswer answer;
     QUrl location; // of a 3xx answer, resolved against the request's address; empty when none
@@ -206,7 +214,7 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
             refuseLarge();
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&reply, &received, refuseLarge] {
-        received += reply->read(kMaxAnswerBytes + 1 - received.size());
+        received += readUpToLimit(*reply, received);
         if (received.size() > kMaxAnswerBytes)
             refuseLarge();
     });
@@ -253,7 +261,7 @@ Hop sendOnce(QNetworkAccessManager& client, const QUrl& url, const QByteArray& v
     hop.answer.retried = sent > 1;
     hop.answer.status = status.toInt();
     hop.answer.statusLine = statusLineOf(hop.answer.status, reason);
-    received += reply->read(kMaxAnswerBytes + 1 - received.size());
+    received += readUpToLimit(*reply, received);
     if (received.size() > kMaxAnswerBytes)
         throw RuntimeError(u"پاسخ سامانه از "_s + url.host() + u" بزرگ‌تر از حد مجاز است"_s);
     hop.answer.body = received;

@@ -91,8 +91,9 @@ void SendRecords::inquire(By by, const QString& sendId, const QString& value)
     }
 }
 
-void SendRecords::decideStatus()
+void SendRecords::decideStatus(Reload again)
 {
     patern->execsql(sql_call::proc(u"sp_set_status"_s, 1), {invoiceId_});
-    reload();
+    if (again == Reload::Yes)
+        reload();
 }

@@ -36,8 +36,11 @@ public:
     // goes on with the next.
     void inquireEach(By by);
     // The database decides the invoice's status from its sends and inquiries; its send records
-    // are reloaded.
-    void decideStatus();
+    // are reloaded, unless the caller loads another invoice's next and reads none of them
+    // before (Reload::No).
+    enum class Reload { Yes,
+                        No };
+    void decideStatus(Reload again = Reload::Yes);
 
 private:
     void inquire(By by, const QString& sendId, const QString& value);

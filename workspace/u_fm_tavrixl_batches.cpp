@@ -172,7 +172,8 @@ void Tfm_main::inquiryBatch(bool interactive, const QVariantList* given)
                                              {id});
                 if (status != 1)
                     records.inquireEach(SendRecords::By::UniqueId);
-                records.decideStatus();
+                // The next invoice loads its own records: these are not read again.
+                records.decideStatus(SendRecords::Reload::No);
             }
             patern->prog_pos(i, n, true, u" استعلام "_s);
         }

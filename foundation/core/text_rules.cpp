@@ -46,8 +46,38 @@ char16_t asciiLower(char16_t c)
 // Where `from` (ASCII) is found in `text` (ASCII) from `pos`, letter case ignored; -1 when
 // nowhere. For ASCII texts this finds what Unicode case folding finds, without its tables: the
 // texts replaced in are mostly long runs of base64.
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool equalAsciiNoCase(QStringView a, QStringView b)
+{
+    for (qsizetype k = 0; k < b.size(); ++k)
+        if (asciiLower(a[k].unicode()) != asciiLower(b[k].unicode()))
+            return false;
+    return true;
+}
+
 qsizetype indexOfAsciiNoCase(QStringView text, QStringView from, qsizetype pos)
 {
+    // A character of `from` that has no other case is looked for by the library's fast search,
+    // and the rest compared around each place it is found: a placeholder ends in "_", which a
+    // long run of base64 never holds.
+    qsizetype anchor = from.size() - 1;
+    while (anchor >= 0 && isAsciiLetter(from[anchor].unicode()))
+        --anchor;
+    if (anchor >= 0) {
+        const QChar c = from[anchor];
+        for (qsizetype at = text.indexOf(c, pos + anchor); at >= 0; at = text.indexOf(c, at + 1)) {
+            const qsizetype i = at - anchor;
+            if (i + from.size() > text.size())
+                return -1;
+            if (equalAsciiNoCase(text.sliced(i, from.size()), from))
+                return i;
+        }
+        return -1;
+    }
     const char16_t first = asciiLower(from.front().unicode());
     const qsizetype last = text.size() - from.size();
     for (qsizetype i = pos; i <= last; ++i) {

@@ -96,6 +96,10 @@ private slots:
         QTest::newRow("longer than the text") << u"ui"_s << u"uid_"_s << u"ui"_s;
         QTest::newRow("Persian around") << u"شناسه UID_ ارسال"_s << u"uid_"_s << u"شناسه X ارسال"_s;
         QTest::newRow("a sign that folds to a letter") << u"\u212Aey_"_s << u"key_"_s << u"X"_s;
+        // A character with no case in the middle, found where the letters before it differ, and
+        // once more where the text ends before the rest.
+        QTest::newRow("caseless middle") << u"a-c A-B a-b a-"_s << u"a-b"_s << u"a-c X X a-"_s;
+        QTest::newRow("caseless end, cut off") << u"d_ ID_ id"_s << u"id_"_s << u"d_ X id"_s;
     }
     void replaceAllNoCase()
     {

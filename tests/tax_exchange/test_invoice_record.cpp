@@ -35,8 +35,7 @@ exchange::InvoiceRows fromRecord(const InvoiceRecord& record)
 {
     exchange::InvoiceRows rows;
     rows.header = exchange::FieldRow::fromVariants(record.header);
-    for (const QVariantMap& line : record.lines)
-        rows.lines << exchange::FieldRow::fromVariants(line);
+    rows.lines = record.lines;
     rows.set_opt_jason = record.set_opt_jason;
     return rows;
 }

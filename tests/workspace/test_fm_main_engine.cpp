@@ -127,12 +127,13 @@ private slots:
         QVERIFY(ids.contains(current));
         QCOMPARE(run.prog.action(u"c_payams_api"_s)->text(), QString::number(w.sends(current)));
         QCOMPARE(w.sends(current), 1);
-        // Per invoice: 10 to focus and send it, 8 to inquire it and decide its status (a focus
-        // reads the invoice's lines; the invoice page's counters wait for the end of the pass),
-        // and its share of the re-read of the list's rows; and 6 for the pass itself. The send's
-        // statements go in 2 round trips, the re-read of all rows in 1 or 2.
-        QVERIFY2(statements <= 22 * invoices + 6, qPrintable(u"%1 statements"_s.arg(statements)));
-        QVERIFY2(trips <= 14 * invoices + 6, qPrintable(u"%1 round trips"_s.arg(trips)));
+        // Per invoice: 10 to focus and send it, 7 to inquire it and decide its status (a focus
+        // reads the invoice's lines; the invoice page's counters wait for the end of the pass;
+        // the send records are not read again after the decision), and its share of the re-read
+        // of the list's rows; and 6 for the pass itself. The send's statements go in 2 round
+        // trips, the re-read of all rows in 1 or 2.
+        QVERIFY2(statements <= 17 * invoices + 6, qPrintable(u"%1 statements"_s.arg(statements)));
+        QVERIFY2(trips <= 10 * invoices + 4, qPrintable(u"%1 round trips"_s.arg(trips)));
     }
 
     // An invoice pending at the authority (6) is inquired by every pass and never enqueued
