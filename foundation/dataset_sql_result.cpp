@@ -408,6 +408,7 @@ bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByR
 {
     clearResult();
     reads_.clear();
+    columns_.reset();
     rowByRow_ = rowByRow;
     setActive(false);
     setSelect(false);
@@ -501,6 +502,7 @@ bool PgResult::take(pg_result* result, const QString& sql)
 {
     clearResult();
     reads_.clear();
+    columns_.reset();
     rowByRow_ = false;
     setActive(false);
     setSelect(false);
@@ -833,15 +835,19 @@ int PgResult::numRowsAffected()
 
 QSqlRecord PgResult::record() const
 {
-    QSqlRecord rec;
     if (!res_ || !isSelect())
-        return rec;
-    for (int f = 0; f < PQnfields(res_); ++f) {
-        QSqlField field(QString::fromUtf8(PQfname(res_, f)), typeOfOid(PQftype(res_, f)));
-        field.setSqlType(int(PQftype(res_, f)));
-        rec.append(field);
+        return {};
+    // Made once a statement: every value read by its column's name asks for it.
+    if (!columns_) {
+        QSqlRecord rec;
+        for (int f = 0; f < PQnfields(res_); ++f) {
+            QSqlField field(QString::fromUtf8(PQfname(res_, f)), typeOfOid(PQftype(res_, f)));
+            field.setSqlType(int(PQftype(res_, f)));
+            rec.append(field);
+        }
+        columns_ = std::move(rec);
     }
-    return rec;
+    return *columns_;
 }
 
 QVariant PgResult::handle() const

@@ -9,6 +9,7 @@
 #include "foundation/prepared_statements.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QVariantList>
 
 #include <optional>
@@ -99,6 +100,7 @@ private:
                                Int32,
                                Other };
     mutable std::vector<Read> reads_;
+    mutable std::optional<QSqlRecord> columns_; // record(), made with its first call
     pg_result* res_ = nullptr;
     bool rowByRow_ = false;  // res_ holds one row at a time
     bool streaming_ = false; // rows still arriving, res_ holds the current one

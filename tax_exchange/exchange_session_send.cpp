@@ -20,7 +20,6 @@
 #include "foundation/sql_transaction.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include "foundation/u_dm.h"
 #include "foundation/upatern.h"
 #include "tax_exchange/answer_reader.h"
@@ -392,15 +391,12 @@ void ExchangeSession::claim(SendRun& run)
     InvoiceCompany company;
     QStringList unsettled;
     if (start.next()) {
-        // The columns are looked up in one copy of the answer's record: each value by name would make its own.
-        const QSqlRecord columns = start.record();
-        const auto value = [&](const QString& name) { return start.value(columns.indexOf(name)); };
         company.found = true;
-        company.sand = value(u"sand_box"_s).toBool();
-        const StoredIdentity identity{value(u"shenase"_s).toString(), value(u"pri_key"_s).toString()};
+        company.sand = start.value(u"sand_box"_s).toBool();
+        const StoredIdentity identity{start.value(u"shenase"_s).toString(), start.value(u"pri_key"_s).toString()};
         (company.sand ? company.sandbox : company.production) = identity;
-        company.readTimer = value(u"read_timer"_s);
-        unsettled = value(u"unsettled"_s).toString().split(u',', Qt::SkipEmptyParts);
+        company.readTimer = start.value(u"read_timer"_s);
+        unsettled = start.value(u"unsettled"_s).toString().split(u',', Qt::SkipEmptyParts);
     }
     configure(company.sand, company);
     if (!unsettled.isEmpty() || !tokenHeld()) {

@@ -43,9 +43,6 @@ char16_t asciiLower(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
-// Where `from` (ASCII) is found in `text` (ASCII) from `pos`, letter case ignored; -1 when
-// nowhere. For ASCII texts this finds what Unicode case folding finds, without its tables: the
-// texts replaced in are mostly long runs of base64.
 bool isAsciiLetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -59,6 +56,9 @@ bool equalAsciiNoCase(QStringView a, QStringView b)
     return true;
 }
 
+// Where `from` (ASCII) is found in `text` (ASCII) from `pos`, letter case ignored; -1 when
+// nowhere. For ASCII texts this finds what Unicode case folding finds, without its tables: the
+// texts replaced in are mostly long runs of base64.
 qsizetype indexOfAsciiNoCase(QStringView text, QStringView from, qsizetype pos)
 {
     // A character of `from` that has no other case is looked for by the library's fast search,
@@ -80,15 +80,9 @@ qsizetype indexOfAsciiNoCase(QStringView text, QStringView from, qsizetype pos)
     }
     const char16_t first = asciiLower(from.front().unicode());
     const qsizetype last = text.size() - from.size();
-    for (qsizetype i = pos; i <= last; ++i) {
-        if (asciiLower(text[i].unicode()) != first)
-            continue;
-        qsizetype k = 1;
-        while (k < from.size() && asciiLower(text[i + k].unicode()) == asciiLower(from[k].unicode()))
-            ++k;
-        if (k == from.size())
+    for (qsizetype i = pos; i <= last; ++i)
+        if (asciiLower(text[i].unicode()) == first && equalAsciiNoCase(text.sliced(i, from.size()), from))
             return i;
-    }
     return -1;
 }
 
