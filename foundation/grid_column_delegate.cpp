@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -32,6 +33,10 @@ const FieldDef* lookupDef(const GridTableView* grid, const QModelIndex& index)
     return def.kind == FieldKind::Lookup && def.lookupDataset ? &def : nullptr;
 }
 
+// An ellipsis editor whose button's handler is running, and one closed meanwhile.
+constexpr char kHandling[] = "ellipsis_handling";
+constexpr char kClosed[] = "ellipsis_closed";
+
 QWidget* ellipsisEditor(QWidget* parent, const std::function<void()>& handler, const GridColumnDelegate* delegate)
 {
     auto* editor = new QWidget(parent);
@@ -48,12 +53,21 @@ QWidget* ellipsisEditor(QWidget* parent, const std::function<void()>& handler, c
     lay->addWidget(text, 1);
     lay->addWidget(button);
     editor->setFocusProxy(text);
-    // The typed text reaches the row before the handler reads it.
+    // The typed text reaches the row before the handler reads it. The editor closes first, but
+    // lives until the handler returns: a handler that waits on an answer runs an event loop,
+    // and the button must outlive its own click.
     QObject::connect(button, &QToolButton::clicked, editor, [delegate, editor, handler] {
+        editor->setProperty(kHandling, true);
         emit const_cast<GridColumnDelegate*>(delegate)->commitData(editor);
         emit const_cast<GridColumnDelegate*>(delegate)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        const QPointer<QWidget> alive(editor);
         if (handler)
             guard(handler);
+        if (!alive)
+            return;
+        editor->setProperty(kHandling, false);
+        if (editor->property(kClosed).toBool())
+            editor->deleteLater();
     });
     return editor;
 }
@@ -84,6 +98,15 @@ GridColumnDelegate::GridColumnDelegate(GridTableView* grid) : QStyledItemDelegat
         if (hint == RevertModelCache)
             revertTyping(editor);
     });
+}
+
+void GridColumnDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (editor && editor->property(kHandling).toBool()) {
+        editor->setProperty(kClosed, true); // freed when its handler returns
+        return;
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 QWidget* GridColumnDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -41,6 +43,7 @@ class TestGridColumns : public QObject {
     GridTableView* grid = nullptr;
     int buttonRuns = 0;
     QString buttonSaw;
+    std::function<void()> buttonAlso; // more work of the ellipsis handler
 
     QModelIndex cell(int id, const QString& field) const
     {
@@ -128,6 +131,7 @@ private slots:
         ds->open();
         buttonRuns = 0;
         buttonSaw.clear();
+        buttonAlso = nullptr;
         grid->clearGrouping();
         grid->clearFilter();
         grid->declareColumns({
@@ -136,6 +140,8 @@ private slots:
             GridColumn(u"note"_s).edit().ellipsis([this] {
                 ++buttonRuns;
                 buttonSaw = ds->field(u"note"_s).asString();
+                if (buttonAlso)
+                    buttonAlso();
             }),
             GridColumn(u"unit_lo"_s).lookup().edit(),
             GridColumn(u"flag"_s).check().edit(),
@@ -305,6 +311,36 @@ private slots:
         QTest::mouseDClick(grid->cells()->viewport(), Qt::LeftButton, {}, r.center());
         QVERIFY(!openEditor());
         QCOMPARE(buttonRuns, 1);
+    }
+
+    // A handler that waits on an answer runs an event loop while its button's click is still
+    // on the stack: the closed editor and its button live until the handler returns.
+    void ellipsisHandlerThatWaits()
+    {
+        focusCell(1, u"note"_s);
+        QTest::keyClick(grid->cells(), Qt::Key_F2);
+        QPointer<QWidget> editor = openEditor();
+        QVERIFY(editor);
+        QPointer<QToolButton> button = editor->findChild<QToolButton*>(u"cell_button"_s);
+        QVERIFY(button);
+        bool aliveAfterLoop = false;
+        buttonAlso = [&] {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+            aliveAfterLoop = button && editor;
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(buttonRuns, 1);
+        QVERIFY(aliveAfterLoop);
+        QVERIFY(editor && !editor->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!editor);
+        QVERIFY(!openEditor());
+        // The cell opens again as before.
+        QTest::keyClick(grid->cells(), Qt::Key_F2);
+        QVERIFY(openEditor());
+        QTest::keyClick(openEditor()->focusProxy(), Qt::Key_Escape);
     }
 
     // Numbers in a column with a display format show thousands separators; other texts stay.
