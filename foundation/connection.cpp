@@ -84,8 +84,12 @@ void Connection::open()
 void Connection::close()
 {
     QSqlDatabase d = db();
-    if (d.isValid() && d.isOpen())
-        d.close();
+    if (!d.isValid() || !d.isOpen())
+        return;
+    // Rows still streaming are read first: nothing reads the link once it is closed.
+    if (PGconn* conn = dataset_sql::linkOf(d))
+        dataset_sql::freeLink(conn);
+    d.close();
 }
 
 bool Connection::connected() const
@@ -124,6 +128,8 @@ void Connection::dropIfBroken()
     if (!d.isOpen() || !d.driver())
         return;
     PGconn* conn = dataset_sql::linkOf(d);
+    if (conn)
+        dataset_sql::freeLink(conn);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
         d.close();
 }

@@ -1,5 +1,6 @@
 #include "foundation/dataset_sql_result.h"
 
+#include "foundation/pg_row_reader.h"
 #include "foundation/prepared_statements.h"
 #include "foundation/sql_counter.h"
 
@@ -290,8 +291,8 @@ void PgResult::readAhead()
             }
         }
         ++rows;
-        PQclear(next);
-        next = PQgetResult(conn_);
+        letGo(next);
+        next = nextOnLink(false);
     }
     // The statement's end, as fetchNext reads it.
     res_ = next;
@@ -316,7 +317,7 @@ void PgResult::drain(bool cancel)
             PQcancel(c, error, int(sizeof error));
             PQfreeCancel(c);
         }
-    while (PGresult* r = PQgetResult(conn_)) {
+    while (PGresult* r = nextOnLink(false)) {
         const ExecStatusType s = PQresultStatus(r);
         const bool failed = s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE;
         // A later statement's failure is the whole text's failure, as it is without streaming.
@@ -326,7 +327,7 @@ void PgResult::drain(bool cancel)
             res_ = r;
             continue;
         }
-        PQclear(r);
+        letGo(r);
     }
     if (pipelined_) {
         // The sync that ended the prepared statement's round trip, then out of pipeline mode.
@@ -409,6 +410,7 @@ bool PgResult::start(const QString& sql, const QVariantList& values, bool rowByR
     clearResult();
     reads_.clear();
     columns_.reset();
+    streamedRows_ = 0;
     rowByRow_ = rowByRow;
     setActive(false);
     setSelect(false);
@@ -765,8 +767,8 @@ bool PgResult::fetchNext()
         return nextKept();
     if (!streaming_)
         return false;
-    PQclear(res_);
-    res_ = PQgetResult(conn_);
+    letGo(res_);
+    res_ = nextOnLink(true);
     if (res_ && PQresultStatus(res_) == PGRES_SINGLE_TUPLE) {
         setAt(at() + 1);
         return true;
@@ -776,6 +778,28 @@ bool PgResult::fetchNext()
     if (!res_ || PQresultStatus(res_) != PGRES_TUPLES_OK)
         fail(); // the rows read so far were not the whole result
     return false;
+}
+
+PGresult* PgResult::nextOnLink(bool handOver)
+{
+    // Past this many rows, libpq's work on each row goes to a thread of its own.
+    constexpr int kHandOver = 512;
+    if (!reader_ && handOver && ++streamedRows_ == kHandOver)
+        reader_ = std::make_unique<RowReader>(conn_);
+    if (!reader_)
+        return PQgetResult(conn_);
+    PGresult* r = reader_->next();
+    if (reader_->ended())
+        reader_.reset();
+    return r;
+}
+
+void PgResult::letGo(PGresult* r)
+{
+    if (reader_)
+        reader_->release(r);
+    else
+        PQclear(r);
 }
 
 bool PgResult::fetchFirst()

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct pg_conn;
 struct pg_result;
 
 namespace dataset_sql {
+
+class RowReader;
 
 class PgResult final : public QSqlResult {
 public:
@@ -90,6 +93,11 @@ private:
     void setStreaming(bool streaming);
     // The next of the rows read ahead; past the last, their end.
     bool nextKept();
+    // The link's next result while the rows stream. A long read (`handOver`, from fetchNext)
+    // hands the rest of its rows to a reader thread, which gives them from then on.
+    pg_result* nextOnLink(bool handOver);
+    // Frees a result the link gave (through the reader thread while it reads).
+    void letGo(pg_result* r);
     // A failed result (or, without one, the link's last error) as a QSqlError.
     QSqlError failure() const;
 
@@ -110,6 +118,8 @@ private:
     bool kept_ = false;
     int keptRows_ = 0, keptAt_ = -1;
     std::optional<QSqlError> keptFailure_; // how the rows read ahead ended, when they failed
+    int streamedRows_ = 0;                 // rows fetchNext has read from the link itself
+    std::unique_ptr<RowReader> reader_;    // reads the rest of a long stream's rows
 };
 
 // Sends the statements ("?" marks the values) together and reads their results, in one round

@@ -473,13 +473,18 @@ private slots:
         QFETCH(int, how);
         QFETCH(bool, inBlock);
         const QString sql = u"select g from generate_series(1, ?) g -- "_s + QString::fromLatin1(QTest::currentDataTag());
-        for (int run = 0; run < 3; ++run) {
+        // The other statement comes after the first row, and after the rows of a long read have
+        // gone over to their reader thread.
+        for (int run = 0; run < 6; ++run) {
+            const int total = run < 3 ? 1000 : 20000, before = run < 3 ? 1 : 5000;
             std::optional<SqlTransaction> tx;
             if (inBlock)
                 tx.emplace(p->con);
-            QSqlQuery rows = dataset_sql::streamQuery(&p->con, sql, {1000}, u"test"_s);
-            QVERIFY(rows.next());
-            QCOMPARE(rows.value(0).toInt(), 1);
+            QSqlQuery rows = dataset_sql::streamQuery(&p->con, sql, {total}, u"test"_s);
+            for (int k = 1; k <= before; ++k) {
+                QVERIFY(rows.next());
+                QCOMPARE(rows.value(0).toInt(), k);
+            }
             QSqlQuery answer;
             if (how == Run)
                 answer = dataset_sql::runQuery(&p->con, other, values, u"test"_s);
@@ -500,10 +505,10 @@ private slots:
             QVERIFY(answer.next());
             QVERIFY(!answer.value(0).toString().isEmpty());
             QVERIFY(!answer.next());
-            int n = 1;
+            int n = before;
             while (rows.next() && rows.value(0).toInt() == n + 1)
                 ++n;
-            QCOMPARE(n, 1000);
+            QCOMPARE(n, total);
             QVERIFY(!rows.lastError().isValid());
             if (tx)
                 tx->commit();
@@ -513,22 +518,77 @@ private slots:
     }
 
     // A failure among the rows still to come when another statement runs ends them where it
-    // arrives, as it does when nothing comes between.
+    // arrives, as it does when nothing comes between; before a long read's rows go over to their
+    // reader thread and after.
+    void streamedFailureOutlivesAnotherStatement_data()
+    {
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<int>("between"); // rows read before the other statement; 0: none runs
+        QTest::newRow("after the first row") << 500 << 1;
+        QTest::newRow("nothing between") << 500 << 0;
+        QTest::newRow("read by the thread") << 15000 << 5000;
+        QTest::newRow("read by the thread, nothing between") << 15000 << 0;
+    }
     void streamedFailureOutlivesAnotherStatement()
     {
-        QSqlQuery rows =
-            dataset_sql::streamQuery(&p->con, u"select 1000 / (500 - g) from generate_series(1, ?) g"_s, {1000},
-                                     u"test"_s);
-        QVERIFY(rows.next());
-        QCOMPARE(p->datasetretunstr(u"select ?::text as str"_s, {u"between"_s}), u"between"_s);
-        int n = 1;
+        QFETCH(int, failAt);
+        QFETCH(int, between);
+        QSqlQuery rows = dataset_sql::streamQuery(
+            &p->con, u"select 1000 / (? - g) from generate_series(1, ?) g"_s, {failAt, 2 * failAt}, u"test"_s);
+        int n = 0;
+        while (n < between && rows.next())
+            ++n;
+        if (between > 0)
+            QCOMPARE(p->datasetretunstr(u"select ?::text as str"_s, {u"between"_s}), u"between"_s);
         while (rows.next())
             ++n;
-        QCOMPARE(n, 499);
+        QCOMPARE(n, failAt - 1);
         QVERIFY_THROWS_EXCEPTION(RuntimeError, dataset_sql::endOfRows(&p->con, rows));
         QVERIFY(rows.lastError().databaseText().contains(u"division by zero"_s));
         db.ui->clear();
         QCOMPARE(p->datasetretunstr(u"select 'usable' as str where ? = 1"_s, {1}), u"usable"_s);
+    }
+
+    // A long streamed read left before its end, while its rows come through the reader thread:
+    // outside a block the server is asked to stop, inside one the rest is read so that the
+    // caller's transaction holds; a link closed meanwhile closes. Either way the link serves on.
+    void longStreamLeftMidway_data()
+    {
+        QTest::addColumn<bool>("inBlock");
+        QTest::addColumn<bool>("closeLink");
+        QTest::newRow("dropped") << false << false;
+        QTest::newRow("dropped in a block") << true << false;
+        QTest::newRow("link closed") << false << true;
+    }
+    void longStreamLeftMidway()
+    {
+        QFETCH(bool, inBlock);
+        QFETCH(bool, closeLink);
+        const QString body = u"kept beside a long read"_s;
+        db.exec(u"delete from dbo.t_note where body = '"_s + body + u"'"_s);
+        std::optional<SqlTransaction> tx;
+        if (inBlock)
+            tx.emplace(p->con);
+        {
+            QSqlQuery rows = dataset_sql::streamQuery(&p->con, u"select g, repeat('x', 200) from generate_series(1, ?) g"_s,
+                                                      {200000}, u"test"_s);
+            for (int k = 1; k <= 3000; ++k)
+                QVERIFY(rows.next());
+            QCOMPARE(rows.value(0).toInt(), 3000);
+            if (closeLink) {
+                p->con.close();
+                QVERIFY(!p->con.connected());
+            }
+        }
+        if (inBlock) {
+            QCOMPARE(p->con.transaction(), Connection::Transaction::Open);
+            dataset_sql::runQuery(&p->con, u"insert into dbo.t_note (body) values (?)"_s, {body}, u"test"_s);
+            tx->commit();
+        }
+        QCOMPARE(p->con.transaction(), Connection::Transaction::None);
+        QCOMPARE(p->datasetretunstr(u"select count(*)::text as str from dbo.t_note where body = ?"_s, {body}),
+                 inBlock ? u"1"_s : u"0"_s);
+        QVERIFY(db.ui->notices.isEmpty());
     }
 
     // A failing statement among those sent together rolls them all back, and says where it was.
