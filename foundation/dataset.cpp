@@ -295,16 +295,36 @@ void Dataset::keyWritten(int row, const QVariant& oldKey)
 
 int Dataset::rowOfKey(const QVariant& key) const
 {
-    if (!key.isValid() || key.isNull() || fieldIndex(keyField_) < 0)
+    const int k = fieldIndex(keyField_);
+    if (!key.isValid() || key.isNull() || k < 0)
         return -1;
-    if (!keyIndexValid_)
-        buildKeyIndex();
     const QString wanted = key.toString();
-    int row = keyTexts_.value(wanted, -1);
     bool ok = false;
     const qint64 n = wanted.toLongLong(&ok);
     // Whole-number keys match by their text, as every other key does.
-    if (ok && QString::number(n) == wanted) {
+    const bool whole = ok && QString::number(n) == wanted;
+    // The first few lookups after the rows changed walk them: a refresh looks up one or two
+    // keys, and walking a long list of whole-number keys takes a few milliseconds where its
+    // index takes hundreds.
+    constexpr int kScansBeforeIndex = 8;
+    qint64 first = 0;
+    if (!keyIndexValid_ && keyScans_ < kScansBeforeIndex && recordCount() > 0 && rows_.intAt(at(0), k, &first)) {
+        ++keyScans_;
+        for (int r = 0; r < recordCount(); ++r) {
+            qint64 m = 0;
+            if (rows_.intAt(at(r), k, &m)) {
+                if (whole && m == n)
+                    return r;
+            } else if (const QVariant v = rows_.value(at(r), k); v.isValid() && v.toString() == wanted) {
+                return r;
+            }
+        }
+        return -1;
+    }
+    if (!keyIndexValid_)
+        buildKeyIndex();
+    int row = keyTexts_.value(wanted, -1);
+    if (whole) {
         const int r = keyInts_.value(n, -1);
         if (r >= 0 && (row < 0 || r < row))
             row = r;

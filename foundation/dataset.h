@@ -241,7 +241,11 @@ private:
     QVariant storedValue(int fieldIndex) const;
     void setStoredValue(int fieldIndex, const QVariant& v);
     void invalidateLookupCache() const { lookupCache_.clear(); }
-    void invalidateKeyIndex() const { keyIndexValid_ = false; }
+    void invalidateKeyIndex() const
+    {
+        keyIndexValid_ = false;
+        keyScans_ = 0;
+    }
     bool filtering() const { return filtered_ && filterExpr_; }
     // Row of the store behind a row the dataset shows.
     int at(int row) const { return filtering() ? shown_[row] : row; }
@@ -309,6 +313,7 @@ private:
     mutable QHash<qint64, int> keyInts_;
     mutable QHash<QString, int> keyTexts_;
     mutable bool keyIndexValid_ = false;
+    mutable int keyScans_ = 0; // lookups answered by walking the rows since the index went stale
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Dataset::LocateOptions)

@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 
 // The compact row store gives back exactly what it was given, value and type, through every
-// change of its rows; the dataset's key index finds the same row a walk over the rows would.
+// change of its rows; the dataset's key lookups find the same row a walk over the rows would.
 class TestDatasetRows : public QObject {
     Q_OBJECT
 
@@ -56,11 +56,15 @@ private slots:
         ds.setConnection(&db.services->con);
         ds.setSql(u"select * from t_key order by id"_s);
         ds.open();
-        indexAgreesWithTheRows(ds);
-        QCOMPARE(ds.rowOfKey(5), 4);
-        QCOMPARE(ds.rowOfKey(u"5"_s), 4);
-        QCOMPARE(ds.rowOfKey(u"05"_s), -1); // keys match by their text
-        QCOMPARE(ds.rowOfKey(999), -1);
+        // The first lookups after the rows change walk them, later ones read the index: both
+        // find the same rows.
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(ds.rowOfKey(5), 4);
+            QCOMPARE(ds.rowOfKey(u"5"_s), 4);
+            QCOMPARE(ds.rowOfKey(u"05"_s), -1); // keys match by their text
+            QCOMPARE(ds.rowOfKey(999), -1);
+            indexAgreesWithTheRows(ds);
+        }
 
         ds.append(); // a new row at the end
         ds.field(u"name"_s).setAsString(u"appended"_s);
