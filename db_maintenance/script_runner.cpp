@@ -3,6 +3,7 @@
 #include "foundation/connection.h"
 #include "foundation/core/text_rules.h"
 #include "foundation/dataset_sql.h"
+#include "foundation/dataset_sql_result.h"
 
 #include <QRegularExpression>
 
@@ -114,6 +115,8 @@ Outcome runBatch(Connection& con, const QString& batch)
         o.message = db_texts::kLinkLost;
         return o;
     }
+    // Rows of a statement still streaming on the link are read ahead first: the link is ours.
+    dataset_sql::freeLink(conn);
     if (!PQsendQuery(conn, batch.toUtf8().constData())) {
         o.message = resultMessage(nullptr, conn);
     } else {

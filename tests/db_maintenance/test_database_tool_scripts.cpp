@@ -5,6 +5,7 @@
 #include "db_maintenance/script_runner.h"
 #include "dbtool_fixture.h"
 #include "foundation/core/errors.h"
+#include "foundation/dataset_sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTabWidget>
 #include <QTableView>
@@ -127,6 +129,32 @@ private slots:
         QCOMPARE(t.ui->errors.size(), failures);
         QCOMPARE(t.ui->notices.size(), failures);
         QCOMPARE(c.transaction(), Connection::Transaction::None);
+        c.close();
+    }
+
+    // A script run while a long read's rows still stream on the same link: the rows are read
+    // ahead first, and both come whole.
+    void runnerBesideStreamedRows()
+    {
+        PgSession s(working);
+        s.run(u"drop table if exists public.t"_s);
+        s.run(u"create table public.t (n serial, v text)"_s);
+        Tool t;
+        Connection c(u"runner_stream_test"_s);
+        const test_env::PgServer pg = test_env::pgServer();
+        t.p->databesecon(c, pg.host, working, pg.user, pg.password, u"auserver"_s, pg.port);
+        QSqlQuery rows = dataset_sql::streamQuery(&c, u"select g from generate_series(1, ?) g"_s, {20000}, u"test"_s);
+        int n = 0;
+        while (n < 5000 && rows.next())
+            ++n;
+        const QString file = Tpatern::tempdir() + u"runner_stream.sql"_s;
+        writeFile(file, "insert into public.t (v) values ('1')\nGO\ninsert into public.t (v) values ('2')\n");
+        t.p->runsql(c, file);
+        QCOMPARE(column(s, u"select v from public.t order by n"_s), (QStringList{u"1"_s, u"2"_s}));
+        QVERIFY(t.ui->errors.isEmpty());
+        while (rows.next() && rows.value(0).toInt() == n + 1)
+            ++n;
+        QCOMPARE(n, 20000);
         c.close();
     }
 
