@@ -62,6 +62,19 @@ class TestDatabaseToolScripts : public QObject {
     Q_OBJECT
     QString working;
 
+    // The runner tests' table, empty.
+    static void freshTable(PgSession& s)
+    {
+        s.run(u"drop table if exists public.t"_s);
+        s.run(u"create table public.t (n serial, v text)"_s);
+    }
+    // `c` opened on the working database through the tool's services.
+    void connect(Tool& t, Connection& c) const
+    {
+        const test_env::PgServer pg = test_env::pgServer();
+        t.p->databesecon(c, pg.host, working, pg.user, pg.password, u"auserver"_s, pg.port);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -113,13 +126,11 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(int, failures);
         PgSession s(working);
-        s.run(u"drop table if exists public.t"_s);
-        s.run(u"create table public.t (n serial, v text)"_s);
+        freshTable(s);
         s.run(u"alter table public.t alter column v set not null"_s);
         Tool t;
         Connection c(u"runner_test"_s);
-        const test_env::PgServer pg = test_env::pgServer();
-        t.p->databesecon(c, pg.host, working, pg.user, pg.password, u"auserver"_s, pg.port);
+        connect(t, c);
         // The inserts name only v: rewrite them so.
         script.replace("insert into t values", "insert into public.t (v) values");
         const QString file = Tpatern::tempdir() + u"runner.sql"_s;
@@ -137,12 +148,10 @@ private slots:
     void runnerBesideStreamedRows()
     {
         PgSession s(working);
-        s.run(u"drop table if exists public.t"_s);
-        s.run(u"create table public.t (n serial, v text)"_s);
+        freshTable(s);
         Tool t;
         Connection c(u"runner_stream_test"_s);
-        const test_env::PgServer pg = test_env::pgServer();
-        t.p->databesecon(c, pg.host, working, pg.user, pg.password, u"auserver"_s, pg.port);
+        connect(t, c);
         QSqlQuery rows = dataset_sql::streamQuery(&c, u"select g from generate_series(1, ?) g"_s, {20000}, u"test"_s);
         int n = 0;
         while (n < 5000 && rows.next())
