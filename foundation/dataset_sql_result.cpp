@@ -782,9 +782,9 @@ bool PgResult::fetchNext()
 
 PGresult* PgResult::nextOnLink(bool handOver)
 {
-    // Past this many rows, libpq's work on each row goes to a thread of its own.
+    // Past this many rows, libpq's work on each row goes to a thread of its own where one pays.
     constexpr int kHandOver = 512;
-    if (!reader_ && handOver && ++streamedRows_ == kHandOver)
+    if (!reader_ && handOver && ++streamedRows_ == kHandOver && wantsReaderThread(conn_))
         reader_ = std::make_unique<RowReader>(conn_);
     if (!reader_)
         return PQgetResult(conn_);

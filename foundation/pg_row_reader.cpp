@@ -1,5 +1,9 @@
 #include "foundation/pg_row_reader.h"
 
+#include "foundation/core/this_machine.h"
+
+#include <atomic>
+
 #include <libpq-fe.h>
 
 namespace dataset_sql {
@@ -15,7 +19,36 @@ bool isRow(const PGresult* r)
     return r && PQresultStatus(r) == PGRES_SINGLE_TUPLE;
 }
 
+std::atomic<ReaderThreads> readerThreads{ReaderThreads::WherePays};
+
 } // namespace
+
+bool serverOnThisMachine(pg_conn* conn)
+{
+    // A Unix socket has no address; libpq names its folder (or "@" and the abstract name).
+    const char* host = PQhost(conn);
+    if (!host || host[0] == '/' || host[0] == '@')
+        return true;
+    const char* addr = PQhostaddr(conn);
+    return this_machine::ownsAddress(addr && *addr ? addr : host);
+}
+
+void setReaderThreads(ReaderThreads use)
+{
+    readerThreads = use;
+}
+
+bool readerThreadPays(int cores, bool serverHere)
+{
+    return cores >= (serverHere ? 3 : 2);
+}
+
+bool wantsReaderThread(pg_conn* conn)
+{
+    if (readerThreads.load() == ReaderThreads::Always)
+        return true;
+    return readerThreadPays(this_machine::usableCores(), serverOnThisMachine(conn));
+}
 
 RowReader::RowReader(pg_conn* conn) : conn_(conn)
 {

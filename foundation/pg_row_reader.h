@@ -14,6 +14,20 @@ struct pg_result;
 
 namespace dataset_sql {
 
+// Whether long reads hand their rows to a thread of their own. Where it pays (the default), a
+// thread is started only with a core free for it: beside the caller's and, when the server runs
+// on this machine, the server's. On fewer cores the three take turns, and the rows come later
+// than on the caller's thread alone. The tests of the thread ask for it on any machine.
+enum class ReaderThreads { WherePays,
+                           Always };
+void setReaderThreads(ReaderThreads use);
+bool readerThreadPays(int cores, bool serverHere);
+// The rule above for a long read on `conn`, on the cores this process may run on.
+bool wantsReaderThread(pg_conn* conn);
+// Whether `conn` reaches a server on this machine: over a Unix socket, a loopback address or
+// one of this machine's own network addresses.
+bool serverOnThisMachine(pg_conn* conn);
+
 class RowReader {
 public:
     explicit RowReader(pg_conn* conn);

@@ -6,6 +6,7 @@
 #include "dbtool_fixture.h"
 #include "foundation/core/errors.h"
 #include "foundation/dataset_sql.h"
+#include "foundation/pg_row_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,9 @@ class TestDatabaseToolScripts : public QObject {
 private slots:
     void initTestCase()
     {
+        // A long read's rows come through their reader thread on any machine, as the runner
+        // must meet them.
+        dataset_sql::setReaderThreads(dataset_sql::ReaderThreads::Always);
         working = test_env::uniqueDatabaseName(u"work"_s);
         QString error = test_env::createProgramDatabase(working);
         QVERIFY2(error.isEmpty(), qPrintable(error));
