@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include <pthread.h>
+
 #include <libpq-fe.h>
 
 namespace dataset_sql {
@@ -74,6 +76,7 @@ void RowReader::release(PGresult* r)
 
 void RowReader::run()
 {
+    pthread_setname_np(pthread_self(), "row reader"); // as tools that list threads show it
     std::vector<PGresult*> batch, spent;
     batch.reserve(kBatch);
     spent.reserve(kBound + kBatch);

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -651,17 +652,26 @@ private slots:
             sched_setaffinity(0, sizeof all, &all);
             dataset_sql::setReaderThreads(dataset_sql::ReaderThreads::Always);
         });
-        const auto threads = [] { return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
-        const qsizetype before = threads();
+        // The reader threads of this process, by the name they give themselves.
+        const auto readers = [] {
+            int n = 0;
+            for (const QString& task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(u"/proc/self/task/"_s + task + u"/comm"_s);
+                n += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "row reader";
+            }
+            return n;
+        };
+        // A thread that has just ended may still be listed for a moment.
+        QTRY_COMPARE(readers(), 0);
         QSqlQuery rows = dataset_sql::streamQuery(&p->con, u"select g from generate_series(1, ?) g"_s, {5000}, u"test"_s);
         int n = 0;
         while (n < 1000 && rows.next())
             ++n;
-        QCOMPARE(threads() - before, started ? 1 : 0);
+        QCOMPARE(readers(), started ? 1 : 0);
         while (rows.next() && rows.value(0).toInt() == n + 1)
             ++n;
         QCOMPARE(n, 5000);
-        QCOMPARE(threads(), before);
+        QTRY_COMPARE(readers(), 0);
     }
 
     // The addresses of this machine: loopback ones, in either form, and its interfaces'.
