@@ -128,6 +128,8 @@ void Connection::dropIfBroken()
     if (!d.isOpen() || !d.driver())
         return;
     PGconn* conn = dataset_sql::linkOf(d);
+    // Rows still streaming are read first: the link is ours again before its state is read,
+    // and before it is closed.
     if (conn)
         dataset_sql::freeLink(conn);
     if (!conn || PQstatus(conn) == CONNECTION_BAD)
